@@ -1,0 +1,99 @@
+# Shared by scripts/run and scripts/test: packages, build, private X session.
+# shellcheck shell=bash
+
+VEK_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+VEK_BUILD="${VEK_BUILD_DIR:-$VEK_ROOT/build}"
+
+# Debian 12 packages needed to build, run and test.
+VEK_PACKAGES=(
+  build-essential cmake ninja-build pkg-config ccache
+  qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
+  qt6-translations-l10n libgl-dev
+  libxml2-dev libopencv-dev opencv-data opencv-doc
+  libx11-dev libxtst-dev libxext-dev
+  xvfb xauth openbox trayer x11-utils xdotool imagemagick fonts-dejavu-core
+  clang libclang-rt-14-dev
+)
+
+vek_log() { printf '[vek] %s\n' "$*" >&2; }
+
+vek_sudo() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+# Installs the packages that are absent, non-interactively.
+vek_install_packages() {
+  local missing=() pkg
+  for pkg in "${VEK_PACKAGES[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+      missing+=("$pkg")
+    fi
+  done
+  if [ "${#missing[@]}" -eq 0 ]; then
+    return 0
+  fi
+  vek_log "installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  vek_sudo apt-get update -qq
+  vek_sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# Configures (once) and builds incrementally.
+vek_build() {
+  local generator=()
+  if [ ! -f "$VEK_BUILD/CMakeCache.txt" ] && command -v ninja >/dev/null; then
+    generator=(-G Ninja)
+  fi
+  cmake -S "$VEK_ROOT" -B "$VEK_BUILD" "${generator[@]}" "$@"
+  cmake --build "$VEK_BUILD" -j "$(nproc)"
+}
+
+# Starts a private X server with a window manager and a tray host; sets DISPLAY
+# and VEK_XSESSION_PIDS. vek_stop_xsession stops everything it started.
+vek_start_xsession() {
+  local size="${VEK_SCREEN_SIZE:-1280x1024}"
+  local fdfile
+  fdfile="$(mktemp)"
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp +extension XTEST +extension RANDR 3>"$fdfile" 2>/dev/null &
+  VEK_XSESSION_PIDS="$!"
+  local i
+  for i in $(seq 1 100); do
+    [ -s "$fdfile" ] && break
+    sleep 0.1
+  done
+  if [ ! -s "$fdfile" ]; then
+    vek_log "Xvfb did not start"
+    rm -f "$fdfile"
+    return 1
+  fi
+  export DISPLAY=":$(head -n1 "$fdfile")"
+  rm -f "$fdfile"
+  unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY
+  export XDG_SESSION_TYPE=x11
+  openbox --sm-disable >/dev/null 2>&1 &
+  VEK_XSESSION_PIDS="$VEK_XSESSION_PIDS $!"
+  for i in $(seq 1 50); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+  done
+  trayer --edge top --align right --widthtype request --height 32 --SetDockType true \
+    --transparent false --tint 0x303030 >/dev/null 2>&1 &
+  VEK_XSESSION_PIDS="$VEK_XSESSION_PIDS $!"
+  for i in $(seq 1 50); do
+    xwininfo -root -children 2>/dev/null | grep -q '"trayer"' && break
+    sleep 0.1
+  done
+  sleep 0.5
+  vek_log "X session on $DISPLAY ($size) with openbox and trayer"
+}
+
+vek_stop_xsession() {
+  local pid
+  for pid in $VEK_XSESSION_PIDS; do
+    kill "$pid" 2>/dev/null || true
+  done
+  for pid in $VEK_XSESSION_PIDS; do
+    wait "$pid" 2>/dev/null || true
+  done
+  VEK_XSESSION_PIDS=""
+}

@@ -1,0 +1,41 @@
+#include "actions/idomfactory.h"
+
+#include "actions/iaction.h"
+#include "app/log.h"
+
+#include <QMap>
+
+namespace {
+QMap<QString, ActionCreator> &registry()
+{
+    static QMap<QString, ActionCreator> map;
+    return map;
+}
+} // namespace
+
+IDomFactory::~IDomFactory() = default;
+
+void IDomFactory::registerType(const QString &typeName, ActionCreator creator)
+{
+    const QString address = QStringLiteral("0x")
+        + QString::number(reinterpret_cast<quintptr>(creator), 16);
+    Log::instance()->log(Log::Info,
+                         QStringLiteral("Action enregistree: ") + typeName
+                             + QStringLiteral("Valeur du pointeur : ") + address);
+    registry().insert(typeName, creator);
+}
+
+IAction *IDomFactory::createInstance(const QDomElement &element)
+{
+    const QString typeName = element.attribute(QStringLiteral("id"));
+    Log::instance()->log(Log::Info, QStringLiteral("Demande d' instance de type: ") + typeName);
+    const auto it = registry().constFind(typeName);
+    if (it == registry().constEnd() || !it.value())
+        return nullptr;
+    return it.value()(element);
+}
+
+bool IDomFactory::isRegistered(const QString &typeName)
+{
+    return registry().contains(typeName);
+}

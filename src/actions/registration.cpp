@@ -1,0 +1,17 @@
+#include "actions/registration.h"
+
+#include "actions/idomfactory.h"
+
+namespace {
+template<typename T>
+IAction *create(const QDomElement &element)
+{
+    return new T(element);
+}
+} // namespace
+
+void registerActionTypes()
+{
+    // Order: Cancel, Click, Close, Keyboard, ExecMenu, ExecProcess, Move, PopMenu,
+    // Quit, Read, Zoom. Each type is added here when its class exists.
+}

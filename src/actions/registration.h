@@ -1,0 +1,5 @@
+#pragma once
+
+// Registers every action type that menu and box files may name, in the fixed
+// order of start-up.
+void registerActionTypes();

@@ -1,0 +1,70 @@
+#include "app/log.h"
+
+#include <cstdio>
+
+namespace {
+const char *const kPrefixes[] = {"DEBUG: ", "INFO: ", "WARNING: ", "ERROR: "};
+const char kLogFileName[] = "Vek.log";
+
+QMutex &instanceMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+Log *s_instance = nullptr;
+} // namespace
+
+Log *Log::instance()
+{
+    QMutexLocker locker(&instanceMutex());
+    if (!s_instance)
+        s_instance = new Log;
+    return s_instance;
+}
+
+void Log::release()
+{
+    QMutexLocker locker(&instanceMutex());
+    delete s_instance;
+    s_instance = nullptr;
+}
+
+Log::Log()
+    : minimumLevel(0)
+    , file(std::make_unique<QFile>(QString::fromLatin1(kLogFileName)))
+{
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Append))
+        log(Warning, QStringLiteral("Failed to open Vek.log"));
+}
+
+Log::~Log()
+{
+    if (file)
+        file->close();
+}
+
+QString Log::formatLine(int level, const QString &message, const QTime &time)
+{
+    const int index = (level >= Debug && level <= Error) ? level : Debug;
+    return QLatin1Char('[') + time.toString(QStringLiteral("HH:mm:ss")) + QStringLiteral("] ")
+        + QLatin1String(kPrefixes[index]) + message;
+}
+
+void Log::log(int level, const QString &message)
+{
+    if (minimumLevel > level)
+        return;
+
+    QMutexLocker locker(&lineMutex);
+    const QByteArray line = formatLine(level, message, QTime::currentTime()).toLocal8Bit() + '\n';
+    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+    std::fflush(stderr);
+
+    // A log file deleted while we run is not re-created.
+    if (file && file->isOpen() && QFile::exists(QString::fromLatin1(kLogFileName))) {
+        const QByteArray copy = formatLine(level, message, QTime::currentTime()).toLocal8Bit() + '\n';
+        file->write(copy);
+        file->flush();
+    }
+}

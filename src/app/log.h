@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QFile>
+#include <QMutex>
+#include <QString>
+#include <QTime>
+
+#include <memory>
+
+// Process-wide logger: every line goes to standard error and, while the file
+// exists, to "Vek.log" in the working directory.
+class Log
+{
+public:
+    enum LogLevel { Debug = 0, Info = 1, Warning = 2, Error = 3 };
+
+    static Log *instance();
+    // Closes the log file and destroys the logger; a later instance() makes a new one.
+    static void release();
+
+    void log(int level, const QString &message);
+
+    // "[HH:MM:SS] PREFIX message" for the given time of day.
+    static QString formatLine(int level, const QString &message, const QTime &time);
+
+    Log(const Log &) = delete;
+    Log &operator=(const Log &) = delete;
+
+private:
+    Log();
+    ~Log();
+
+    int minimumLevel;
+    std::unique_ptr<QFile> file;
+    QMutex lineMutex; // whole lines, whatever thread logs
+};

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "actions/idomfactory.h"
+#include "configuration/boxstyle.h"
+
+#include <QList>
+#include <QRect>
+
+class IAction;
+
+// One box: a grid cell (type 0), a custom box (1) or a menu entry (2), with its
+// inclusive rectangle, action, style and children. A box owns its action and its
+// children.
+class Box : public IDomFactory
+{
+public:
+    enum Type : quint32 { GridCell = 0, CustomBox = 1, MenuEntry = 2 };
+
+    // A box read from a "box" element; parent is null for a top-level box.
+    explicit Box(const QDomElement &element, Box *parent = nullptr);
+    // A grid cell of the given zoom depth; its action opens the menu "Event".
+    Box(quint16 depth, const QRect &rect);
+    ~Box() override;
+
+    Box(const Box &) = delete;
+    Box &operator=(const Box &) = delete;
+
+    void load(const QDomElement &element) override;
+
+    quint32 type() const { return m_type; }
+    Box *parent() const { return m_parent; }
+    quint16 depth() const { return m_depth; }
+    // Inclusive: rect().left() == x1, rect().right() == x2.
+    const QRect &rect() const { return m_rect; }
+    IAction *action() const { return m_action; }
+    const BoxStyle &style() const { return m_style; }
+    const QList<Box *> &children() const { return m_children; }
+
+private:
+    quint32 m_type = CustomBox;
+    Box *m_parent = nullptr; // boxes from files
+    quint16 m_depth = 0;     // grid cells
+    QRect m_rect = QRect(QPoint(0, 0), QPoint(-1, -1));
+    IAction *m_action = nullptr;
+    BoxStyle m_style;
+    QList<Box *> m_children;
+};

@@ -1,0 +1,74 @@
+#include "configuration/boxstyle.h"
+
+#include "configuration/stylesettings.h"
+
+#include <QSettings>
+
+BoxStyle::BoxStyle() = default;
+
+BoxStyle::BoxStyle(const QDomElement &element)
+    : m_fromXml(true)
+{
+    load(element);
+}
+
+BoxStyle::~BoxStyle() = default;
+
+void BoxStyle::load(const QDomElement &element)
+{
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("color"));
+    m_focusColor = settings.value(QStringLiteral("focus")).toString();
+    m_blurColor = settings.value(QStringLiteral("blur")).toString();
+    m_opacity = settings.value(QStringLiteral("opacity")).toFloat();
+    m_textColor = settings.value(QStringLiteral("text")).toString();
+    settings.endGroup();
+
+    if (element.hasAttribute(QStringLiteral("opacity")))
+        m_opacity = element.attribute(QStringLiteral("opacity")).toFloat();
+    if (element.hasAttribute(QStringLiteral("imagePath")))
+        m_imagePath = element.attribute(QStringLiteral("imagePath"));
+
+    // Text in the user's language: "<code>-text" before "text".
+    const QString language = settings.value(QStringLiteral("general/language")).toString();
+    const QString code = language.split(QLatin1Char('_'), Qt::KeepEmptyParts).value(0);
+    const QString localized = code + QStringLiteral("-text");
+    if (element.hasAttribute(localized))
+        m_text = element.attribute(localized);
+    else if (element.hasAttribute(QStringLiteral("text")))
+        m_text = element.attribute(QStringLiteral("text"));
+
+    if (element.hasAttribute(QStringLiteral("font")))
+        m_font = element.attribute(QStringLiteral("font"));
+    if (element.hasAttribute(QStringLiteral("fontSize")))
+        m_fontSize = element.attribute(QStringLiteral("fontSize")).toInt(nullptr, 10);
+    if (element.hasAttribute(QStringLiteral("textColor")))
+        m_textColor = element.attribute(QStringLiteral("textColor"));
+    if (element.hasAttribute(QStringLiteral("focusColor")))
+        m_focusColor = element.attribute(QStringLiteral("focusColor"));
+    if (element.hasAttribute(QStringLiteral("blurColor")))
+        m_blurColor = element.attribute(QStringLiteral("blurColor"));
+    if (element.hasAttribute(QStringLiteral("rounded"))
+        && element.attribute(QStringLiteral("rounded")).compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0)
+        m_rounded = true;
+}
+
+float BoxStyle::opacity() const
+{
+    return m_fromXml ? m_opacity : StyleSettings::opacity();
+}
+
+QString BoxStyle::textColor() const
+{
+    return m_fromXml ? m_textColor : StyleSettings::textColor();
+}
+
+QString BoxStyle::focusColor() const
+{
+    return m_fromXml ? m_focusColor : StyleSettings::focusColor();
+}
+
+QString BoxStyle::blurColor() const
+{
+    return m_fromXml ? m_blurColor : StyleSettings::blurColor();
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QGraphicsRectItem>
+#include <QString>
+
+class Box;
+class IAction;
+
+// One focusable box on the overlay. It draws its Box with the box's style and
+// shows the focus by its fill colour.
+class AbstractItem : public QGraphicsRectItem
+{
+public:
+    explicit AbstractItem(Box *box, QGraphicsItem *parent = nullptr);
+    ~AbstractItem() override;
+
+    Box *box() const { return m_box; }
+    IAction *action() const;
+    const QString &currentColor() const { return m_currentColor; }
+
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
+               QWidget *widget = nullptr) override;
+
+protected:
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    QString m_currentColor;
+    Box *m_box;
+};
+
+// Makes the item for a box by its type (0 grid cell, 1 custom box, 2 menu entry);
+// null, with a warning, for any other type.
+AbstractItem *createItem(Box *box);

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "configuration/programcontext.h"
+#include "navigation/abstractscene.h"
+
+#include <QObject>
+#include <QProcess>
+
+class IAction;
+class MainController;
+class PopMenuAction;
+
+// The scene of one program: its own boxes or the screen grid. It can watch the
+// program launched for it and closes itself when that program ends.
+class Layer : public AbstractScene
+{
+    Q_OBJECT
+
+public:
+    Layer(const ProgramContext &context, MainController *controller);
+    ~Layer() override;
+
+    void initialize(const QList<AbstractItem *> &items) override;
+    QRect region() const override;
+    IAction *handleKey(int key) override;
+
+    void attachProcess(QProcess *process);
+
+    const ProgramContext &context() const { return m_context; }
+    PopMenuAction *navigationAction() const { return m_navigationAction; }
+    QProcess *process() const { return m_process; }
+
+Q_SIGNALS:
+    void actionEmitted(IAction &action);
+
+public Q_SLOTS:
+    void on_processError(QProcess::ProcessError error);
+    void on_processFinished(int exitCode, QProcess::ExitStatus exitStatus);
+
+private:
+    ProgramContext m_context;
+    PopMenuAction *m_navigationAction = nullptr;
+    QProcess *m_process = nullptr;
+    MainController *m_controller;
+};

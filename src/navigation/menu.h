@@ -1,0 +1,13 @@
+#pragma once
+
+#include "navigation/abstractscene.h"
+
+// The entries of one menu of the configuration, named by its menu id.
+class Menu : public AbstractScene
+{
+public:
+    explicit Menu(const QString &menuId);
+
+    QRect region() const override;
+    IAction *handleKey(int key) override;
+};

@@ -1,0 +1,3 @@
+#include "platform/icommunicationgraphicalserver.h"
+
+ICommunicationGraphicalServer::~ICommunicationGraphicalServer() = default;

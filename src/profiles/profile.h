@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMap>
+
+// A named table of keyboard key code -> command index.
+struct Profile
+{
+    QByteArray name;
+    QMap<int, int> shortcuts;
+
+    bool operator==(const Profile &other) const
+    {
+        return name == other.name && shortcuts == other.shortcuts;
+    }
+};
