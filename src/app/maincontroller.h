@@ -3,7 +3,6 @@
 #include "app/view.h"
 #include "configuration/configuration.h"
 #include "configuration/programcontext.h"
-#include "profiles/profile.h"
 
 #include <QList>
 #include <QObject>
@@ -44,14 +43,8 @@ public:
     ICommunicationGraphicalServer *explorer() const { return m_explorer.get(); }
     ProgramContext *targetWindow() { return &m_targetWindow; }
 
-    // Profiles.
-    QList<Profile> &profiles() { return m_profiles; }
-    const Profile &currentProfile() const { return m_currentProfile; }
-    void loadProfiles();
-    void loadProfile(const QString &path);
-    void addProfile(const Profile &profile);
-    void setCurrentProfile(const Profile &profile);
-    // Folder of "profils" and of the eye-tracking "resources".
+    // Folder of "profils" and of the eye-tracking "resources" (chosen by the
+    // profile search at construction).
     QString dataDirectory;
 
 public Q_SLOTS:
@@ -67,6 +60,4 @@ private:
     Configuration m_configuration;
     std::unique_ptr<ICommunicationGraphicalServer> m_explorer;
     ProgramContext m_targetWindow;
-    QList<Profile> m_profiles;
-    Profile m_currentProfile;
 };
