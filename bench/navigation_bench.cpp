@@ -6,6 +6,7 @@
 
 #include "actions/registration.h"
 #include "configuration/box.h"
+#include "configuration/configuration.h"
 #include "configuration/stylesettings.h"
 #include "navigation/abstractitem.h"
 #include "navigation/layer.h"
@@ -15,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
+#include <QSet>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -50,17 +52,12 @@ void print(const char *what, const Figures &f, size_t samples)
     std::printf("%-58s median %9.1f us   p99 %9.1f us   (%zu samples)\n", what, f.median, f.p99, samples);
 }
 
-// The n x n cells of a region, row by row, as the zoom builds them: equal
-// integer cells, the remainder of the division left uncovered.
-QList<AbstractItem *> gridItems(const QRect &region, quint16 depth)
+QList<AbstractItem *> gridItems(const Configuration &configuration, const QRect &region, quint16 depth)
 {
-    const int cw = region.width() / kSquares;
-    const int ch = region.height() / kSquares;
     QList<AbstractItem *> items;
-    items.reserve(kSquares * kSquares);
-    for (int r = 0; r < kSquares; ++r)
-        for (int c = 0; c < kSquares; ++c)
-            items << createItem(new Box(depth, QRect(region.left() + c * cw, region.top() + r * ch, cw, ch)));
+    const QList<Box *> cells = configuration.createGrid(region, depth);
+    for (Box *cell : cells)
+        items << createItem(cell);
     return items;
 }
 
@@ -100,11 +97,15 @@ int main(int argc, char **argv)
     StyleSettings::invalidate();
     registerActionTypes(); // grid cells carry their "Event" action, as in the program
 
+    // No files: the configuration only serves the grid.
+    const Configuration configuration(dir.path());
+    Configuration::setDesktopGeometryOverride(kDesktop);
+
     ProgramContext context;
     context.program = QStringLiteral("desktop");
     context.region = kDesktop;
     Layer layer(context, nullptr);
-    layer.initialize(gridItems(kDesktop, 0));
+    layer.initialize(gridItems(configuration, kDesktop, 0));
 
     QImage frame(kDesktop.size(), QImage::Format_ARGB32_Premultiplied);
     const QRectF whole(kDesktop);
@@ -120,11 +121,13 @@ int main(int argc, char **argv)
     moveFull.reserve(kMoves);
     moveDirty.reserve(kMoves);
     QElapsedTimer timer;
+    QSet<AbstractItem *> visited;
     for (int i = 0; i < kMoves; ++i) {
         const int key = keys[pick(random)];
         timer.start();
         layer.handleKey(key);
         moveOnly.push_back(timer.nsecsElapsed());
+        visited.insert(layer.focusedItem());
     }
     for (int i = 0; i < kMoves; ++i) {
         const int key = keys[pick(random)];
@@ -144,29 +147,35 @@ int main(int argc, char **argv)
         moveDirty.push_back(timer.nsecsElapsed());
     }
 
-    // Zooming: a new 10 x 10 grid replaces the layer's items (the old cells and
+    // Zooming in and out of the middle cell: the configuration computes the new
+    // 10 x 10 grid and the layer replaces its items with it (the old cells and
     // their boxes are deleted).
     constexpr int kBuilds = 300;
-    std::vector<qint64> builds;
-    builds.reserve(kBuilds);
-    std::vector<qint64> buildsDeep;
-    buildsDeep.reserve(kBuilds);
-    const QRect cell = layer.itemList().at(55)->box()->rect();
+    std::vector<qint64> zoomIns, zoomOuts;
+    zoomIns.reserve(kBuilds);
+    zoomOuts.reserve(kBuilds);
     for (int i = 0; i < kBuilds; ++i) {
+        QList<AbstractItem *> items;
+        layer.giveFocus(layer.itemList().at(55));
         timer.start();
-        layer.initialize(gridItems(kDesktop, 0));
-        builds.push_back(timer.nsecsElapsed());
+        configuration.zoomIn(layer.focusedItem()->box(), items);
+        layer.initialize(items);
+        zoomIns.push_back(timer.nsecsElapsed());
+
+        items.clear();
         timer.start();
-        layer.initialize(gridItems(cell, 1));
-        buildsDeep.push_back(timer.nsecsElapsed());
+        configuration.zoomOut(layer.focusedItem()->box(), items);
+        layer.initialize(items);
+        zoomOuts.push_back(timer.nsecsElapsed());
     }
 
-    std::printf("10 x 10 grid layer on a %dx%d desktop\n", kDesktop.width(), kDesktop.height());
+    std::printf("10 x 10 grid layer on a %dx%d desktop; %lld cells visited by the random moves\n",
+                kDesktop.width(), kDesktop.height(), qlonglong(visited.size()));
     print("focus move (handleKey)", summarize(moveOnly), moveOnly.size());
     print("focus move + full repaint (offscreen QImage)", summarize(moveFull), moveFull.size());
     print("focus move + repaint of the two changed items", summarize(moveDirty), moveDirty.size());
-    print("build and show the desktop grid (100 cells)", summarize(builds), builds.size());
-    print("build and show a zoomed grid (depth 1, 100 cells)", summarize(buildsDeep), buildsDeep.size());
-    std::printf("(grid cells built here with the zoom arithmetic; log output is part of the build cost)\n");
+    print("zoom in: build and show the depth-1 grid (100 cells)", summarize(zoomIns), zoomIns.size());
+    print("zoom out: build and show the depth-0 grid (100 cells)", summarize(zoomOuts), zoomOuts.size());
+    std::printf("(the log lines written for each new cell's action are part of the build cost)\n");
     return 0;
 }
