@@ -49,11 +49,12 @@ private:
 };
 
 // Items for boxes of one type, one per rectangle, in order.
-inline QList<AbstractItem *> itemsFor(BoxStore &store, quint32 type, const QList<QRect> &rects)
+inline QList<AbstractItem *> itemsFor(BoxStore &store, quint32 type, const QList<QRect> &rects,
+                                      const QString &styleAttributes = QString())
 {
     QList<AbstractItem *> items;
     for (const QRect &r : rects)
-        items << createItem(store.add(type, r));
+        items << createItem(store.add(type, r, styleAttributes));
     return items;
 }
 

@@ -10,6 +10,7 @@
 #include "testsupport.h"
 
 #include <QGraphicsRectItem>
+#include <QGraphicsView>
 #include <QTest>
 
 namespace {
@@ -55,6 +56,7 @@ private Q_SLOTS:
     void initializeListsInOrderAndFocusesFirst();
     void initializeSkipsNullEntries();
     void reinitializeDeletesPreviousItems();
+    void focusSurvivesLeavingTheView();
     void sceneWithoutFocusIgnoresKeys_data();
     void sceneWithoutFocusIgnoresKeys();
     void returnYieldsFocusedAction();
@@ -139,6 +141,42 @@ void MenuSceneTest::reinitializeDeletesPreviousItems()
     QCOMPARE(deletions, 3);
     QVERIFY(!menu.focusedItem());
     QVERIFY(menu.items().isEmpty());
+}
+
+void MenuSceneTest::focusSurvivesLeavingTheView()
+{
+    vektest::IsolatedEnvironment env;
+    navtest::BoxStore store;
+    const QString colours = QStringLiteral(R"(focusColor="#ff0000" blurColor="#0000ff" opacity="1")");
+    Menu layerLike(QStringLiteral("under"));
+    Menu front(QStringLiteral("front"));
+    layerLike.initialize(navtest::itemsFor(store, 2, {QRect(0, 0, 50, 50), QRect(60, 0, 50, 50)}, colours));
+    front.initialize(navtest::itemsFor(store, 2, {QRect(0, 0, 50, 50)}, colours));
+    AbstractItem *second = layerLike.itemList().at(1);
+
+    QGraphicsView view(&layerLike);
+    view.show();
+    view.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    layerLike.handleKey(Qt::Key_Right);
+    QCOMPARE(layerLike.focusedItem(), second);
+
+    // A view clears the Qt focus of the scene it lets go; the scene still knows
+    // its focused item (the pointer and key actions of the menu in front use it).
+    view.setScene(&front);
+    QCOMPARE(layerLike.focusedItem(), second);
+    QCOMPARE(front.focusedItem(), front.itemList().first());
+
+    // Moving in a scene off the view works from that item.
+    layerLike.handleKey(Qt::Key_Left);
+    QCOMPARE(layerLike.focusedItem(), layerLike.itemList().first());
+    layerLike.handleKey(Qt::Key_Right);
+
+    view.setScene(&layerLike);
+    QCOMPARE(layerLike.focusedItem(), second);
+    QCOMPARE(layerLike.focusItem(), second);
+    QCOMPARE(second->currentColor(), second->box()->style().focusColor());
+    QCOMPARE(layerLike.itemList().first()->currentColor(), second->box()->style().blurColor());
 }
 
 void MenuSceneTest::sceneWithoutFocusIgnoresKeys_data()
