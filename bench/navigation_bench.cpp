@@ -79,7 +79,8 @@ int main(int argc, char **argv)
 
     // Private settings and working directory (Vek.log).
     QTemporaryDir dir;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath(QStringLiteral("settings")));
+    QSettings::setPath(
+        QSettings::NativeFormat, QSettings::UserScope, dir.filePath(QStringLiteral("settings")));
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath(QStringLiteral("settings")));
     QDir::setCurrent(dir.path());
 
@@ -112,7 +113,7 @@ int main(int argc, char **argv)
     renderArea(layer, frame, whole);
 
     std::mt19937 random(20261215);
-    const int keys[] = {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down};
+    const int keys[] = { Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down };
     std::uniform_int_distribution<int> pick(0, 3);
     constexpr int kMoves = 3000;
 
@@ -170,7 +171,7 @@ int main(int argc, char **argv)
     }
 
     std::printf("10 x 10 grid layer on a %dx%d desktop; %lld cells visited by the random moves\n",
-                kDesktop.width(), kDesktop.height(), qlonglong(visited.size()));
+        kDesktop.width(), kDesktop.height(), qlonglong(visited.size()));
     print("focus move (handleKey)", summarize(moveOnly), moveOnly.size());
     print("focus move + full repaint (offscreen QImage)", summarize(moveFull), moveFull.size());
     print("focus move + repaint of the two changed items", summarize(moveDirty), moveDirty.size());

@@ -40,9 +40,9 @@ struct Fixture
         QSettings().setValue(QStringLiteral("general/squareNumber"), 3);
         registerActionTypes();
         controller = std::make_unique<MainController>(nullptr);
-        for (const auto &[id, entries] : {std::pair<QString, int>{"Home", 3}, {"Tools", 2}})
-            controller->configuration().loadFile(
-                vektest::writeFile(env.filePath(id + QStringLiteral(".xml")), menuFile(id, entries).toUtf8()));
+        for (const auto &[id, entries] : { std::pair<QString, int> { "Home", 3 }, { "Tools", 2 } })
+            controller->configuration().loadFile(vektest::writeFile(
+                env.filePath(id + QStringLiteral(".xml")), menuFile(id, entries).toUtf8()));
         env.clearLog();
     }
 
@@ -93,9 +93,12 @@ void MenuActionsTest::popMenuReading_data()
     QTest::addColumn<QString>("xml");
     QTest::addColumn<QString>("menuId");
 
-    QTest::newRow("menu id") << R"(<action id="PopMenu" MenuId="Tools"/>)" << "Tools";
-    QTest::newRow("no menu id") << R"(<action id="PopMenu"/>)" << "";
-    QTest::newRow("id is case-sensitive") << R"(<action id="PopMenu" menuid="Tools"/>)" << "";
+    QTest::newRow("menu id") << R"(<action id="PopMenu" MenuId="Tools"/>)"
+                             << "Tools";
+    QTest::newRow("no menu id") << R"(<action id="PopMenu"/>)"
+                                << "";
+    QTest::newRow("id is case-sensitive") << R"(<action id="PopMenu" menuid="Tools"/>)"
+                                          << "";
 }
 
 void MenuActionsTest::popMenuReading()
@@ -111,7 +114,8 @@ void MenuActionsTest::popMenuReading()
     auto *popMenu = dynamic_cast<PopMenuAction *>(action.get());
     QVERIFY(popMenu);
     QCOMPARE(popMenu->menuId(), menuId);
-    QVERIFY(env.logContains(QStringLiteral("DEBUG: PopMenuAction::PopMenuAction(QDomElement const & domElement)")));
+    QVERIFY(env.logContains(
+        QStringLiteral("DEBUG: PopMenuAction::PopMenuAction(QDomElement const & domElement)")));
 
     PopMenuAction fromId(QStringLiteral("Navigation"));
     QCOMPARE(fromId.menuId(), QStringLiteral("Navigation"));
@@ -130,7 +134,7 @@ void MenuActionsTest::popMenuBuildsThenReusesTheMenu()
     Fixture f;
     f.pop(QStringLiteral("Home"));
     QVERIFY(f.env.logContains(QStringLiteral("DEBUG: PopMenuAction::exec")));
-    QCOMPARE(f.stackNames(), QStringList({"Home"}));
+    QCOMPARE(f.stackNames(), QStringList({ "Home" }));
     AbstractScene *home = f.controller->currentScene();
     QCOMPARE(home->type(), int(AbstractScene::MenuScene));
     QCOMPARE(home->itemList().size(), 3);
@@ -140,11 +144,11 @@ void MenuActionsTest::popMenuBuildsThenReusesTheMenu()
     home->handleKey(Qt::Key_Right);
     f.openLayer(QStringLiteral("editor"));
     f.pop(QStringLiteral("Tools"));
-    QCOMPARE(f.stackNames(), QStringList({"Tools", "editor", "Home"}));
+    QCOMPARE(f.stackNames(), QStringList({ "Tools", "editor", "Home" }));
 
     // Popped again: the same scene comes to the front with its focus reset.
     f.pop(QStringLiteral("Home"));
-    QCOMPARE(f.stackNames(), QStringList({"Home", "Tools", "editor"}));
+    QCOMPARE(f.stackNames(), QStringList({ "Home", "Tools", "editor" }));
     QCOMPARE(f.controller->currentScene(), home);
     QCOMPARE(home->focusedItem(), home->itemList().first());
     QCOMPARE(f.controller->view().scene(), home);
@@ -155,7 +159,7 @@ void MenuActionsTest::popMenuUnknownIdShowsNothing()
     Fixture f;
     f.pop(QStringLiteral("Home"));
     f.pop(QStringLiteral("Nowhere"));
-    QCOMPARE(f.stackNames(), QStringList({"Home"}));
+    QCOMPARE(f.stackNames(), QStringList({ "Home" }));
     QVERIFY(f.env.logContains(QStringLiteral("WARNING: Unknown menu")));
 }
 
@@ -164,7 +168,7 @@ void MenuActionsTest::popMenuNamedLikeALayerBuildsAMenu()
     Fixture f;
     Layer *layer = f.openLayer(QStringLiteral("Tools"));
     f.pop(QStringLiteral("Tools"));
-    QCOMPARE(f.stackNames(), QStringList({"Tools", "Tools"}));
+    QCOMPARE(f.stackNames(), QStringList({ "Tools", "Tools" }));
     QVERIFY(f.controller->currentScene() != layer);
     QCOMPARE(f.controller->currentScene()->type(), int(AbstractScene::MenuScene));
 }
@@ -175,9 +179,9 @@ void MenuActionsTest::close_data()
     QTest::addColumn<QStringList>("expectedStack");
 
     // Stack before: front, back, Home.
-    QTest::newRow("from a file: the layer nearest the front") << "" << QStringList{"Home", "back"};
-    QTest::newRow("a given layer") << "back" << QStringList{"Home", "front"};
-    QTest::newRow("a scene no longer in the stack") << "gone" << QStringList{"front", "back", "Home"};
+    QTest::newRow("from a file: the layer nearest the front") << "" << QStringList { "Home", "back" };
+    QTest::newRow("a given layer") << "back" << QStringList { "Home", "front" };
+    QTest::newRow("a scene no longer in the stack") << "gone" << QStringList { "front", "back", "Home" };
 }
 
 void MenuActionsTest::close()
@@ -188,7 +192,7 @@ void MenuActionsTest::close()
     f.pop(QStringLiteral("Home"));
     QPointer<Layer> back = f.openLayer(QStringLiteral("back"));
     QPointer<Layer> front = f.openLayer(QStringLiteral("front"));
-    Layer gone(ProgramContext{QStringLiteral("gone"), 0, QRect(0, 0, 10, 10)}, nullptr);
+    Layer gone(ProgramContext { QStringLiteral("gone"), 0, QRect(0, 0, 10, 10) }, nullptr);
 
     AbstractScene *scene = target == QLatin1String("back") ? static_cast<AbstractScene *>(back)
         : target == QLatin1String("gone")                  ? &gone
@@ -213,13 +217,13 @@ void MenuActionsTest::layerClosesWhenItsProgramEnds()
     Fixture f;
     f.pop(QStringLiteral("Home"));
     QPointer<Layer> layer = f.openLayer(QStringLiteral("true"));
-    QCOMPARE(f.stackNames(), QStringList({"true", "Home"}));
+    QCOMPARE(f.stackNames(), QStringList({ "true", "Home" }));
 
     auto *process = new QProcess;
     process->start(QStringLiteral("/bin/true"), {});
     layer->attachProcess(process);
 
-    QTRY_COMPARE(f.stackNames(), QStringList({"Home"}));
+    QTRY_COMPARE(f.stackNames(), QStringList({ "Home" }));
     QCOMPARE(f.controller->view().scene(), f.controller->currentScene());
     QTRY_VERIFY(layer.isNull());
 }

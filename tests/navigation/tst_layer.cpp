@@ -13,8 +13,8 @@
 #include <QProcess>
 #include <QTest>
 
-#include <csignal>
 #include <cerrno>
+#include <csignal>
 
 namespace {
 
@@ -101,7 +101,7 @@ void LayerTest::singleItemAlwaysLeavesTheRow()
 {
     vektest::IsolatedEnvironment env;
     Layer layer(contextFor(QStringLiteral("one"), QRect(0, 0, 640, 480)), nullptr);
-    layer.initialize(gridItems({QRect(0, 0, 640, 480)}));
+    layer.initialize(gridItems({ QRect(0, 0, 640, 480) }));
     AbstractItem *only = layer.focusedItem();
     QVERIFY(only);
     IAction *navigation = layer.navigationAction();
@@ -131,7 +131,7 @@ void LayerTest::regionHeightBoundsTheColumn()
     vektest::IsolatedEnvironment env;
     navtest::BoxStore store;
     Layer layer(contextFor(QStringLiteral("boxes"), QRect(0, 0, 500, regionHeight)), nullptr);
-    layer.initialize(navtest::itemsFor(store, 1, {QRect(0, 0, 100, 100), QRect(0, 150, 100, 100)}));
+    layer.initialize(navtest::itemsFor(store, 1, { QRect(0, 0, 100, 100), QRect(0, 150, 100, 100) }));
     QCOMPARE(layer.handleKey(Qt::Key_Down), nullptr);
     QCOMPARE(navtest::focusedIndex(layer), expected);
 }
@@ -140,7 +140,8 @@ void LayerTest::initializeSetsTypeAndNavigationAction()
 {
     vektest::IsolatedEnvironment env;
     navtest::BoxStore store;
-    const ProgramContext context = contextFor(QStringLiteral("editor"), QRect(QPoint(10, 20), QPoint(809, 619)));
+    const ProgramContext context
+        = contextFor(QStringLiteral("editor"), QRect(QPoint(10, 20), QPoint(809, 619)));
     Layer layer(context, nullptr);
     QVERIFY(layer.hasName(QStringLiteral("editor")));
     QCOMPARE(layer.region(), context.region);
@@ -153,14 +154,14 @@ void LayerTest::initializeSetsTypeAndNavigationAction()
     QVERIFY(env.logContains(QStringLiteral("INFO: AbstractScene::initialize - 0 items a ajoute a la scene")));
 
     // The first real entry decides the type, even after a null one.
-    layer.initialize({nullptr, createItem(store.add(1, QRect(0, 0, 50, 50)))});
+    layer.initialize({ nullptr, createItem(store.add(1, QRect(0, 0, 50, 50))) });
     QCOMPARE(layer.type(), int(AbstractScene::CustomLayer));
     PopMenuAction *navigation = layer.navigationAction();
     QVERIFY(navigation);
     QCOMPARE(navigation->menuId(), QStringLiteral("Navigation"));
     QCOMPARE(layer.handleKey(Qt::Key_Return), nullptr);
 
-    layer.initialize(gridItems({QRect(0, 0, 50, 50), QRect(50, 0, 50, 50)}));
+    layer.initialize(gridItems({ QRect(0, 0, 50, 50), QRect(50, 0, 50, 50) }));
     QCOMPARE(layer.type(), int(AbstractScene::GridLayer));
     QCOMPARE(layer.navigationAction(), navigation);
 
@@ -173,9 +174,9 @@ void LayerTest::layerWithoutFocusIgnoresKeys()
 {
     vektest::IsolatedEnvironment env;
     Layer layer(contextFor(QStringLiteral("empty"), QRect(0, 0, 100, 100)), nullptr);
-    layer.initialize({nullptr});
+    layer.initialize({ nullptr });
     QVERIFY(layer.navigationAction());
-    for (int key : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down, Qt::Key_Return})
+    for (int key : { Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down, Qt::Key_Return })
         QCOMPARE(layer.handleKey(key), nullptr);
     QVERIFY(!layer.focusedItem());
 }
@@ -185,8 +186,8 @@ void LayerTest::programEndEmitsCloseForTheLayer_data()
     QTest::addColumn<QString>("program");
     QTest::addColumn<QStringList>("arguments");
 
-    QTest::newRow("program exits") << "/bin/sh" << QStringList{"-c", "exit 3"};
-    QTest::newRow("program fails to start") << "/nonexistent/vek-program" << QStringList{};
+    QTest::newRow("program exits") << "/bin/sh" << QStringList { "-c", "exit 3" };
+    QTest::newRow("program fails to start") << "/nonexistent/vek-program" << QStringList {};
 }
 
 void LayerTest::programEndEmitsCloseForTheLayer()
@@ -195,7 +196,7 @@ void LayerTest::programEndEmitsCloseForTheLayer()
     QFETCH(QStringList, arguments);
     vektest::IsolatedEnvironment env;
     Layer layer(contextFor(QStringLiteral("sh"), QRect(0, 0, 100, 100)), nullptr);
-    layer.initialize(gridItems({QRect(0, 0, 100, 100)}));
+    layer.initialize(gridItems({ QRect(0, 0, 100, 100) }));
     CloseRecorder recorder;
     recorder.connectTo(&layer, this);
 
@@ -224,7 +225,7 @@ void LayerTest::layerDestroyedByItsOwnClose()
     QFETCH(bool, deferred);
     vektest::IsolatedEnvironment env;
     QPointer<Layer> layer = new Layer(contextFor(QStringLiteral("true"), QRect(0, 0, 100, 100)), nullptr);
-    layer->initialize(gridItems({QRect(0, 0, 100, 100)}));
+    layer->initialize(gridItems({ QRect(0, 0, 100, 100) }));
     QPointer<QProcess> process = new QProcess;
     bool processOutlivedTheLayer = false;
     CloseRecorder recorder;
@@ -256,7 +257,7 @@ void LayerTest::destructionTerminatesRunningProgram()
     recorder.connectTo(layer, this);
 
     auto *process = new QProcess;
-    process->start(QStringLiteral("sleep"), {QStringLiteral("60")});
+    process->start(QStringLiteral("sleep"), { QStringLiteral("60") });
     QVERIFY(process->waitForStarted());
     const qint64 pid = process->processId();
     QVERIFY(pid > 0);
@@ -264,7 +265,7 @@ void LayerTest::destructionTerminatesRunningProgram()
 
     int exitStatus = -1;
     connect(process, &QProcess::finished, this,
-            [&exitStatus](int, QProcess::ExitStatus status) { exitStatus = int(status); });
+        [&exitStatus](int, QProcess::ExitStatus status) { exitStatus = int(status); });
 
     QElapsedTimer timer;
     timer.start();

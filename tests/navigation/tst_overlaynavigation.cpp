@@ -44,8 +44,9 @@ void OverlayNavigationTest::keysSteerTheFrontScene()
     settings.setValue(QStringLiteral("general/squareNumber"), 3);
     registerActionTypes();
     MainController controller(nullptr);
-    for (const auto &[id, entries] : {std::pair<QString, int>{"Home", 3}, {"Navigation", 2}})
-        controller.configuration().loadFile(vektest::writeFile(env.filePath(id + QStringLiteral(".xml")), menuXml(id, entries)));
+    for (const auto &[id, entries] : { std::pair<QString, int> { "Home", 3 }, { "Navigation", 2 } })
+        controller.configuration().loadFile(
+            vektest::writeFile(env.filePath(id + QStringLiteral(".xml")), menuXml(id, entries)));
 
     PopMenuAction(QStringLiteral("Home")).exec(controller);
     AbstractScene *home = controller.currentScene();
@@ -55,7 +56,8 @@ void OverlayNavigationTest::keysSteerTheFrontScene()
     view.showOverlay();
     QVERIFY(QTest::qWaitForWindowActive(&view));
 
-    auto pixelAt = [&view](const QPoint &p) { return view.grab().toImage().pixel(view.mapFromScene(p)) & 0xffffff; };
+    auto pixelAt
+        = [&view](const QPoint &p) { return view.grab().toImage().pixel(view.mapFromScene(p)) & 0xffffff; };
     QCOMPARE(pixelAt(QPoint(200, 175)), 0xff0000u);
 
     QTest::keyClick(&view, Qt::Key_Right);
