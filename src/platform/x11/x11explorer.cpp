@@ -147,7 +147,6 @@ bool X11Explorer::saveFocus(ProgramContext &context)
     int revertTo = 0;
     XGetInputFocus(m_display.get(), &focus, &revertTo);
     context.windowHandle = static_cast<WId>(focus);
-    Log::instance()->log(Log::Debug, QStringLiteral("X11Explorer::saveFocus - window %1").arg(hex(focus)));
     return true;
 }
 
@@ -177,6 +176,18 @@ bool X11Explorer::restoreFocus(const ProgramContext &expected, const ProgramCont
         logFailure(QStringLiteral("XSetInputFocus(%1) failed: %2").arg(hex(window), error));
         return false;
     }
+    // Tell the window manager too, or it keeps another window as the active one
+    // (and toolkits that follow the manager's idea do not see themselves activated).
+    XEvent message = {};
+    message.xclient.type = ClientMessage;
+    message.xclient.window = window;
+    message.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+    message.xclient.format = 32;
+    message.xclient.data.l[0] = 2; // source: a direct user request
+    message.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &message);
+    XFlush(display);
     return previous == static_cast<Window>(expected.windowHandle);
 }
 
