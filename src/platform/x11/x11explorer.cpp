@@ -228,6 +228,7 @@ bool X11Explorer::click(int type)
     for (int i = 0; i < clicks && ok; ++i)
         ok = sendButton(button, true) && sendButton(button, false);
     XFlush(m_display.get());
+    m_clickPending = ok;
     return ok;
 }
 
@@ -291,6 +292,12 @@ bool X11Explorer::pressKey(int code)
         logFailure(QStringLiteral("pressKey: XKeysymToKeycode(%1) found no key and no spare keycode is left")
                        .arg(VirtualKeyMap::keysymName(keysym)));
         return false;
+    }
+    // Keys typed right after a click belong to the clicked window, whose focus
+    // the window manager hands over on its own time.
+    if (m_clickPending) {
+        m_clickPending = false;
+        waitForFocusUnderPointer(kClickFocusTimeoutMs);
     }
     Display *display = m_display.get();
     const bool ok = XTestFakeKeyEvent(display, keycode, True, CurrentTime)
@@ -372,6 +379,52 @@ bool X11Explorer::waitUntilViewable(unsigned long window, int timeoutMs)
             return true;
         if (clock.elapsed() >= timeoutMs)
             return false;
+        QThread::msleep(2);
+    }
+}
+
+unsigned long X11Explorer::topLevelOf(unsigned long window)
+{
+    Display *display = m_display.get();
+    ErrorTrap trap(display);
+    Window current = window;
+    for (int depth = 0; depth < 64; ++depth) {
+        Window root = None, parent = None, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, current, &root, &parent, &children, &count) || !trap.failed().isEmpty())
+            return None;
+        if (children)
+            XFree(children);
+        if (current == root)
+            return None;
+        if (parent == None || parent == root)
+            return current;
+        current = parent;
+    }
+    return None;
+}
+
+void X11Explorer::waitForFocusUnderPointer(int timeoutMs)
+{
+    Display *display = m_display.get();
+    const Window root = DefaultRootWindow(display);
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        Window rootReturn = None, under = None;
+        int rootX = 0, rootY = 0, x = 0, y = 0;
+        unsigned int mask = 0;
+        XQueryPointer(display, root, &rootReturn, &under, &rootX, &rootY, &x, &y, &mask);
+        Window focus = None;
+        int revertTo = 0;
+        XGetInputFocus(display, &focus, &revertTo);
+        // Nothing but the root under the pointer, or focus following the pointer.
+        if (under == None || focus == PointerRoot)
+            return;
+        if (focus != None && topLevelOf(focus) == under)
+            return;
+        if (clock.elapsed() >= timeoutMs)
+            return; // a window that takes no focus: the keys go where the focus is
         QThread::msleep(2);
     }
 }
