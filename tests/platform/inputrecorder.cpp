@@ -7,9 +7,11 @@
 //   key qt=0x.. text=<hex> mods=0x..     a key press (text as hex UTF-8 bytes)
 //   keyup qt=0x.. text=<hex> mods=0x..   a key release
 // Options: --rect x,y,w,h (default: the whole primary screen),
-//          --quit-after <ms> (exit with status 0 after that time).
+//          --quit-after=<ms> (exit with status 0 after that time),
+//          --out=<file> (append the lines to that file as well).
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
@@ -22,11 +24,17 @@
 
 namespace {
 
+QFile *s_out = nullptr;
+
 void emitLine(const QString &line)
 {
     const QByteArray bytes = line.toUtf8() + '\n';
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
     std::fflush(stdout);
+    if (s_out) {
+        s_out->write(bytes);
+        s_out->flush();
+    }
 }
 
 QString buttonName(Qt::MouseButton button)
@@ -95,8 +103,13 @@ int main(int argc, char **argv)
                                       QStringLiteral("x,y,w,h"));
     QCommandLineOption quitOption(QStringLiteral("quit-after"), QStringLiteral("Exit after this many ms."),
                                   QStringLiteral("ms"));
-    parser.addOptions({ geometryOption, quitOption });
+    QCommandLineOption outOption(QStringLiteral("out"), QStringLiteral("Also append the lines to this file."),
+                                 QStringLiteral("file"));
+    parser.addOptions({ geometryOption, quitOption, outOption });
     parser.process(app);
+    QFile out(parser.value(outOption));
+    if (parser.isSet(outOption) && out.open(QIODevice::WriteOnly | QIODevice::Append))
+        s_out = &out;
 
     Recorder window;
     window.setWindowFlag(Qt::FramelessWindowHint);
