@@ -28,6 +28,7 @@ MainController::MainController(Systray *systray)
     , m_configuration()
     , m_explorer(ICommunicationGraphicalServer::create())
 {
+    loadProfiles();
 }
 
 MainController::~MainController()
