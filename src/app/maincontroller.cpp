@@ -34,6 +34,7 @@ MainController::MainController(Systray *systray)
     , m_configuration()
     , m_explorer(ICommunicationGraphicalServer::create())
 {
+    loadProfiles();
 }
 
 MainController::~MainController()
