@@ -1,6 +1,14 @@
 #include "actions/registration.h"
 
+#include "actions/cancelaction.h"
+#include "actions/closeaction.h"
+#include "actions/execmenuaction.h"
 #include "actions/idomfactory.h"
+#include "actions/moveaction.h"
+#include "actions/popmenuaction.h"
+#include "actions/quitaction.h"
+#include "actions/readaction.h"
+#include "actions/zoomaction.h"
 
 namespace {
 template<typename T>
@@ -14,4 +22,12 @@ void registerActionTypes()
 {
     // Order: Cancel, Click, Close, Keyboard, ExecMenu, ExecProcess, Move, PopMenu,
     // Quit, Read, Zoom. Each type is added here when its class exists.
+    IDomFactory::registerType(QStringLiteral("Cancel"), &create<CancelAction>);
+    IDomFactory::registerType(QStringLiteral("Close"), &create<CloseAction>);
+    IDomFactory::registerType(QStringLiteral("ExecMenu"), &create<ExecMenuAction>);
+    IDomFactory::registerType(QStringLiteral("Move"), &create<MoveAction>);
+    IDomFactory::registerType(QStringLiteral("PopMenu"), &create<PopMenuAction>);
+    IDomFactory::registerType(QStringLiteral("Quit"), &create<QuitAction>);
+    IDomFactory::registerType(QStringLiteral("Read"), &create<ReadAction>);
+    IDomFactory::registerType(QStringLiteral("Zoom"), &create<ZoomAction>);
 }

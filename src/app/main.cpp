@@ -2,7 +2,7 @@
 #include "app/defaultsettings.h"
 #include "app/log.h"
 #include "app/signalhandler.h"
-#include "configuration/configuration.h"
+#include "app/systray.h"
 
 #include <QApplication>
 #include <QDir>
@@ -67,15 +67,16 @@ int main(int argc, char *argv[])
     logTranslation(loaded, vekBase);
     QCoreApplication::installTranslator(vekTranslator.get());
 
-    auto configuration = std::make_unique<Configuration>();
+    // Builds the controller, the overlay and the configuration, then shows the
+    // tray icon with its start-up balloon.
+    auto systray = std::make_unique<Systray>();
 
     SignalHandler signalHandler;
     QObject::connect(&signalHandler, &SignalHandler::terminationRequested, app.get(), &QCoreApplication::quit);
 
     const int result = app->exec();
 
-    configuration.reset();
-    Log::release();
+    systray.reset(); // closes the log and destroys the controller
     vekTranslator.reset();
     qtTranslator.reset();
     settings.reset();

@@ -19,6 +19,11 @@ public:
     // Puts the controller's current scene on the view and turns the window into
     // the overlay.
     void initializeOverlay();
+    // Shows the overlay above every window and gives it the keyboard focus.
+    void showOverlay();
+    // Hides the overlay and makes sure the window system has taken it off the
+    // screen, for callers that block the GUI thread next (reading, clicking).
+    void hideAndFlush();
 
 Q_SIGNALS:
     void actionEmitted(IAction &action);

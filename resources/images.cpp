@@ -1,0 +1,4 @@
+// The compiled-in images; their data is generated at build time.
+namespace vekimages {
+int anchor = 0;
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "actions/iaction.h"
+
+// Goes back one scene: takes the front scene off the stack.
+class CancelAction : public IAction
+{
+public:
+    CancelAction();
+    explicit CancelAction(const QDomElement &element);
+
+    void load(const QDomElement &element) override;
+    void exec(MainController &controller) override;
+};

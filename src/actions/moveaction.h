@@ -1,0 +1,20 @@
+#pragma once
+
+#include "actions/iaction.h"
+
+// One directional command: hands a Qt key code to the front scene and runs the
+// action the scene answers with.
+class MoveAction : public IAction
+{
+public:
+    explicit MoveAction(const QDomElement &actionElement);
+    explicit MoveAction(int key);
+
+    void load(const QDomElement &element) override;
+    void exec(MainController &controller) override;
+
+    int key() const { return m_key; }
+
+private:
+    int m_key = 0;
+};

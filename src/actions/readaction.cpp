@@ -1,0 +1,29 @@
+#include "actions/readaction.h"
+
+#include "app/log.h"
+#include "app/maincontroller.h"
+
+#include <QThread>
+
+ReadAction::ReadAction(const QDomElement &actionElement)
+{
+    Log::instance()->log(Log::Debug, QStringLiteral("ReadAction::ReadAction(const QDomElement & actionElement)"));
+    load(actionElement);
+}
+
+void ReadAction::load(const QDomElement &element)
+{
+    if (element.hasAttribute(QStringLiteral("time")))
+        m_time = element.attribute(QStringLiteral("time")).toUInt(nullptr, 10);
+}
+
+void ReadAction::exec(MainController &controller)
+{
+    Log::instance()->log(Log::Debug, QStringLiteral("ReadAction::exec"));
+    View &view = controller.view();
+    // The wait blocks the GUI thread: the overlay must be off the screen first.
+    view.hideAndFlush();
+    if (m_time != 0)
+        QThread::msleep(m_time);
+    view.showOverlay();
+}

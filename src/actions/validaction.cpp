@@ -1,0 +1,29 @@
+#include "actions/validaction.h"
+
+#include "app/log.h"
+#include "app/maincontroller.h"
+#include "configuration/box.h"
+#include "navigation/abstractitem.h"
+#include "navigation/abstractscene.h"
+
+ValidAction::ValidAction()
+{
+    Log::instance()->log(Log::Debug, QStringLiteral("ValidAction::ValidAction()"));
+}
+
+void ValidAction::load(const QDomElement &)
+{
+}
+
+void ValidAction::exec(MainController &controller)
+{
+    Log::instance()->log(Log::Debug, QStringLiteral("ValidAction::exec"));
+    AbstractScene *scene = controller.currentScene();
+    if (!scene)
+        return;
+    AbstractItem *item = scene->focusedItem();
+    if (!item || !item->box())
+        return;
+    if (IAction *action = item->box()->action())
+        action->exec(controller);
+}

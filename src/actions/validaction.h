@@ -1,0 +1,13 @@
+#pragma once
+
+#include "actions/iaction.h"
+
+// Validation: runs the action of the box focused in the front scene.
+class ValidAction : public IAction
+{
+public:
+    ValidAction();
+
+    void load(const QDomElement &element) override;
+    void exec(MainController &controller) override;
+};

@@ -1,0 +1,40 @@
+#include "actions/zoomaction.h"
+
+#include "app/log.h"
+#include "app/maincontroller.h"
+#include "navigation/abstractitem.h"
+#include "navigation/layer.h"
+
+ZoomAction::ZoomAction(const QDomElement &actionElement)
+{
+    Log::instance()->log(Log::Debug, QStringLiteral("ZoomAction::ZoomAction(const QDomElement & actionElement)"));
+    load(actionElement);
+}
+
+void ZoomAction::load(const QDomElement &element)
+{
+    m_isZoom = element.attribute(QStringLiteral("isZoom")).toUInt(nullptr, 10) != 0;
+}
+
+void ZoomAction::exec(MainController &controller)
+{
+    Log::instance()->log(Log::Debug, QStringLiteral("ZoomAction::exec"));
+    // The layer, not the menu that may be in front of it.
+    Layer *layer = controller.currentLayer();
+    if (!layer)
+        return;
+    AbstractItem *item = layer->focusedItem();
+    if (!item || !item->box())
+        return;
+
+    QList<AbstractItem *> items;
+    if (m_isZoom)
+        controller.configuration().zoomIn(item->box(), items);
+    else
+        controller.configuration().zoomOut(item->box(), items);
+    if (items.isEmpty())
+        return;
+
+    layer->initialize(items); // deletes item and, for a grid cell, its box
+    controller.showScene(layer);
+}

@@ -1,0 +1,172 @@
+#include "app/maincontroller.h"
+
+#include "actions/iaction.h"
+#include "actions/popmenuaction.h"
+#include "app/log.h"
+#include "navigation/abstractitem.h"
+#include "navigation/abstractscene.h"
+#include "navigation/layer.h"
+#include "platform/icommunicationgraphicalserver.h"
+
+#include <QGraphicsScene>
+#include <QRectF>
+
+namespace {
+// Set by the first navigation start; shared by every controller (there is one).
+bool navigationInitialized = false;
+
+// The scene rectangle of a scene's inclusive integer region.
+QRectF sceneRectOf(const AbstractScene *scene)
+{
+    return QRectF(scene->region());
+}
+} // namespace
+
+MainController::MainController(Systray *systray)
+    : QObject(nullptr)
+    , m_view(this, systray)
+    , m_configuration()
+    , m_explorer(ICommunicationGraphicalServer::create())
+{
+}
+
+MainController::~MainController()
+{
+    // Scenes closed while they were still busy (a layer closing itself from its
+    // own signal) wait for the event loop; delete those that are still alive
+    // before the rest of the controller goes, so they never outlive the view,
+    // the configuration or the explorer.
+    const QList<QGraphicsScene *> closing = findChildren<QGraphicsScene *>(Qt::FindDirectChildrenOnly);
+    for (QGraphicsScene *scene : closing)
+        delete scene;
+
+    // Front to back.
+    const QList<AbstractScene *> stack = sceneStack;
+    sceneStack.clear();
+    for (AbstractScene *scene : stack)
+        delete scene;
+
+    m_explorer.reset();
+}
+
+AbstractScene *MainController::currentScene() const
+{
+    return sceneStack.isEmpty() ? nullptr : sceneStack.first();
+}
+
+Layer *MainController::currentLayer() const
+{
+    for (AbstractScene *scene : sceneStack) {
+        if (scene->isType(AbstractScene::GridLayer) || scene->isType(AbstractScene::CustomLayer))
+            return static_cast<Layer *>(scene);
+    }
+    return nullptr;
+}
+
+AbstractScene *MainController::sceneByName(const QString &name) const
+{
+    for (AbstractScene *scene : sceneStack) {
+        if (scene->hasName(name))
+            return scene;
+    }
+    return nullptr;
+}
+
+int MainController::indexOfScene(const AbstractScene *scene) const
+{
+    for (int i = 0; i < sceneStack.size(); ++i) {
+        if (sceneStack.at(i) == scene)
+            return i;
+    }
+    return -1;
+}
+
+int MainController::indexOfSceneType(int type) const
+{
+    for (int i = 0; i < sceneStack.size(); ++i) {
+        if (sceneStack.at(i)->isType(type))
+            return i;
+    }
+    return -1;
+}
+
+void MainController::showScene(AbstractScene *scene)
+{
+    if (!scene)
+        return;
+    sceneStack.removeOne(scene);
+    sceneStack.prepend(scene);
+    m_view.setScene(scene);
+    m_view.setSceneRect(sceneRectOf(scene));
+}
+
+void MainController::popScene()
+{
+    if (sceneStack.isEmpty())
+        return;
+    AbstractScene *removed = sceneStack.takeFirst();
+    if (!sceneStack.isEmpty()) {
+        AbstractScene *front = sceneStack.first();
+        m_view.setScene(front);
+        m_view.setSceneRect(sceneRectOf(front));
+    }
+    delete removed; // detaches it from the view when it was the last one
+}
+
+void MainController::closeSceneAt(int index)
+{
+    if (index >= 0 && index < sceneStack.size()) {
+        AbstractScene *removed = sceneStack.takeAt(index);
+        // The scene may be the layer whose own signal is running this close
+        // (its program has just ended): it must not be destroyed under its
+        // feet. It leaves the stack and the view now, can no longer reach the
+        // controller, and is deleted once control is back in the event loop;
+        // as a child of the controller it goes with it if that happens first.
+        if (m_view.scene() == removed)
+            m_view.setScene(nullptr);
+        QObject::disconnect(removed, nullptr, this, nullptr);
+        removed->setParent(this);
+        removed->deleteLater();
+    }
+    showScene(sceneByName(QStringLiteral("Home")));
+}
+
+Layer *MainController::createLayer(const ProgramContext &context)
+{
+    auto *layer = new Layer(context, this);
+    QList<AbstractItem *> items;
+    m_configuration.programItems(context, items);
+    layer->initialize(items);
+    return layer;
+}
+
+void MainController::on_start_navigation()
+{
+    Log::instance()->log(Log::Info, QStringLiteral("Demarrage de la navigation."));
+    if (!navigationInitialized || sceneStack.isEmpty()) {
+        initialize();
+        m_view.initializeOverlay();
+        navigationInitialized = true;
+    }
+    m_view.showOverlay();
+    if (m_explorer)
+        m_explorer->saveFocus(m_targetWindow);
+}
+
+void MainController::on_stop_navigation()
+{
+    Log::instance()->log(Log::Info, QStringLiteral("Stoppage de la navigation."));
+    m_view.hide();
+}
+
+void MainController::on_action_emitted(IAction &action)
+{
+    action.exec(*this);
+}
+
+void MainController::initialize()
+{
+    Log::instance()->log(Log::Info, QStringLiteral("Initialisation du MainController."));
+    PopMenuAction home(QStringLiteral("Home"));
+    home.exec(*this);
+}

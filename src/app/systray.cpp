@@ -1,0 +1,109 @@
+#include "app/systray.h"
+
+#include "app/log.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QIcon>
+#include <QMenu>
+#include <QMessageBox>
+#include <QSystemTrayIcon>
+
+namespace {
+const char kIconPath[] = ":/images/systray-transparent-32x32.png";
+} // namespace
+
+Systray::Systray(QWidget *parent)
+    : QWidget(parent)
+    , _controller(this)
+{
+    const QIcon icon(QString::fromLatin1(kIconPath));
+
+    _trayIcon = new QSystemTrayIcon(icon, this);
+    _trayMenu = new QMenu(this);
+
+    _startAction = new QAction(tr("Start"), this);
+    _settingAction = new QAction(tr("Setting"), this);
+    _aboutQtAction = new QAction(tr("About Qt"), this);
+    _aboutVekAction = new QAction(tr("About Vek"), this);
+    _quitAction = new QAction(tr("Quit"), this);
+    _startEyeTracking = new QAction(tr("Enable EyeTracking"), this);
+
+    _trayMenu->addAction(_startEyeTracking);
+    _trayMenu->addAction(_startAction);
+    _trayMenu->addAction(_settingAction);
+    _trayMenu->addAction(_aboutVekAction);
+    _trayMenu->addAction(_aboutQtAction);
+    _trayMenu->addSeparator();
+    _trayMenu->addAction(_quitAction);
+
+    _trayIcon->setContextMenu(_trayMenu);
+
+    connect(_quitAction, &QAction::triggered, qApp, &QCoreApplication::quit);
+    connect(_startAction, &QAction::triggered, this, &Systray::on__startAction_triggered);
+    connect(_aboutVekAction, &QAction::triggered, this, &Systray::on__aboutVekAction_triggered);
+    connect(_aboutQtAction, &QAction::triggered, this, &Systray::on__aboutQtAction_triggered);
+    connect(_settingAction, &QAction::triggered, this, &Systray::on__settingAction_triggered);
+    connect(_startEyeTracking, &QAction::triggered, this, &Systray::on__startEyeTracking_triggered);
+    connect(this, &Systray::navigationStarted, &_controller, &MainController::on_start_navigation);
+    connect(this, &Systray::navigationStoped, &_controller, &MainController::on_stop_navigation);
+
+    setWindowIcon(icon);
+    _trayIcon->setVisible(true);
+    _trayIcon->showMessage(tr("Information Message"), tr("Click on Start to launch the Default Navigator"),
+                           QSystemTrayIcon::NoIcon, 7000);
+}
+
+Systray::~Systray()
+{
+    delete _quitAction;
+    delete _aboutQtAction;
+    delete _aboutVekAction;
+    delete _settingAction;
+    delete _startAction;
+    delete _trayMenu;
+    delete _trayIcon;
+    Log::release();
+    // _controller, then the remaining children, go with the members and the base.
+}
+
+void Systray::on__startAction_triggered()
+{
+    QString text;
+    if (_startAction->text() == tr("Start")) {
+        Q_EMIT navigationStarted();
+        text = tr("Stop");
+    } else {
+        Q_EMIT navigationStoped();
+        text = tr("Start");
+    }
+    _startAction->setText(text);
+}
+
+void Systray::on__startEyeTracking_triggered()
+{
+    QString text;
+    if (_startEyeTracking->text() == tr("Enable EyeTracking")) {
+        text = tr("Disable EyeTracking");
+        Q_EMIT eyeTrackingStarted();
+    } else {
+        text = tr("Enable EyeTracking");
+        Q_EMIT eyeTrackingStopped();
+    }
+    _startEyeTracking->setText(text);
+}
+
+void Systray::on__aboutQtAction_triggered()
+{
+    QMessageBox::aboutQt(this, tr("About Qt"));
+}
+
+void Systray::on__settingAction_triggered()
+{
+    // The settings dialog is not part of this build yet: the entry does nothing.
+}
+
+void Systray::on__aboutVekAction_triggered()
+{
+    QMessageBox::about(this, tr("About VEK"), tr("Allows users to control machine by thinking."));
+}

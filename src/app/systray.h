@@ -1,0 +1,52 @@
+#pragma once
+
+#include "app/maincontroller.h"
+
+#include <QWidget>
+
+class QAction;
+class QMenu;
+class QSystemTrayIcon;
+
+// The program's permanent presence: the tray icon with its menu. It owns the main
+// controller and is the parent of the dialogs it opens; it is never shown itself.
+class Systray : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit Systray(QWidget *parent = nullptr);
+    ~Systray() override;
+
+    MainController &controller() { return _controller; }
+    QSystemTrayIcon *trayIcon() const { return _trayIcon; }
+    QMenu *trayMenu() const { return _trayMenu; }
+    QAction *startAction() const { return _startAction; }
+    QAction *startEyeTrackingAction() const { return _startEyeTracking; }
+
+Q_SIGNALS:
+    void navigationStarted();
+    void navigationStoped();
+    void eyeTrackingStarted();
+    void eyeTrackingStopped();
+
+public Q_SLOTS:
+    void on__startAction_triggered();
+    void on__startEyeTracking_triggered();
+
+private Q_SLOTS:
+    void on__aboutQtAction_triggered();
+    void on__settingAction_triggered();
+    void on__aboutVekAction_triggered();
+
+private:
+    MainController _controller;
+    QSystemTrayIcon *_trayIcon = nullptr;
+    QMenu *_trayMenu = nullptr;
+    QAction *_startEyeTracking = nullptr;
+    QAction *_startAction = nullptr;
+    QAction *_settingAction = nullptr;
+    QAction *_aboutQtAction = nullptr;
+    QAction *_aboutVekAction = nullptr;
+    QAction *_quitAction = nullptr;
+};

@@ -1,0 +1,85 @@
+#include "app/view.h"
+
+#include "actions/moveaction.h"
+#include "actions/validaction.h"
+#include "app/maincontroller.h"
+#include "app/systray.h"
+#include "navigation/abstractscene.h"
+#include "platform/icommunicationgraphicalserver.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QScreen>
+
+View::View(MainController *controller, Systray *systray)
+    : QGraphicsView(static_cast<QWidget *>(nullptr))
+    , controller(controller)
+{
+    setWindowIcon(QIcon(QStringLiteral(":/images/systray-transparent-32x32.png")));
+    connect(this, &View::actionEmitted, controller, &MainController::on_action_emitted);
+    if (systray)
+        connect(this, &View::triggered, systray, &Systray::on__startAction_triggered);
+}
+
+View::~View() = default;
+
+void View::initializeOverlay()
+{
+    AbstractScene *scene = controller->currentScene();
+    if (scene) {
+        setScene(scene);
+        setGeometry(scene->region());
+    } else if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        // No start menu configured: an empty overlay over the whole screen.
+        setScene(nullptr);
+        setGeometry(screen->geometry());
+    }
+    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    setStyleSheet(QStringLiteral("background: transparent"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setWindowState(Qt::WindowFullScreen);
+    setInteractive(false);
+    activateWindow();
+}
+
+void View::showOverlay()
+{
+    show();
+    raise();
+    activateWindow();
+}
+
+void View::hideAndFlush()
+{
+    hide();
+    // Let the window system see the unmap before the caller blocks the GUI
+    // thread; key presses stay queued for after the wait.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (ICommunicationGraphicalServer *explorer = controller->explorer())
+        explorer->sync();
+}
+
+void View::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    if (key == Qt::Key_Return) {
+        ValidAction action;
+        Q_EMIT actionEmitted(action);
+    } else if (key >= Qt::Key_Left && key <= Qt::Key_Down) {
+        MoveAction action(key);
+        Q_EMIT actionEmitted(action);
+    }
+    // Any other key is ignored, and the graphics view never scrolls.
+}
+
+void View::closeEvent(QCloseEvent *event)
+{
+    Q_EMIT triggered();
+    event->accept();
+}
