@@ -1,249 +1,204 @@
-// The pop-menu and close actions against a real controller and its scene stack.
+#include "../app/controllerfixture.h"
 
-#include "actions/closeaction.h"
+#include "actions/execmenuaction.h"
 #include "actions/idomfactory.h"
 #include "actions/popmenuaction.h"
+#include "actions/quitaction.h"
+#include "actions/readaction.h"
 #include "actions/registration.h"
-#include "app/maincontroller.h"
-#include "navigation/abstractitem.h"
-#include "navigation/layer.h"
-#include "navigation/menu.h"
-#include "testsupport.h"
 
 #include <QDomDocument>
-#include <QPointer>
-#include <QProcess>
-#include <QSettings>
+#include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
 
-namespace {
+using namespace fixture;
 
-QString menuFile(const QString &id, int entries)
+namespace {
+std::unique_ptr<IAction> fromXml(const QString &element)
 {
-    QString xml = QStringLiteral("<menu id=\"%1\">").arg(id);
-    for (int i = 0; i < entries; ++i)
-        xml += QStringLiteral(R"(<box type="2" x="%1" y="0" width="100" height="100"/>)").arg(i * 120);
-    return xml + QStringLiteral("</menu>");
+    QDomDocument document;
+    if (!document.setContent(element))
+        return nullptr;
+    return std::unique_ptr<IAction>(IDomFactory::createInstance(document.documentElement()));
 }
 
-// A controller whose configuration holds the menus "Home" (3 entries) and
-// "Tools" (2 entries), and a 3 x 3 grid for programs.
-struct Fixture
+QStringList sceneNames(const MainController &controller)
 {
-    vektest::IsolatedEnvironment env;
-    std::unique_ptr<MainController> controller;
-
-    Fixture()
-    {
-        QSettings().setValue(QStringLiteral("general/squareNumber"), 3);
-        registerActionTypes();
-        controller = std::make_unique<MainController>(nullptr);
-        for (const auto &[id, entries] : { std::pair<QString, int> { "Home", 3 }, { "Tools", 2 } })
-            controller->configuration().loadFile(vektest::writeFile(
-                env.filePath(id + QStringLiteral(".xml")), menuFile(id, entries).toUtf8()));
-        env.clearLog();
-    }
-
-    Layer *openLayer(const QString &program)
-    {
-        ProgramContext context;
-        context.program = program;
-        context.region = QRect(0, 0, 300, 300);
-        Layer *layer = controller->createLayer(context);
-        controller->showScene(layer);
-        return layer;
-    }
-
-    void pop(const QString &id)
-    {
-        PopMenuAction action(id);
-        action.exec(*controller);
-    }
-
-    QStringList stackNames() const
-    {
-        QStringList names;
-        for (AbstractScene *scene : controller->scenes())
-            names << scene->name();
-        return names;
-    }
-};
-
+    QStringList names;
+    for (const AbstractScene *scene : controller.scenes())
+        names << scene->name();
+    return names;
+}
 } // namespace
 
-class MenuActionsTest : public QObject
+class TestMenuActions : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
-    void popMenuReading_data();
-    void popMenuReading();
-    void popMenuBuildsThenReusesTheMenu();
-    void popMenuUnknownIdShowsNothing();
-    void popMenuNamedLikeALayerBuildsAMenu();
-    void close_data();
-    void close();
-    void layerClosesWhenItsProgramEnds_data();
-    void layerClosesWhenItsProgramEnds();
+    void init()
+    {
+        env = std::make_unique<vektest::IsolatedEnvironment>();
+        controller = std::make_unique<MainController>(nullptr);
+        loadAll(controller->configuration(), env->path());
+    }
+
+    void cleanup()
+    {
+        controller.reset();
+        env.reset();
+    }
+
+    void registrationOrder()
+    {
+        registerActionTypes();
+        // The fixed start-up order; types another part of the program adds
+        // take their places in between.
+        const QStringList order{"Cancel", "Click", "Close", "Keyboard", "ExecMenu", "ExecProcess",
+                                "Move", "PopMenu", "Quit", "Read", "Zoom"};
+        QStringList logged;
+        for (const QString &line : env->logLines()) {
+            if (line.startsWith(QLatin1String("INFO: Action enregistree: ")))
+                logged << line.mid(int(qstrlen("INFO: Action enregistree: "))).section(QStringLiteral("Valeur"), 0, 0);
+        }
+        for (const char *mine : {"Cancel", "ExecMenu", "Move", "Quit", "Read", "Zoom"})
+            QVERIFY2(logged.contains(QLatin1String(mine)), mine);
+        QStringList expected = order;
+        expected.erase(std::remove_if(expected.begin(), expected.end(),
+                                      [&](const QString &name) { return !logged.contains(name); }),
+                       expected.end());
+        QCOMPARE(logged, expected);
+    }
+
+    void execMenuRunsItsChildrenInOrder()
+    {
+        registerActionTypes();
+        env->clearLog();
+        // The second child has no id and is dropped; the others run in order and
+        // each sees what the one before did.
+        std::unique_ptr<IAction> action = fromXml(QStringLiteral(R"(<action id="ExecMenu">
+            <action id="PopMenu" MenuId="Sub"/>
+            <action MenuId="Home"/>
+            <note/>
+            <action id="PopMenu" MenuId="Navigation"/>
+            <action id="Cancel"/>
+          </action>)"));
+        auto *execMenu = dynamic_cast<ExecMenuAction *>(action.get());
+        QVERIFY(execMenu);
+        QCOMPARE(execMenu->children().size(), 3);
+        QCOMPARE(env->logLines().count(QStringLiteral("DEBUG: action added")), 4);
+
+        PopMenuAction(QStringLiteral("Home")).exec(*controller);
+        action->exec(*controller);
+        QCOMPARE(sceneNames(*controller), (QStringList{"Sub", "Home"}));
+        QVERIFY(!env->logContains(QStringLiteral("Action null, rien a executer")));
+    }
+
+    void execMenuNested()
+    {
+        registerActionTypes();
+        std::unique_ptr<IAction> action = fromXml(QStringLiteral(R"(<action id="ExecMenu">
+            <action id="ExecMenu"><action id="PopMenu" MenuId="Sub"/></action>
+            <action id="PopMenu" MenuId="Navigation"/>
+          </action>)"));
+        action->exec(*controller);
+        QCOMPARE(sceneNames(*controller), (QStringList{"Navigation", "Sub"}));
+    }
+
+    void execMenuWithoutChildren()
+    {
+        registerActionTypes();
+        std::unique_ptr<IAction> action = fromXml(QStringLiteral(R"(<action id="ExecMenu"><action id="Nope"/></action>)"));
+        action->exec(*controller);
+        QVERIFY(env->logContains(QStringLiteral("DEBUG: Action null, rien a executer")));
+        QVERIFY(controller->scenes().isEmpty());
+    }
+
+    void quitClosesTheOverlayOnly()
+    {
+        controller->on_start_navigation();
+        View &view = controller->view();
+        QSignalSpy triggered(&view, &View::triggered);
+        QuitAction().exec(*controller);
+        QCOMPARE(triggered.count(), 1);
+        QVERIFY(!view.isVisible());
+        QCOMPARE(controller->scenes().size(), 1); // the stack is kept
+    }
+
+    void readTime_data()
+    {
+        QTest::addColumn<QString>("element");
+        QTest::addColumn<uint>("time");
+        QTest::newRow("absent") << R"(<action id="Read"/>)" << 700u;
+        QTest::newRow("zero") << R"(<action id="Read" time="0"/>)" << 0u;
+        QTest::newRow("set") << R"(<action id="Read" time="1500"/>)" << 1500u;
+        QTest::newRow("not a number") << R"(<action id="Read" time="soon"/>)" << 0u;
+    }
+
+    void readTime()
+    {
+        QFETCH(QString, element);
+        QFETCH(uint, time);
+        QDomDocument document;
+        QVERIFY(document.setContent(element));
+        ReadAction read(document.documentElement());
+        QCOMPARE(read.time(), time);
+    }
+
+    void readHidesWaitsAndShows_data()
+    {
+        QTest::addColumn<QString>("element");
+        QTest::addColumn<int>("atLeastMs");
+        QTest::newRow("no wait") << R"(<action id="Read" time="0"/>)" << 0;
+        QTest::newRow("default wait") << R"(<action id="Read"/>)" << 700;
+    }
+
+    void readHidesWaitsAndShows()
+    {
+        QFETCH(QString, element);
+        QFETCH(int, atLeastMs);
+        controller->on_start_navigation();
+        View &view = controller->view();
+
+        // Record every change of visibility the action makes.
+        struct Watcher : QObject
+        {
+            QStringList seen;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::Hide)
+                    seen << QStringLiteral("hide");
+                else if (event->type() == QEvent::Show)
+                    seen << QStringLiteral("show");
+                return false;
+            }
+        } watcher;
+        view.installEventFilter(&watcher);
+
+        QDomDocument document;
+        QVERIFY(document.setContent(element));
+        ReadAction read(document.documentElement());
+        QElapsedTimer timer;
+        timer.start();
+        read.exec(*controller);
+        const qint64 elapsed = timer.elapsed();
+        view.removeEventFilter(&watcher);
+
+        QCOMPARE(watcher.seen, (QStringList{"hide", "show"}));
+        QVERIFY(view.isVisible());
+        QVERIFY2(elapsed >= atLeastMs, qPrintable(QString::number(elapsed)));
+        if (atLeastMs == 0)
+            QVERIFY2(elapsed < 700, qPrintable(QString::number(elapsed))); // did not fall back to 700
+        QVERIFY(env->logContains(QStringLiteral("DEBUG: ReadAction::exec")));
+    }
+
+private:
+    std::unique_ptr<vektest::IsolatedEnvironment> env;
+    std::unique_ptr<MainController> controller;
 };
 
-void MenuActionsTest::popMenuReading_data()
-{
-    QTest::addColumn<QString>("xml");
-    QTest::addColumn<QString>("menuId");
-
-    QTest::newRow("menu id") << R"(<action id="PopMenu" MenuId="Tools"/>)"
-                             << "Tools";
-    QTest::newRow("no menu id") << R"(<action id="PopMenu"/>)"
-                                << "";
-    QTest::newRow("id is case-sensitive") << R"(<action id="PopMenu" menuid="Tools"/>)"
-                                          << "";
-}
-
-void MenuActionsTest::popMenuReading()
-{
-    QFETCH(QString, xml);
-    QFETCH(QString, menuId);
-    vektest::IsolatedEnvironment env;
-    registerActionTypes();
-    QDomDocument document;
-    QVERIFY(document.setContent(xml));
-
-    std::unique_ptr<IAction> action(IDomFactory::createInstance(document.documentElement()));
-    auto *popMenu = dynamic_cast<PopMenuAction *>(action.get());
-    QVERIFY(popMenu);
-    QCOMPARE(popMenu->menuId(), menuId);
-    QVERIFY(env.logContains(
-        QStringLiteral("DEBUG: PopMenuAction::PopMenuAction(QDomElement const & domElement)")));
-
-    PopMenuAction fromId(QStringLiteral("Navigation"));
-    QCOMPARE(fromId.menuId(), QStringLiteral("Navigation"));
-    QVERIFY(env.logContains(QStringLiteral("DEBUG: PopMenuAction::PopMenuAction(QString const & menuId)")));
-
-    // "Close" from a file names no scene.
-    QVERIFY(document.setContent(QStringLiteral(R"(<action id="Close" scene="Home"/>)")));
-    std::unique_ptr<IAction> close(IDomFactory::createInstance(document.documentElement()));
-    auto *closeAction = dynamic_cast<CloseAction *>(close.get());
-    QVERIFY(closeAction);
-    QVERIFY(!closeAction->scene());
-}
-
-void MenuActionsTest::popMenuBuildsThenReusesTheMenu()
-{
-    Fixture f;
-    f.pop(QStringLiteral("Home"));
-    QVERIFY(f.env.logContains(QStringLiteral("DEBUG: PopMenuAction::exec")));
-    QCOMPARE(f.stackNames(), QStringList({ "Home" }));
-    AbstractScene *home = f.controller->currentScene();
-    QCOMPARE(home->type(), int(AbstractScene::MenuScene));
-    QCOMPARE(home->itemList().size(), 3);
-    QCOMPARE(f.controller->view().scene(), home);
-    QCOMPARE(home->focusedItem(), home->itemList().first());
-
-    home->handleKey(Qt::Key_Right);
-    f.openLayer(QStringLiteral("editor"));
-    f.pop(QStringLiteral("Tools"));
-    QCOMPARE(f.stackNames(), QStringList({ "Tools", "editor", "Home" }));
-
-    // Popped again: the same scene comes to the front with its focus reset.
-    f.pop(QStringLiteral("Home"));
-    QCOMPARE(f.stackNames(), QStringList({ "Home", "Tools", "editor" }));
-    QCOMPARE(f.controller->currentScene(), home);
-    QCOMPARE(home->focusedItem(), home->itemList().first());
-    QCOMPARE(f.controller->view().scene(), home);
-}
-
-void MenuActionsTest::popMenuUnknownIdShowsNothing()
-{
-    Fixture f;
-    f.pop(QStringLiteral("Home"));
-    f.pop(QStringLiteral("Nowhere"));
-    QCOMPARE(f.stackNames(), QStringList({ "Home" }));
-    QVERIFY(f.env.logContains(QStringLiteral("WARNING: Unknown menu")));
-}
-
-void MenuActionsTest::popMenuNamedLikeALayerBuildsAMenu()
-{
-    Fixture f;
-    Layer *layer = f.openLayer(QStringLiteral("Tools"));
-    f.pop(QStringLiteral("Tools"));
-    QCOMPARE(f.stackNames(), QStringList({ "Tools", "Tools" }));
-    QVERIFY(f.controller->currentScene() != layer);
-    QCOMPARE(f.controller->currentScene()->type(), int(AbstractScene::MenuScene));
-}
-
-void MenuActionsTest::close_data()
-{
-    QTest::addColumn<QString>("target");
-    QTest::addColumn<QStringList>("expectedStack");
-
-    // Stack before: front, back, Home.
-    QTest::newRow("from a file: the layer nearest the front") << "" << QStringList { "Home", "back" };
-    QTest::newRow("a given layer") << "back" << QStringList { "Home", "front" };
-    QTest::newRow("a scene no longer in the stack") << "gone" << QStringList { "front", "back", "Home" };
-}
-
-void MenuActionsTest::close()
-{
-    QFETCH(QString, target);
-    QFETCH(QStringList, expectedStack);
-    Fixture f;
-    f.pop(QStringLiteral("Home"));
-    QPointer<Layer> back = f.openLayer(QStringLiteral("back"));
-    QPointer<Layer> front = f.openLayer(QStringLiteral("front"));
-    Layer gone(ProgramContext { QStringLiteral("gone"), 0, QRect(0, 0, 10, 10) }, nullptr);
-
-    AbstractScene *scene = target == QLatin1String("back") ? static_cast<AbstractScene *>(back)
-        : target == QLatin1String("gone")                  ? &gone
-                                                           : nullptr;
-    CloseAction action(scene);
-    action.exec(*f.controller);
-    QCOMPARE(f.stackNames(), expectedStack);
-
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCOMPARE(front.isNull(), !expectedStack.contains(QStringLiteral("front")));
-    QCOMPARE(back.isNull(), !expectedStack.contains(QStringLiteral("back")));
-
-    // With no layer left, a close does nothing.
-    CloseAction again;
-    again.exec(*f.controller);
-    again.exec(*f.controller);
-    QVERIFY(f.stackNames().contains(QStringLiteral("Home")));
-}
-
-void MenuActionsTest::layerClosesWhenItsProgramEnds_data()
-{
-    QTest::addColumn<QString>("program");
-    QTest::addColumn<QStringList>("arguments");
-
-    QTest::newRow("exits") << "/bin/true" << QStringList {};
-    // Both an error and the end are signalled: the layer closes once.
-    QTest::newRow("crashes") << "/bin/sh" << QStringList { "-c", "kill -KILL $$" };
-    QTest::newRow("fails to start") << "/nonexistent/vek-program" << QStringList {};
-}
-
-void MenuActionsTest::layerClosesWhenItsProgramEnds()
-{
-    QFETCH(QString, program);
-    QFETCH(QStringList, arguments);
-    Fixture f;
-    f.openLayer(QStringLiteral("other"));
-    f.pop(QStringLiteral("Home"));
-    QPointer<Layer> layer = f.openLayer(QStringLiteral("program"));
-    QCOMPARE(f.stackNames(), QStringList({ "program", "Home", "other" }));
-
-    auto *process = new QProcess;
-    layer->attachProcess(process);
-    process->start(program, arguments);
-
-    QTRY_COMPARE(f.stackNames(), QStringList({ "Home", "other" }));
-    QCOMPARE(f.controller->view().scene(), f.controller->currentScene());
-    QTRY_VERIFY(layer.isNull());
-    QTest::qWait(50);
-    QCOMPARE(f.stackNames(), QStringList({ "Home", "other" }));
-}
-
-QTEST_MAIN(MenuActionsTest)
+QTEST_MAIN(TestMenuActions)
 #include "tst_menuactions.moc"
