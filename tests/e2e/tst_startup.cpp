@@ -28,16 +28,17 @@ public:
         m_ok = QFile::copy(build + QStringLiteral("/bin/vek"), program())
             && QFile::setPermissions(program(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)
             && copy(build + QStringLiteral("/share/vek/common/schema.xsd"),
-                    QStringLiteral("share/vek/common/schema.xsd"));
+                QStringLiteral("share/vek/common/schema.xsd"));
         const QDir translations(build + QStringLiteral("/share/vek/translations"), QStringLiteral("*.qm"));
         for (const QString &name : translations.entryList())
-            m_ok = m_ok && copy(translations.filePath(name), QStringLiteral("share/vek/translations/") + name);
+            m_ok
+                = m_ok && copy(translations.filePath(name), QStringLiteral("share/vek/translations/") + name);
 
         menu(QStringLiteral("Home.xml"),
-             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<menu id=\"Home\">\n"
-             "  <box type=\"2\" x=\"100\" y=\"100\" width=\"300\" height=\"100\">\n"
-             "    <style text=\"Quit\" fr-text=\"Quitter\" rounded=\"true\"/>\n"
-             "    <action id=\"Quit\"/>\n  </box>\n</menu>\n");
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<menu id=\"Home\">\n"
+            "  <box type=\"2\" x=\"100\" y=\"100\" width=\"300\" height=\"100\">\n"
+            "    <style text=\"Quit\" fr-text=\"Quitter\" rounded=\"true\"/>\n"
+            "    <action id=\"Quit\"/>\n  </box>\n</menu>\n");
         menu(QStringLiteral("invalid.xml"), "<menu id=\"Invalid\"><box><label/></box></menu>\n");
         menu(QStringLiteral("malformed.xml"), "<menu id=\"Broken\">\n<box>\n</menu>\n");
     }
@@ -102,7 +103,8 @@ private:
 };
 
 // Ends a process we started, whatever happened in the test.
-struct ProcessGuard {
+struct ProcessGuard
+{
     QProcess &process;
     ~ProcessGuard()
     {
@@ -145,43 +147,44 @@ void TestStartup::withoutTrayShowsTheCriticalBoxAndExitsWithOne()
 {
     const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
     const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
-    QVERIFY2(!xvfb.isEmpty() && !xdotool.isEmpty(), "Xvfb and xdotool are needed (scripts/test installs them)");
+    QVERIFY2(
+        !xvfb.isEmpty() && !xdotool.isEmpty(), "Xvfb and xdotool are needed (scripts/test installs them)");
 
     ProgramTree tree;
     QVERIFY(tree.ok());
 
     // A private X server with nothing on it: no window manager, no tray.
     QProcess server;
-    ProcessGuard serverGuard{server};
-    server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                        QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-                        QStringLiteral("tcp")});
+    ProcessGuard serverGuard { server };
+    server.start(xvfb,
+        { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+            QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp") });
     QVERIFY(server.waitForStarted(10000));
     QTRY_VERIFY_WITH_TIMEOUT(server.canReadLine(), 15000);
     const QString display = QLatin1Char(':') + QString::fromLatin1(server.readLine()).trimmed();
 
     QProcess vek;
-    ProcessGuard vekGuard{vek};
+    ProcessGuard vekGuard { vek };
     tree.start(vek, display);
     QVERIFY(vek.waitForStarted(10000));
 
     QString window;
     QTRY_VERIFY_WITH_TIMEOUT(
-        !(window = run(xdotool, {QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Systray$")},
-                       display))
+        !(window = run(xdotool,
+              { QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Systray$") }, display))
              .isEmpty(),
         20000);
     window = window.section(QLatin1Char('\n'), 0, 0);
     // The box belongs to the program and is still waiting for an answer.
-    const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window}, display);
+    const QString info = run(QStringLiteral("xwininfo"), { QStringLiteral("-id"), window }, display);
     QVERIFY2(info.contains(QLatin1String("IsViewable")), qPrintable(info));
     QCOMPARE(vek.state(), QProcess::Running);
 
-    run(xdotool, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}, display);
-    run(xdotool, {QStringLiteral("key"), QStringLiteral("Return")}, display);
+    run(xdotool, { QStringLiteral("windowfocus"), QStringLiteral("--sync"), window }, display);
+    run(xdotool, { QStringLiteral("key"), QStringLiteral("Return") }, display);
     if (!vek.waitForFinished(5000)) { // the focus may have gone elsewhere
-        run(xdotool, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}, display);
-        run(xdotool, {QStringLiteral("key"), QStringLiteral("Escape")}, display);
+        run(xdotool, { QStringLiteral("windowfocus"), QStringLiteral("--sync"), window }, display);
+        run(xdotool, { QStringLiteral("key"), QStringLiteral("Escape") }, display);
         QVERIFY(vek.waitForFinished(10000));
     }
     QCOMPARE(vek.exitStatus(), QProcess::NormalExit);
@@ -202,9 +205,10 @@ void TestStartup::withoutTrayShowsTheCriticalBoxAndExitsWithOne()
             keys << group + QLatin1Char('/') + line.section(QLatin1Char('='), 0, 0);
     }
     keys.sort();
-    QCOMPARE(keys, QStringList({"color/blur", "color/focus", "color/opacity", "color/text", "general/customCheck",
-                                "general/customXMLPath", "general/squareNumber", "server/password",
-                                "server/passwordCheckBox", "server/port"}));
+    QCOMPARE(keys,
+        QStringList({ "color/blur", "color/focus", "color/opacity", "color/text", "general/customCheck",
+            "general/customXMLPath", "general/squareNumber", "server/password", "server/passwordCheckBox",
+            "server/port" }));
     QVERIFY(lines.contains(QStringLiteral("squareNumber=3")));
     QVERIFY(lines.contains(QStringLiteral("port=5900")));
 }
@@ -219,13 +223,15 @@ void TestStartup::withTrayLoadsTheMenusAndEndsCleanlyOnSigterm()
     tree.writeSettings("[%General]\nlanguage=fr_FR\n"); // Qt's name for the group "general"
 
     QProcess vek;
-    ProcessGuard vekGuard{vek};
+    ProcessGuard vekGuard { vek };
     tree.start(vek, display);
     QVERIFY(vek.waitForStarted(10000));
 
     // Loading ends with the program folders, after every menu file.
-    const QString programsLine = QStringLiteral("INFO: Tentative de chargement des fichiers xml pour les programmes");
-    QTRY_VERIFY_WITH_TIMEOUT(tree.logLines().contains(programsLine) || vek.state() != QProcess::Running, 30000);
+    const QString programsLine
+        = QStringLiteral("INFO: Tentative de chargement des fichiers xml pour les programmes");
+    QTRY_VERIFY_WITH_TIMEOUT(
+        tree.logLines().contains(programsLine) || vek.state() != QProcess::Running, 30000);
     QTest::qWait(1000);
     QVERIFY2(vek.state() == QProcess::Running, "the program must keep running");
 
@@ -236,22 +242,27 @@ void TestStartup::withTrayLoadsTheMenusAndEndsCleanlyOnSigterm()
         QStringLiteral("^(INFO: Translation qt_fr_FR loaded|WARNING: Failed to load translation qt_fr_FR)$"));
     QCOMPARE(lines.filter(qtLine).size(), 1);
     QCOMPARE(lines.filter(QStringLiteral("translation vek_"), Qt::CaseInsensitive),
-             QStringList{QStringLiteral("INFO: Translation vek_fr_FR loaded")});
+        QStringList { QStringLiteral("INFO: Translation vek_fr_FR loaded") });
 
     // The three files in name order: the good one, the one the schema refuses
     // (still loaded) and the one that is not well-formed (skipped).
     const QString menus = tree.menusDir() + QLatin1Char('/');
-    const int start = lineIndex(lines, QStringLiteral("INFO: Tentative de chargement des fichiers xml pour les menus"));
+    const int start
+        = lineIndex(lines, QStringLiteral("INFO: Tentative de chargement des fichiers xml pour les menus"));
     QVERIFY2(start >= 0, qPrintable(all));
-    const int home = lineIndex(lines, QStringLiteral("INFO: Trying to load file: ") + menus + QStringLiteral("Home.xml"), start);
+    const int home = lineIndex(
+        lines, QStringLiteral("INFO: Trying to load file: ") + menus + QStringLiteral("Home.xml"), start);
     const int homeId = lineIndex(lines, QStringLiteral("INFO: menu Id: Home"), home);
     const int notValid = lineIndex(lines, QStringLiteral("ERROR: xml file not valid"), homeId);
-    const int invalid = lineIndex(lines, QStringLiteral("INFO: Trying to load file: ") + menus + QStringLiteral("invalid.xml"), notValid);
+    const int invalid = lineIndex(lines,
+        QStringLiteral("INFO: Trying to load file: ") + menus + QStringLiteral("invalid.xml"), notValid);
     const int invalidId = lineIndex(lines, QStringLiteral("INFO: menu Id: Invalid"), invalid);
-    const int malformed = lineIndex(lines, QStringLiteral("ERROR: Fail during file loading : ") + menus + QStringLiteral("malformed.xml"), invalidId);
+    const int malformed = lineIndex(lines,
+        QStringLiteral("ERROR: Fail during file loading : ") + menus + QStringLiteral("malformed.xml"),
+        invalidId);
     QVERIFY2(home > start && homeId > home && notValid > homeId && invalid > notValid && invalidId > invalid
-                 && malformed > invalidId,
-             qPrintable(all));
+            && malformed > invalidId,
+        qPrintable(all));
     // The parser's message comes in the user's language (Qt's own translation).
     static const QRegularExpression cause(QStringLiteral("^Cause \\S.* at line = 3 - column = 7$"));
     QVERIFY2(cause.match(lines.value(malformed + 1)).hasMatch(), qPrintable(lines.value(malformed + 1)));
@@ -271,10 +282,12 @@ void TestStartup::withTrayLoadsTheMenusAndEndsCleanlyOnSigterm()
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray content = file.readAll();
     QVERIFY(content.endsWith('\n'));
-    static const QRegularExpression stamped(QStringLiteral("^\\[\\d\\d:\\d\\d:\\d\\d\\] (DEBUG|INFO|WARNING|ERROR): "));
+    static const QRegularExpression stamped(
+        QStringLiteral("^\\[\\d\\d:\\d\\d:\\d\\d\\] (DEBUG|INFO|WARNING|ERROR): "));
     const QStringList raw = QString::fromLocal8Bit(content).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (const QString &line : raw)
-        QVERIFY2(stamped.match(line).hasMatch() || line.startsWith(QLatin1String("Cause ")), qPrintable(line));
+        QVERIFY2(
+            stamped.match(line).hasMatch() || line.startsWith(QLatin1String("Cause ")), qPrintable(line));
     QVERIFY(raw.size() >= lines.size() - 1);
 }
 
