@@ -22,7 +22,7 @@ void restoreGeneralGroup(QSettings &settings)
     QList<QPair<QString, QVariant>> values;
     const QStringList keys = settings.allKeys();
     for (const QString &key : keys)
-        values.append({key, settings.value(key)});
+        values.append({ key, settings.value(key) });
     settings.endGroup();
     if (values.isEmpty())
         return;

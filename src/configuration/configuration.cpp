@@ -50,9 +50,11 @@ Configuration::Configuration()
 Configuration::Configuration(const QString &applicationDir)
     : m_applicationDir(applicationDir)
 {
-    Log::instance()->log(Log::Info, QStringLiteral("Tentative de chargement des fichiers xml pour les menus"));
+    Log::instance()->log(
+        Log::Info, QStringLiteral("Tentative de chargement des fichiers xml pour les menus"));
     loadDirectory(QStringLiteral("menus/"));
-    Log::instance()->log(Log::Info, QStringLiteral("Tentative de chargement des fichiers xml pour les programmes"));
+    Log::instance()->log(
+        Log::Info, QStringLiteral("Tentative de chargement des fichiers xml pour les programmes"));
     loadDirectory(QStringLiteral("boxes/"));
 }
 
@@ -64,17 +66,17 @@ Configuration::~Configuration()
 
 void Configuration::loadDirectory(const QString &subDirectory)
 {
-    const QStringList roots = {m_applicationDir + QStringLiteral("/../share/vek/config"),
-                               m_applicationDir + QStringLiteral("/../config")};
+    const QStringList roots = { m_applicationDir + QStringLiteral("/../share/vek/config"),
+        m_applicationDir + QStringLiteral("/../config") };
     for (const QString &root : roots) {
         const QString path = root + QLatin1Char('/') + subDirectory;
         QDir directory(path);
         if (!directory.exists()) {
-            Log::instance()->log(Log::Warning,
-                                 QDir::cleanPath(directory.absolutePath()) + QStringLiteral(" doesn't exist"));
+            Log::instance()->log(
+                Log::Warning, QDir::cleanPath(directory.absolutePath()) + QStringLiteral(" doesn't exist"));
             continue;
         }
-        directory.setNameFilters({QStringLiteral("*.xml")});
+        directory.setNameFilters({ QStringLiteral("*.xml") });
         directory.setSorting(QDir::Name | QDir::IgnoreCase);
         const QFileInfoList entries = directory.entryInfoList();
         for (const QFileInfo &entry : entries)
@@ -97,10 +99,9 @@ void Configuration::loadFile(const QString &path)
         && SafeXmlReader::read(file.readAll(), document, &errorMessage, &errorLine, &errorColumn);
     if (!loaded) {
         Log::instance()->log(Log::Error,
-                             QStringLiteral("Fail during file loading : ") + QFileInfo(path).absoluteFilePath()
-                                 + QStringLiteral("\nCause ") + errorMessage + QStringLiteral(" at line = ")
-                                 + QString::number(errorLine) + QStringLiteral(" - column = ")
-                                 + QString::number(errorColumn));
+            QStringLiteral("Fail during file loading : ") + QFileInfo(path).absoluteFilePath()
+                + QStringLiteral("\nCause ") + errorMessage + QStringLiteral(" at line = ")
+                + QString::number(errorLine) + QStringLiteral(" - column = ") + QString::number(errorColumn));
         return;
     }
     Log::instance()->log(Log::Info, QStringLiteral("Loading succeeded"));
@@ -135,8 +136,8 @@ void Configuration::loadFile(const QString &path)
 
 bool Configuration::validateFile(const QString &path)
 {
-    const QStringList directories = {m_applicationDir + QStringLiteral("/../share/vek/common"),
-                                     m_applicationDir + QStringLiteral("/../common")};
+    const QStringList directories = { m_applicationDir + QStringLiteral("/../share/vek/common"),
+        m_applicationDir + QStringLiteral("/../common") };
     QString schemaPath;
     for (const QString &directory : directories) {
         if (QFile::exists(directory + QLatin1String(kSchemaFileName))) {
@@ -167,11 +168,12 @@ bool Configuration::validateFile(const QString &path)
 
 void Configuration::programItems(const ProgramContext &context, QList<AbstractItem *> &items) const
 {
-    Log::instance()->log(Log::Info, QStringLiteral("Schema for '") + context.program + QStringLiteral("' asked"));
+    Log::instance()->log(
+        Log::Info, QStringLiteral("Schema for '") + context.program + QStringLiteral("' asked"));
     const auto found = m_programs.constFind(context.program.toLower());
     if (found == m_programs.constEnd()) {
         Log::instance()->log(Log::Warning,
-                             QStringLiteral("No configuration found for this program, loading the default schema"));
+            QStringLiteral("No configuration found for this program, loading the default schema"));
         appendItems(createGrid(context.region, 0), items);
         return;
     }
@@ -202,10 +204,10 @@ QList<Box *> Configuration::createGrid(const QRect &region, quint16 depth) const
     // a large setting): no grid then.
     if (cellWidth < 1 || cellHeight < 1) {
         Log::instance()->log(Log::Warning,
-                             QStringLiteral("A grid of %1 squares per side does not fit in %2 x %3 pixels")
-                                 .arg(n)
-                                 .arg(region.width())
-                                 .arg(region.height()));
+            QStringLiteral("A grid of %1 squares per side does not fit in %2 x %3 pixels")
+                .arg(n)
+                .arg(region.width())
+                .arg(region.height()));
         return cells;
     }
     cells.reserve(n * n);

@@ -16,7 +16,7 @@ void setError(QString *message, int *line, int *column, const QString &text, qin
 } // namespace
 
 bool SafeXmlReader::read(const QByteArray &content, QDomDocument &document, QString *errorMessage,
-                         int *errorLine, int *errorColumn)
+    int *errorLine, int *errorColumn)
 {
     QXmlStreamReader reader(content);
     qint64 expanded = 0;
@@ -26,8 +26,8 @@ bool SafeXmlReader::read(const QByteArray &content, QDomDocument &document, QStr
         case QXmlStreamReader::StartElement: {
             if (++depth > kMaxDepth) {
                 setError(errorMessage, errorLine, errorColumn,
-                         QStringLiteral("Elements nest deeper than %1 levels").arg(kMaxDepth),
-                         reader.lineNumber(), reader.columnNumber());
+                    QStringLiteral("Elements nest deeper than %1 levels").arg(kMaxDepth), reader.lineNumber(),
+                    reader.columnNumber());
                 return false;
             }
             const QXmlStreamAttributes attributes = reader.attributes();
@@ -47,8 +47,8 @@ bool SafeXmlReader::read(const QByteArray &content, QDomDocument &document, QStr
         }
         if (expanded > kMaxExpandedCharacters) {
             setError(errorMessage, errorLine, errorColumn,
-                     QStringLiteral("Document expands to more than %1 characters").arg(kMaxExpandedCharacters),
-                     reader.lineNumber(), reader.columnNumber());
+                QStringLiteral("Document expands to more than %1 characters").arg(kMaxExpandedCharacters),
+                reader.lineNumber(), reader.columnNumber());
             return false;
         }
     }

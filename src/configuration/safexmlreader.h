@@ -23,6 +23,6 @@ public:
 
     // Same contract as QDomDocument::setContent: false with a message and the
     // 1-based position of the fault when the document is refused.
-    static bool read(const QByteArray &content, QDomDocument &document, QString *errorMessage,
-                     int *errorLine, int *errorColumn);
+    static bool read(const QByteArray &content, QDomDocument &document, QString *errorMessage, int *errorLine,
+        int *errorColumn);
 };

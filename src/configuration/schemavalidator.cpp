@@ -4,13 +4,12 @@
 #include <QFileInfo>
 #include <QUrl>
 
-#include <libxml/parser.h>
-#include <libxml/xmlerror.h>
-#include <libxml/xmlschemas.h>
-
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
+#include <libxml/parser.h>
+#include <libxml/xmlerror.h>
+#include <libxml/xmlschemas.h>
 
 namespace {
 // No network, no DTD loading, no entity substitution; errors are reported to the
@@ -133,7 +132,8 @@ private:
 
 thread_local LibxmlScope *LibxmlScope::s_current = nullptr;
 
-struct DocDeleter {
+struct DocDeleter
+{
     void operator()(xmlDoc *doc) const { xmlFreeDoc(doc); }
 };
 using DocPtr = std::unique_ptr<xmlDoc, DocDeleter>;
@@ -159,14 +159,15 @@ DocPtr readDocument(const QString &path, QStringList &messages)
         messages << QStringLiteral("out of memory");
         return nullptr;
     }
-    DocPtr document(xmlCtxtReadMemory(parser, content.constData(), int(content.size()), url.constData(),
-                                      nullptr, kParseOptions));
+    DocPtr document(xmlCtxtReadMemory(
+        parser, content.constData(), int(content.size()), url.constData(), nullptr, kParseOptions));
     xmlFreeParserCtxt(parser);
     return document;
 }
 } // namespace
 
-struct SchemaValidator::Private {
+struct SchemaValidator::Private
+{
     DocPtr schemaDocument; // the compiled schema may point into it
     xmlSchemaPtr schema = nullptr;
 

@@ -1,6 +1,5 @@
 #include "actions/iaction.h"
 #include "actions/idomfactory.h"
-
 #include "testsupport.h"
 
 #include <QDomDocument>
@@ -17,7 +16,7 @@ public:
         load(element);
     }
     void load(const QDomElement &element) override { value = element.attribute(QStringLiteral("value")); }
-    void exec(MainController &) override {}
+    void exec(MainController &) override { }
 
     int creator;
     QString value;
@@ -79,9 +78,10 @@ void TestIDomFactory::registrationIsLoggedAndLastCreatorWins()
 
     // No separator between the type name and "Valeur".
     QCOMPARE(environment.logLines(),
-             QStringList({QStringLiteral("INFO: Action enregistree: TwiceValeur du pointeur : ") + address(createFirst),
-                          QStringLiteral("INFO: Action enregistree: TwiceValeur du pointeur : ")
-                              + address(createSecond)}));
+        QStringList(
+            { QStringLiteral("INFO: Action enregistree: TwiceValeur du pointeur : ") + address(createFirst),
+                QStringLiteral("INFO: Action enregistree: TwiceValeur du pointeur : ")
+                    + address(createSecond) }));
     QVERIFY(address(createFirst) != address(createSecond));
 
     QDomDocument document;
@@ -102,12 +102,15 @@ void TestIDomFactory::createInstance_data()
     QTest::newRow("registered type gets the whole element")
         << "<action id=\"Click\" value=\"v1\" type=\"3\"/>" << 1 << "v1"
         << "INFO: Demande d' instance de type: Click";
-    QTest::newRow("other attributes do not matter") << "<action id=\"Cancel\" key=\"5\" value=\"x\"/>" << 2
-                                                    << "x" << "INFO: Demande d' instance de type: Cancel";
+    QTest::newRow("other attributes do not matter")
+        << "<action id=\"Cancel\" key=\"5\" value=\"x\"/>" << 2 << "x"
+        << "INFO: Demande d' instance de type: Cancel";
     QTest::newRow("names are case-sensitive") << "<action id=\"click\"/>" << 0 << ""
                                               << "INFO: Demande d' instance de type: click";
-    QTest::newRow("no id") << "<action/>" << 0 << "" << "INFO: Demande d' instance de type: ";
-    QTest::newRow("empty id") << "<action id=\"\"/>" << 0 << "" << "INFO: Demande d' instance de type: ";
+    QTest::newRow("no id") << "<action/>" << 0 << ""
+                           << "INFO: Demande d' instance de type: ";
+    QTest::newRow("empty id") << "<action id=\"\"/>" << 0 << ""
+                              << "INFO: Demande d' instance de type: ";
     QTest::newRow("unknown type") << "<action id=\"Teleport\"/>" << 0 << ""
                                   << "INFO: Demande d' instance de type: Teleport";
     QTest::newRow("id with blanks is not trimmed") << "<action id=\" Click\"/>" << 0 << ""
@@ -126,7 +129,7 @@ void TestIDomFactory::createInstance()
     vektest::IsolatedEnvironment environment;
     QDomDocument document;
     std::unique_ptr<IAction> action(IDomFactory::createInstance(actionElement(document, xml)));
-    QCOMPARE(environment.logLines(), QStringList({logLine}));
+    QCOMPARE(environment.logLines(), QStringList({ logLine }));
     if (creator == 0) {
         QVERIFY(!action);
         return;

@@ -1,5 +1,4 @@
 #include "app/defaultsettings.h"
-
 #include "testsupport.h"
 
 #include <QFile>
@@ -45,9 +44,9 @@ void TestDefaultSettings::firstRunWritesEveryKeyButLanguage()
     QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(fileName));
     const QString content = QString::fromUtf8(file.readAll());
     // Qt writes the group "general" as "%General" (it differs from "General" only in case).
-    for (const char *line : {"[%General]", "squareNumber=3", "customCheck=true", "customXMLPath=./config/",
-                             "[color]", "focus=#aa0022", "blur=#624768", "opacity=0.5", "text=#ffffff",
-                             "[server]", "port=5900", "passwordCheckBox=false", "password="})
+    for (const char *line : { "[%General]", "squareNumber=3", "customCheck=true", "customXMLPath=./config/",
+             "[color]", "focus=#aa0022", "blur=#624768", "opacity=0.5", "text=#ffffff", "[server]",
+             "port=5900", "passwordCheckBox=false", "password=" })
         QVERIFY2(content.contains(QLatin1String(line)), line);
     QVERIFY(!content.contains(QLatin1String("language")));
 }
@@ -63,7 +62,8 @@ void TestDefaultSettings::storedValues_data()
 
     const QVariant missing;
     QTest::newRow("missing language stays missing") << "general/language" << missing << missing;
-    QTest::newRow("empty language becomes en_US") << "general/language" << QVariant(QString()) << QVariant("en_US");
+    QTest::newRow("empty language becomes en_US")
+        << "general/language" << QVariant(QString()) << QVariant("en_US");
     QTest::newRow("language kept") << "general/language" << QVariant("fr_FR") << QVariant("fr_FR");
     QTest::newRow("squareNumber text 4 kept") << "general/squareNumber" << QVariant("4") << QVariant("4");
     QTest::newRow("squareNumber empty gets 3") << "general/squareNumber" << QVariant("") << QVariant("3");
@@ -76,7 +76,8 @@ void TestDefaultSettings::storedValues_data()
     QTest::newRow("opacity 0.8 kept") << "color/opacity" << QVariant(0.8) << QVariant("0.8");
     QTest::newRow("opacity 0 kept") << "color/opacity" << QVariant("0") << QVariant("0");
     QTest::newRow("port kept") << "server/port" << QVariant("6000") << QVariant("6000");
-    QTest::newRow("passwordCheckBox true kept") << "server/passwordCheckBox" << QVariant(true) << QVariant("true");
+    QTest::newRow("passwordCheckBox true kept")
+        << "server/passwordCheckBox" << QVariant(true) << QVariant("true");
     QTest::newRow("password kept") << "server/password" << QVariant("s3cret") << QVariant("s3cret");
     QTest::newRow("empty password stays empty") << "server/password" << QVariant("") << QVariant("");
 }
@@ -129,8 +130,8 @@ void TestDefaultSettings::valuesFromAnEarlierRunAreRead()
     vektest::IsolatedEnvironment environment;
     const QString fileName = QSettings().fileName();
     QVERIFY(!vektest::writeFile(fileName,
-                                "[%General]\nlanguage=fr_FR\nsquareNumber=4\ncustomCheck=false\n"
-                                "[color]\nopacity=0.8\n")
+        "[%General]\nlanguage=fr_FR\nsquareNumber=4\ncustomCheck=false\n"
+        "[color]\nopacity=0.8\n")
                  .isEmpty());
     QSettings().sync(); // picks up the file written behind the store's back
 

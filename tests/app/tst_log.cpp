@@ -1,5 +1,4 @@
 #include "app/log.h"
-
 #include "testsupport.h"
 
 #include <QFile>
@@ -85,9 +84,9 @@ void TestLog::format_data()
                           << "[14:03:27] INFO: Demarrage de la navigation.";
     QTest::newRow("warning") << int(Log::Warning) << QTime(9, 5, 7) << "Unknown menu"
                              << "[09:05:07] WARNING: Unknown menu";
-    QTest::newRow("error, 24-hour clock, no fraction") << int(Log::Error) << QTime(23, 59, 59, 999)
-                                                       << "xml file not valid"
-                                                       << "[23:59:59] ERROR: xml file not valid";
+    QTest::newRow("error, 24-hour clock, no fraction")
+        << int(Log::Error) << QTime(23, 59, 59, 999) << "xml file not valid"
+        << "[23:59:59] ERROR: xml file not valid";
     QTest::newRow("empty message keeps the prefix blank") << int(Log::Info) << QTime(12, 0, 0) << ""
                                                           << "[12:00:00] INFO: ";
     QTest::newRow("non-ASCII text") << int(Log::Info) << QTime(8, 30, 0) << QString::fromUtf8("Démarrage")
@@ -148,14 +147,14 @@ void TestLog::releaseReopensInAppendMode()
     Log::release();
     Log::instance()->log(Log::Info, QStringLiteral("second logger"));
     QCOMPARE(environment.logLines(),
-             QStringList({QStringLiteral("INFO: first logger"), QStringLiteral("INFO: second logger")}));
+        QStringList({ QStringLiteral("INFO: first logger"), QStringLiteral("INFO: second logger") }));
 
     // A file deleted under the first logger comes back with the next one.
     QVERIFY(QFile::remove(QStringLiteral("Vek.log")));
     Log::instance()->log(Log::Info, QStringLiteral("lost"));
     Log::release();
     Log::instance()->log(Log::Info, QStringLiteral("third logger"));
-    QCOMPARE(environment.logLines(), QStringList({QStringLiteral("INFO: third logger")}));
+    QCOMPARE(environment.logLines(), QStringList({ QStringLiteral("INFO: third logger") }));
 }
 
 void TestLog::unopenableFileKeepsStandardError()
@@ -181,7 +180,8 @@ void TestLog::linesFromThreadsStayWhole()
     for (int t = 0; t < threadCount; ++t) {
         threads << QThread::create([t, payload] {
             for (int i = 0; i < linesPerThread; ++i)
-                Log::instance()->log(Log::Info, QStringLiteral("thread %1 line %2 %3").arg(t).arg(i).arg(payload));
+                Log::instance()->log(
+                    Log::Info, QStringLiteral("thread %1 line %2 %3").arg(t).arg(i).arg(payload));
         });
     }
     {
@@ -195,7 +195,8 @@ void TestLog::linesFromThreadsStayWhole()
 
     const QStringList lines = readLogFile().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), threadCount * linesPerThread);
-    const QRegularExpression whole(QStringLiteral("^\\[\\d\\d:\\d\\d:\\d\\d\\] INFO: thread \\d line \\d+ x{300}$"));
+    const QRegularExpression whole(
+        QStringLiteral("^\\[\\d\\d:\\d\\d:\\d\\d\\] INFO: thread \\d line \\d+ x{300}$"));
     for (const QString &line : lines)
         QVERIFY2(whole.match(line).hasMatch(), qPrintable(line.left(80)));
 }

@@ -1,6 +1,5 @@
 #include "actions/iaction.h"
 #include "configuration/box.h"
-
 #include "testsupport.h"
 
 #include <QDomDocument>
@@ -26,7 +25,7 @@ public:
         name = element.attribute(QStringLiteral("name"));
         menuId = element.attribute(QStringLiteral("MenuId"));
     }
-    void exec(MainController &) override {}
+    void exec(MainController &) override { }
 
     QString name;
     QString menuId;
@@ -91,22 +90,24 @@ void TestBox::attributes_data()
     QTest::newRow("no attributes") << "<box/>" << 1u << inclusive(0, 0, -1, -1) << false;
     QTest::newRow("full rectangle") << "<box x=\"10\" y=\"20\" width=\"100\" height=\"50\"/>" << 1u
                                     << inclusive(10, 20, 109, 69) << false;
-    QTest::newRow("attribute order does not matter")
-        << "<box height=\"50\" width=\"100\" y=\"20\" x=\"10\"/>" << 1u << inclusive(10, 20, 109, 69) << false;
+    QTest::newRow("attribute order does not matter") << "<box height=\"50\" width=\"100\" y=\"20\" x=\"10\"/>"
+                                                     << 1u << inclusive(10, 20, 109, 69) << false;
     QTest::newRow("only width") << "<box width=\"100\"/>" << 1u << inclusive(0, 0, 99, -1) << false;
     QTest::newRow("only height") << "<box y=\"5\" height=\"10\"/>" << 1u << inclusive(0, 5, -1, 14) << false;
-    QTest::newRow("position without size keeps -1 edges") << "<box x=\"30\" y=\"40\"/>" << 1u
-                                                          << inclusive(30, 40, -1, -1) << false;
-    QTest::newRow("negative position") << "<box x=\"-5\" width=\"10\"/>" << 1u << inclusive(-5, 0, 4, -1) << false;
+    QTest::newRow("position without size keeps -1 edges")
+        << "<box x=\"30\" y=\"40\"/>" << 1u << inclusive(30, 40, -1, -1) << false;
+    QTest::newRow("negative position")
+        << "<box x=\"-5\" width=\"10\"/>" << 1u << inclusive(-5, 0, 4, -1) << false;
     QTest::newRow("menu entry") << "<box type=\"2\"/>" << 2u << inclusive(0, 0, -1, -1) << false;
     QTest::newRow("unknown type is stored") << "<box type=\"7\"/>" << 7u << inclusive(0, 0, -1, -1) << false;
     QTest::newRow("type 0 read as 1") << "<box type=\"0\"/>" << 1u << inclusive(0, 0, -1, -1) << true;
-    QTest::newRow("non-numeric type read as 1") << "<box type=\"big\"/>" << 1u << inclusive(0, 0, -1, -1) << true;
+    QTest::newRow("non-numeric type read as 1")
+        << "<box type=\"big\"/>" << 1u << inclusive(0, 0, -1, -1) << true;
     QTest::newRow("negative type read as 1") << "<box type=\"-2\"/>" << 1u << inclusive(0, 0, -1, -1) << true;
     QTest::newRow("non-numeric numbers read as 0")
         << "<box x=\"ten\" y=\"20px\" width=\"abc\" height=\"5\"/>" << 1u << inclusive(0, 0, -1, 4) << false;
-    QTest::newRow("hexadecimal is not decimal") << "<box x=\"0x10\" width=\"10\"/>" << 1u
-                                                << inclusive(0, 0, 9, -1) << false;
+    QTest::newRow("hexadecimal is not decimal")
+        << "<box x=\"0x10\" width=\"10\"/>" << 1u << inclusive(0, 0, 9, -1) << false;
 }
 
 void TestBox::attributes()
@@ -136,9 +137,9 @@ void TestBox::lastActionAndStyleWin()
     vektest::IsolatedEnvironment environment;
     s_liveActions = 0;
     {
-        const std::unique_ptr<Box> box = parseBox(QStringLiteral(
-            "<box><action id=\"Traced\" name=\"first\"/><style text=\"one\"/><unknown/>"
-            "<action id=\"Traced\" name=\"second\"/><style font=\"Serif\"/></box>"));
+        const std::unique_ptr<Box> box = parseBox(
+            QStringLiteral("<box><action id=\"Traced\" name=\"first\"/><style text=\"one\"/><unknown/>"
+                           "<action id=\"Traced\" name=\"second\"/><style font=\"Serif\"/></box>"));
         QVERIFY(box);
         QCOMPARE(traceName(box.get()), QStringLiteral("second"));
         QCOMPARE(s_liveActions, 1); // the first action is not leaked
@@ -159,13 +160,13 @@ void TestBox::lastActionAndStyleWin()
 void TestBox::childrenNestAndKnowTheirParent()
 {
     vektest::IsolatedEnvironment environment;
-    const std::unique_ptr<Box> box = parseBox(QStringLiteral(
-        "<box x=\"1\"><children>"
-        "  <box x=\"2\"><children><box x=\"21\"/></children></box>"
-        "  <text>ignored</text>"
-        "  <box x=\"3\"/>"
-        "</children>"
-        "<children><box x=\"4\"/></children></box>"));
+    const std::unique_ptr<Box> box
+        = parseBox(QStringLiteral("<box x=\"1\"><children>"
+                                  "  <box x=\"2\"><children><box x=\"21\"/></children></box>"
+                                  "  <text>ignored</text>"
+                                  "  <box x=\"3\"/>"
+                                  "</children>"
+                                  "<children><box x=\"4\"/></children></box>"));
     QVERIFY(box);
     const QList<Box *> &children = box->children();
     QCOMPARE(children.size(), 3);
@@ -183,9 +184,9 @@ void TestBox::destructionFreesChildrenAndActions()
 {
     vektest::IsolatedEnvironment environment;
     s_liveActions = 0;
-    std::unique_ptr<Box> box = parseBox(QStringLiteral(
-        "<box><action id=\"Traced\"/><children><box><action id=\"Traced\"/><children>"
-        "<box><action id=\"Traced\"/></box></children></box></children></box>"));
+    std::unique_ptr<Box> box = parseBox(
+        QStringLiteral("<box><action id=\"Traced\"/><children><box><action id=\"Traced\"/><children>"
+                       "<box><action id=\"Traced\"/></box></children></box></children></box>"));
     QCOMPARE(s_liveActions, 3);
     box.reset();
     QCOMPARE(s_liveActions, 0);

@@ -1,6 +1,5 @@
 #include "configuration/boxstyle.h"
 #include "configuration/stylesettings.h"
-
 #include "testsupport.h"
 
 #include <QDomDocument>
@@ -69,16 +68,21 @@ void TestBoxStyle::text_data()
     const QString openOuvrir = QStringLiteral("text=\"Open\" fr-text=\"Ouvrir\"");
     QTest::newRow("fr_FR picks fr-text") << QVariant("fr_FR") << openOuvrir << "Ouvrir";
     QTest::newRow("en_US falls back to text") << QVariant("en_US") << openOuvrir << "Open";
-    QTest::newRow("en_US with en-text") << QVariant("en_US") << "text=\"Open\" en-text=\"Hello\" fr-text=\"Ouvrir\""
-                                        << "Hello";
+    QTest::newRow("en_US with en-text")
+        << QVariant("en_US") << "text=\"Open\" en-text=\"Hello\" fr-text=\"Ouvrir\""
+        << "Hello";
     QTest::newRow("language without country") << QVariant("fr") << openOuvrir << "Ouvrir";
     QTest::newRow("missing language looks for -text, then text") << QVariant() << openOuvrir << "Open";
     QTest::newRow("empty language") << QVariant("") << openOuvrir << "Open";
-    QTest::newRow("only the code before the first underscore") << QVariant("de_DE_x")
-                                                               << "text=\"a\" de-text=\"b\"" << "b";
-    QTest::newRow("language text alone") << QVariant("fr_FR") << "fr-text=\"Ouvrir\"" << "Ouvrir";
-    QTest::newRow("other language only") << QVariant("en_US") << "fr-text=\"Ouvrir\"" << "";
-    QTest::newRow("empty language text wins over text") << QVariant("fr_FR") << "text=\"Open\" fr-text=\"\"" << "";
+    QTest::newRow("only the code before the first underscore")
+        << QVariant("de_DE_x") << "text=\"a\" de-text=\"b\""
+        << "b";
+    QTest::newRow("language text alone") << QVariant("fr_FR") << "fr-text=\"Ouvrir\""
+                                         << "Ouvrir";
+    QTest::newRow("other language only") << QVariant("en_US") << "fr-text=\"Ouvrir\""
+                                         << "";
+    QTest::newRow("empty language text wins over text") << QVariant("fr_FR") << "text=\"Open\" fr-text=\"\""
+                                                        << "";
     QTest::newRow("attribute names are case-sensitive") << QVariant("fr_FR") << "text=\"Open\" FR-text=\"X\""
                                                         << "Open";
 }
@@ -110,22 +114,36 @@ void TestBoxStyle::attributes_data()
     QTest::addColumn<bool>("rounded");
 
     // Settings at load time: #aa0022, #624768, 0.5, #ffffff.
-    QTest::newRow("empty element takes the settings") << "" << "#aa0022" << "#624768" << "#ffffff" << 0.5f
-                                                      << "Arial" << 20 << "" << false;
-    QTest::newRow("rounded TRUE") << "rounded=\"TRUE\"" << "#aa0022" << "#624768" << "#ffffff" << 0.5f << "Arial"
-                                  << 20 << "" << true;
-    QTest::newRow("rounded true") << "rounded=\"true\"" << "#aa0022" << "#624768" << "#ffffff" << 0.5f << "Arial"
-                                  << 20 << "" << true;
-    QTest::newRow("rounded yes is not rounded") << "rounded=\"yes\"" << "#aa0022" << "#624768" << "#ffffff"
-                                                << 0.5f << "Arial" << 20 << "" << false;
+    QTest::newRow("empty element takes the settings") << ""
+                                                      << "#aa0022"
+                                                      << "#624768"
+                                                      << "#ffffff" << 0.5f << "Arial" << 20 << "" << false;
+    QTest::newRow("rounded TRUE") << "rounded=\"TRUE\""
+                                  << "#aa0022"
+                                  << "#624768"
+                                  << "#ffffff" << 0.5f << "Arial" << 20 << "" << true;
+    QTest::newRow("rounded true") << "rounded=\"true\""
+                                  << "#aa0022"
+                                  << "#624768"
+                                  << "#ffffff" << 0.5f << "Arial" << 20 << "" << true;
+    QTest::newRow("rounded yes is not rounded") << "rounded=\"yes\""
+                                                << "#aa0022"
+                                                << "#624768"
+                                                << "#ffffff" << 0.5f << "Arial" << 20 << "" << false;
     QTest::newRow("every attribute")
         << "focusColor=\"red\" blurColor=\"#123\" textColor=\"black\" opacity=\"0.25\" font=\"Serif\" "
            "fontSize=\"12\" imagePath=\":/images/home/home.png\""
-        << "red" << "#123" << "black" << 0.25f << "Serif" << 12 << ":/images/home/home.png" << false;
-    QTest::newRow("empty values are stored") << "font=\"\" focusColor=\"\" imagePath=\"\"" << "" << "#624768"
+        << "red"
+        << "#123"
+        << "black" << 0.25f << "Serif" << 12 << ":/images/home/home.png" << false;
+    QTest::newRow("empty values are stored") << "font=\"\" focusColor=\"\" imagePath=\"\""
+                                             << ""
+                                             << "#624768"
                                              << "#ffffff" << 0.5f << "" << 20 << "" << false;
-    QTest::newRow("non-numeric numbers read as 0") << "opacity=\"half\" fontSize=\"big\"" << "#aa0022"
-                                                   << "#624768" << "#ffffff" << 0.0f << "Arial" << 0 << "" << false;
+    QTest::newRow("non-numeric numbers read as 0") << "opacity=\"half\" fontSize=\"big\""
+                                                   << "#aa0022"
+                                                   << "#624768"
+                                                   << "#ffffff" << 0.0f << "Arial" << 0 << "" << false;
 }
 
 void TestBoxStyle::attributes()

@@ -3,7 +3,6 @@
 #include "configuration/configuration.h"
 #include "configuration/safexmlreader.h"
 #include "navigation/abstractitem.h"
-
 #include "testsupport.h"
 
 #include <QDir>
@@ -22,8 +21,8 @@ class CountedAction : public IAction
 public:
     explicit CountedAction(const QDomElement &) { ++s_liveActions; }
     ~CountedAction() override { --s_liveActions; }
-    void load(const QDomElement &) override {}
-    void exec(MainController &) override {}
+    void load(const QDomElement &) override { }
+    void exec(MainController &) override { }
 };
 
 IAction *createCounted(const QDomElement &element)
@@ -54,7 +53,7 @@ public:
     {
         mkdir(relativeDir);
         return QFile::copy(vektest::sourceDir() + QStringLiteral("/share/vek/common/schema.xsd"),
-                           path(relativeDir + QStringLiteral("/schema.xsd")));
+            path(relativeDir + QStringLiteral("/schema.xsd")));
     }
 
     const QString root;
@@ -124,17 +123,18 @@ void TestConfiguration::directoryCandidates_data()
     const QString shareBoxes = QStringLiteral("share/vek/config/boxes");
     const QString configBoxes = QStringLiteral("config/boxes");
 
-    QTest::newRow("both first candidates") << QStringList{shareMenus, configMenus, shareBoxes, configBoxes}
-                                           << QStringList{} << QStringList{"share"} << QStringList{"share"};
+    QTest::newRow("both first candidates")
+        << QStringList { shareMenus, configMenus, shareBoxes, configBoxes } << QStringList {}
+        << QStringList { "share" } << QStringList { "share" };
     QTest::newRow("only the second candidates")
-        << QStringList{configMenus, configBoxes} << QStringList{shareMenus, shareBoxes} << QStringList{"config"}
-        << QStringList{"config"};
-    QTest::newRow("menus in share, boxes in config") << QStringList{shareMenus, configBoxes}
-                                                     << QStringList{shareBoxes} << QStringList{"share"}
-                                                     << QStringList{"config"};
-    QTest::newRow("nothing at all") << QStringList{}
-                                    << QStringList{shareMenus, configMenus, shareBoxes, configBoxes}
-                                    << QStringList{} << QStringList{};
+        << QStringList { configMenus, configBoxes } << QStringList { shareMenus, shareBoxes }
+        << QStringList { "config" } << QStringList { "config" };
+    QTest::newRow("menus in share, boxes in config")
+        << QStringList { shareMenus, configBoxes } << QStringList { shareBoxes } << QStringList { "share" }
+        << QStringList { "config" };
+    QTest::newRow("nothing at all") << QStringList {}
+                                    << QStringList { shareMenus, configMenus, shareBoxes, configBoxes }
+                                    << QStringList {} << QStringList {};
 }
 
 void TestConfiguration::directoryCandidates()
@@ -150,7 +150,7 @@ void TestConfiguration::directoryCandidates()
     for (const QString &folder : folders) {
         const QByteArray id = folder.startsWith(QLatin1String("share")) ? "share" : "config";
         tree.write(folder + QStringLiteral("/file.xml"),
-                   menuFile(id, 1, folder.endsWith(QLatin1String("menus")) ? "menu" : "boxes"));
+            menuFile(id, 1, folder.endsWith(QLatin1String("menus")) ? "menu" : "boxes"));
     }
 
     // appDir/.. is the tree's root: the warnings name the folder without "..".
@@ -158,11 +158,13 @@ void TestConfiguration::directoryCandidates()
 
     QStringList expectedWarnings;
     for (const QString &folder : warnings)
-        expectedWarnings << QStringLiteral("WARNING: ") + tree.path(folder) + QStringLiteral(" doesn't exist");
+        expectedWarnings << QStringLiteral("WARNING: ") + tree.path(folder)
+                + QStringLiteral(" doesn't exist");
     const QStringList lines = environment.logLines();
     QCOMPARE(linesStartingWith(lines, QStringLiteral("WARNING: ")), expectedWarnings);
     QCOMPARE(lines.first(), QStringLiteral("INFO: Tentative de chargement des fichiers xml pour les menus"));
-    QVERIFY(lines.contains(QStringLiteral("INFO: Tentative de chargement des fichiers xml pour les programmes")));
+    QVERIFY(
+        lines.contains(QStringLiteral("INFO: Tentative de chargement des fichiers xml pour les programmes")));
     QCOMPARE(idsOf(configuration.menus()), menus);
     QCOMPARE(idsOf(configuration.programs()), programs);
 }
@@ -184,16 +186,16 @@ void TestConfiguration::filesLoadInNameOrderIgnoringCase()
     const QString absolute = tree.path(dir);
     const QStringList lines = environment.logLines();
     QCOMPARE(linesStartingWith(lines, QStringLiteral("INFO: Trying to load file: ")),
-             QStringList({QStringLiteral("INFO: Trying to load file: ") + absolute + QStringLiteral("A.XML"),
-                          QStringLiteral("INFO: Trying to load file: ") + absolute + QStringLiteral("b.xml"),
-                          QStringLiteral("INFO: Trying to load file: ") + absolute + QStringLiteral("c.Xml"),
-                          QStringLiteral("INFO: Trying to load file: ") + absolute + QStringLiteral("d.xml")}));
-    QCOMPARE(idsOf(configuration.menus()), QStringList({QStringLiteral("C"), QStringLiteral("Same")}));
+        QStringList({ QStringLiteral("INFO: Trying to load file: ") + absolute + QStringLiteral("A.XML"),
+            QStringLiteral("INFO: Trying to load file: ") + absolute + QStringLiteral("b.xml"),
+            QStringLiteral("INFO: Trying to load file: ") + absolute + QStringLiteral("c.Xml"),
+            QStringLiteral("INFO: Trying to load file: ") + absolute + QStringLiteral("d.xml") }));
+    QCOMPARE(idsOf(configuration.menus()), QStringList({ QStringLiteral("C"), QStringLiteral("Same") }));
     QCOMPARE(configuration.menus().value(QStringLiteral("Same")).size(), 1); // b.xml came after A.XML
     QCOMPARE(configuration.menus().value(QStringLiteral("C")).size(), 3);
     // The folder: not openable, empty cause, position 0.
-    const int error = lines.indexOf(QStringLiteral("ERROR: Fail during file loading : ") + absolute
-                                    + QStringLiteral("d.xml"));
+    const int error = lines.indexOf(
+        QStringLiteral("ERROR: Fail during file loading : ") + absolute + QStringLiteral("d.xml"));
     QVERIFY(error >= 0);
     QCOMPARE(lines.value(error + 1), QStringLiteral("Cause  at line = 0 - column = 0"));
 }
@@ -206,12 +208,13 @@ void TestConfiguration::schemaLocations_data()
     QTest::addColumn<QStringList>("errors");
     QTest::addColumn<bool>("goodIsValid");
 
-    QTest::newRow("first candidate") << "share" << QStringList{"ERROR: xml file not valid"} << true;
-    QTest::newRow("second candidate") << "common" << QStringList{"ERROR: xml file not valid"} << true;
+    QTest::newRow("first candidate") << "share" << QStringList { "ERROR: xml file not valid" } << true;
+    QTest::newRow("second candidate") << "common" << QStringList { "ERROR: xml file not valid" } << true;
     QTest::newRow("none") << "none"
-                          << QStringList{"ERROR: schema.xsd not found", "ERROR: schema.xsd not found"} << false;
+                          << QStringList { "ERROR: schema.xsd not found", "ERROR: schema.xsd not found" }
+                          << false;
     QTest::newRow("broken first candidate hides a good second one")
-        << "broken" << QStringList{"ERROR: schema.xsd not valid", "ERROR: schema.xsd not valid"} << false;
+        << "broken" << QStringList { "ERROR: schema.xsd not valid", "ERROR: schema.xsd not valid" } << false;
 }
 
 void TestConfiguration::schemaLocations()
@@ -230,20 +233,21 @@ void TestConfiguration::schemaLocations()
         tree.write(QStringLiteral("share/vek/common/schema.xsd"), "<xs:schema");
     const QString good = tree.write(QStringLiteral("share/vek/config/menus/1.xml"), menuFile("Good", 1));
     tree.write(QStringLiteral("share/vek/config/menus/2.xml"),
-               "<menu id=\"Invalid\"><box><label/></box><box type=\"9\"/></menu>");
+        "<menu id=\"Invalid\"><box><label/></box><box type=\"9\"/></menu>");
 
     const Configuration configuration(tree.appDir());
     QCOMPARE(linesStartingWith(environment.logLines(), QStringLiteral("ERROR: ")), errors);
-    QCOMPARE(idsOf(configuration.menus()), QStringList({QStringLiteral("Good"), QStringLiteral("Invalid")}));
+    QCOMPARE(
+        idsOf(configuration.menus()), QStringList({ QStringLiteral("Good"), QStringLiteral("Invalid") }));
     QCOMPARE(configuration.menus().value(QStringLiteral("Invalid")).size(), 2);
 
     // Validation alone, and the schema is looked for again for each file.
     Configuration &mutableConfiguration = const_cast<Configuration &>(configuration);
     QCOMPARE(mutableConfiguration.validateFile(good), goodIsValid);
     QVERIFY(QFile::remove(tree.path(QStringLiteral("share/vek/common/schema.xsd")))
-            || !QFile::exists(tree.path(QStringLiteral("share/vek/common/schema.xsd"))));
+        || !QFile::exists(tree.path(QStringLiteral("share/vek/common/schema.xsd"))));
     QCOMPARE(mutableConfiguration.validateFile(good),
-             layout == QLatin1String("common") || layout == QLatin1String("broken"));
+        layout == QLatin1String("common") || layout == QLatin1String("broken"));
 }
 
 void TestConfiguration::malformedFileIsReportedAndSkipped()
@@ -264,9 +268,11 @@ void TestConfiguration::malformedFileIsReportedAndSkipped()
     const QStringList lines = environment.logLines();
     const int error = lines.indexOf(QStringLiteral("ERROR: Fail during file loading : ") + brokenPath);
     QVERIFY2(error >= 0, qPrintable(lines.join(QLatin1Char('\n'))));
-    QCOMPARE(lines.value(error + 1), QStringLiteral("Cause Opening and ending tag mismatch. at line = 12 - column = 5"));
+    QCOMPARE(lines.value(error + 1),
+        QStringLiteral("Cause Opening and ending tag mismatch. at line = 12 - column = 5"));
     QVERIFY(lines.contains(QStringLiteral("ERROR: xml file not valid")));
-    QCOMPARE(idsOf(configuration.menus()), QStringList({QStringLiteral("After"), QStringLiteral("Before")}));
+    QCOMPARE(
+        idsOf(configuration.menus()), QStringList({ QStringLiteral("After"), QStringLiteral("Before") }));
     // No "Loading succeeded" and no id line for the broken file.
     QCOMPARE(lines.count(QStringLiteral("INFO: Loading succeeded")), 2);
     QVERIFY(!lines.contains(QStringLiteral("INFO: menu Id: Broken")));
@@ -281,23 +287,24 @@ void TestConfiguration::rootElements_data()
     QTest::addColumn<QStringList>("programs");
     QTest::addColumn<int>("boxes");
 
-    QTest::newRow("menu Home with three boxes") << menuFile("Home", 3) << "INFO: menu Id: Home"
-                                                << QStringList{"Home"} << QStringList{} << 3;
-    QTest::newRow("boxes file in the menus folder") << menuFile("editor", 2, "boxes") << "INFO: boxes Id: editor"
-                                                    << QStringList{} << QStringList{"editor"} << 2;
+    QTest::newRow("menu Home with three boxes")
+        << menuFile("Home", 3) << "INFO: menu Id: Home" << QStringList { "Home" } << QStringList {} << 3;
+    QTest::newRow("boxes file in the menus folder")
+        << menuFile("editor", 2, "boxes") << "INFO: boxes Id: editor" << QStringList {}
+        << QStringList { "editor" } << 2;
     QTest::newRow("boxes without box elements") << menuFile("editor", 0, "boxes") << "INFO: boxes Id: editor"
-                                                << QStringList{} << QStringList{} << 0;
-    QTest::newRow("menu without id") << QByteArray("<menu><box/></menu>") << "INFO: menu Id: " << QStringList{""}
-                                     << QStringList{} << 1;
+                                                << QStringList {} << QStringList {} << 0;
+    QTest::newRow("menu without id") << QByteArray("<menu><box/></menu>")
+                                     << "INFO: menu Id: " << QStringList { "" } << QStringList {} << 1;
     QTest::newRow("other children are ignored")
         << QByteArray("<menu id=\"M\"><item/><box/>text<!-- c --><children><box/></children><box/></menu>")
-        << "INFO: menu Id: M" << QStringList{"M"} << QStringList{} << 2;
+        << "INFO: menu Id: M" << QStringList { "M" } << QStringList {} << 2;
     QTest::newRow("only other children") << QByteArray("<menu id=\"M\"><item/></menu>") << "INFO: menu Id: M"
-                                         << QStringList{} << QStringList{} << 0;
-    QTest::newRow("other root") << QByteArray("<config id=\"X\"><box/></config>") << "" << QStringList{}
-                                << QStringList{} << 0;
-    QTest::newRow("root names are case-sensitive") << QByteArray("<Menu id=\"X\"><box/></Menu>") << ""
-                                                   << QStringList{} << QStringList{} << 0;
+                                         << QStringList {} << QStringList {} << 0;
+    QTest::newRow("other root") << QByteArray("<config id=\"X\"><box/></config>") << "" << QStringList {}
+                                << QStringList {} << 0;
+    QTest::newRow("root names are case-sensitive")
+        << QByteArray("<Menu id=\"X\"><box/></Menu>") << "" << QStringList {} << QStringList {} << 0;
 }
 
 void TestConfiguration::rootElements()
@@ -318,7 +325,8 @@ void TestConfiguration::rootElements()
     const int loaded = lines.indexOf(QStringLiteral("INFO: Loading succeeded"));
     QVERIFY(loaded >= 0);
     if (idLine.isEmpty())
-        QCOMPARE(lines.value(loaded + 1), QStringLiteral("INFO: Tentative de chargement des fichiers xml pour les programmes"));
+        QCOMPARE(lines.value(loaded + 1),
+            QStringLiteral("INFO: Tentative de chargement des fichiers xml pour les programmes"));
     else
         QCOMPARE(lines.value(loaded + 1), idLine);
     QCOMPARE(idsOf(configuration.menus()), menus);
@@ -371,15 +379,15 @@ void TestConfiguration::hostileFiles()
     QVERIFY(tree.copySchema(QStringLiteral("share/vek/common")));
 
     // Reading this file would add two boxes and a text.
-    const QString secret = tree.write(QStringLiteral("secret.xml"),
-                                      "<box type=\"2\"><style text=\"TOPSECRET\"/></box><box/>");
+    const QString secret
+        = tree.write(QStringLiteral("secret.xml"), "<box type=\"2\"><style text=\"TOPSECRET\"/></box><box/>");
     const QByteArray secretUrl = QUrl::fromLocalFile(secret).toEncoded();
     tree.write(QStringLiteral("share/vek/config/menus/xxe.xml"),
-               "<?xml version=\"1.0\"?>\n<!DOCTYPE menu [<!ENTITY xxe SYSTEM \"" + secretUrl
-                   + "\">]>\n<menu id=\"Xxe\">&xxe;<box/></menu>\n");
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE menu [<!ENTITY xxe SYSTEM \"" + secretUrl
+            + "\">]>\n<menu id=\"Xxe\">&xxe;<box/></menu>\n");
     tree.write(QStringLiteral("share/vek/config/menus/dtd.xml"),
-               "<?xml version=\"1.0\"?>\n<!DOCTYPE menu SYSTEM \"" + secretUrl
-                   + "\">\n<menu id=\"Dtd\"><box/></menu>\n");
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE menu SYSTEM \"" + secretUrl
+            + "\">\n<menu id=\"Dtd\"><box/></menu>\n");
 
     // Ten thousand references to a 3,800-character entity: 38 million characters.
     QByteArray bomb = "<?xml version=\"1.0\"?>\n<!DOCTYPE menu [\n<!ENTITY a \"" + QByteArray(100, 'a')
@@ -402,11 +410,13 @@ void TestConfiguration::hostileFiles()
     QVERIFY(!configuration.menus().contains(QStringLiteral("Bomb")));
     QVERIFY(!configuration.menus().contains(QStringLiteral("Deep")));
     QVERIFY(!lines.join(QLatin1Char('\n')).contains(QLatin1String("TOPSECRET")));
-    QCOMPARE(linesStartingWith(lines, QStringLiteral("Cause Document expands to more than %1 characters at line = 6")
-                                          .arg(SafeXmlReader::kMaxExpandedCharacters))
+    QCOMPARE(linesStartingWith(lines,
+                 QStringLiteral("Cause Document expands to more than %1 characters at line = 6")
+                     .arg(SafeXmlReader::kMaxExpandedCharacters))
                  .size(),
-             1);
-    QCOMPARE(linesStartingWith(lines, QStringLiteral("Cause Elements nest deeper than 256 levels")).size(), 1);
+        1);
+    QCOMPARE(
+        linesStartingWith(lines, QStringLiteral("Cause Elements nest deeper than 256 levels")).size(), 1);
 }
 
 void TestConfiguration::menuItems()
@@ -415,13 +425,13 @@ void TestConfiguration::menuItems()
     const Tree tree(environment);
     QVERIFY(tree.copySchema(QStringLiteral("share/vek/common")));
     tree.write(QStringLiteral("share/vek/config/menus/home.xml"),
-               "<menu id=\"Home\"><box type=\"2\"/><box type=\"7\"/><box type=\"1\"/></menu>");
+        "<menu id=\"Home\"><box type=\"2\"/><box type=\"7\"/><box type=\"1\"/></menu>");
     const Configuration configuration(tree.appDir());
     const QList<Box *> &boxes = configuration.menus().value(QStringLiteral("Home"));
     QCOMPARE(boxes.size(), 3);
 
     environment.clearLog();
-    QList<AbstractItem *> items{nullptr}; // the lists are appended to
+    QList<AbstractItem *> items { nullptr }; // the lists are appended to
     configuration.menuItems(QStringLiteral("Home"), items);
     QCOMPARE(environment.logLines().first(), QStringLiteral("INFO: Menu - id(Home) asked"));
     QCOMPARE(items.size(), 4);
@@ -437,7 +447,8 @@ void TestConfiguration::menuItems()
     configuration.menuItems(QStringLiteral("home"), items);
     QVERIFY(items.isEmpty());
     QCOMPARE(linesStartingWith(environment.logLines(), QString()),
-             QStringList({QStringLiteral("INFO: Menu - id(home) asked"), QStringLiteral("WARNING: Unknown menu")}));
+        QStringList(
+            { QStringLiteral("INFO: Menu - id(home) asked"), QStringLiteral("WARNING: Unknown menu") }));
 }
 
 // Program name -> log lines and what the layer gets.
@@ -448,13 +459,15 @@ void TestConfiguration::programItems_data()
     QTest::addColumn<bool>("configured");
 
     const QString found = QStringLiteral("INFO: Configuration found, schema loading");
-    const QString grid = QStringLiteral("WARNING: No configuration found for this program, loading the default schema");
-    QTest::newRow("configured program") << "editor" << QStringList{"INFO: Schema for 'editor' asked", found} << true;
+    const QString grid
+        = QStringLiteral("WARNING: No configuration found for this program, loading the default schema");
+    QTest::newRow("configured program")
+        << "editor" << QStringList { "INFO: Schema for 'editor' asked", found } << true;
     QTest::newRow("name is lowered for the lookup, logged as given")
-        << "Editor" << QStringList{"INFO: Schema for 'Editor' asked", found} << true;
-    QTest::newRow("file ids are taken as written") << "Calc" << QStringList{"INFO: Schema for 'Calc' asked", grid}
-                                                   << false;
-    QTest::newRow("unknown program") << "my" << QStringList{"INFO: Schema for 'my' asked", grid} << false;
+        << "Editor" << QStringList { "INFO: Schema for 'Editor' asked", found } << true;
+    QTest::newRow("file ids are taken as written")
+        << "Calc" << QStringList { "INFO: Schema for 'Calc' asked", grid } << false;
+    QTest::newRow("unknown program") << "my" << QStringList { "INFO: Schema for 'my' asked", grid } << false;
 }
 
 void TestConfiguration::programItems()
@@ -468,7 +481,7 @@ void TestConfiguration::programItems()
     const Tree tree(environment);
     QVERIFY(tree.copySchema(QStringLiteral("share/vek/common")));
     tree.write(QStringLiteral("share/vek/config/boxes/editor.xml"),
-               "<boxes id=\"editor\"><box x=\"1\"/><box x=\"2\"/></boxes>");
+        "<boxes id=\"editor\"><box x=\"1\"/><box x=\"2\"/></boxes>");
     tree.write(QStringLiteral("share/vek/config/boxes/calc.xml"), "<boxes id=\"Calc\"><box/></boxes>");
     const Configuration configuration(tree.appDir());
 

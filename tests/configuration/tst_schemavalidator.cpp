@@ -1,5 +1,4 @@
 #include "configuration/schemavalidator.h"
-
 #include "testsupport.h"
 
 #include <QDir>
@@ -42,12 +41,12 @@ void TestSchemaValidator::documents_data()
     QTest::newRow("menu with one box") << menu("<box/>") << true;
     QTest::newRow("menu without id or boxes") << QByteArray("<menu/>") << true;
     QTest::newRow("boxes file") << QByteArray("<boxes id=\"editor\"><box type=\"1\"/><box/></boxes>") << true;
-    QTest::newRow("box attributes") << menu("<box type=\"2\" x=\"-10\" y=\"20\" width=\"100\" height=\"50\"/>")
+    QTest::newRow("box attributes") << menu(
+        "<box type=\"2\" x=\"-10\" y=\"20\" width=\"100\" height=\"50\"/>")
                                     << true;
-    QTest::newRow("action, style and children in any order, repeated")
-        << menu("<box><children><box/></children><style/><action id=\"Quit\"/><style text=\"a\"/>"
-                "<action id=\"Close\"/><children/></box>")
-        << true;
+    QTest::newRow("action, style and children in any order, repeated") << menu(
+        "<box><children><box/></children><style/><action id=\"Quit\"/><style text=\"a\"/>"
+        "<action id=\"Close\"/><children/></box>") << true;
     QTest::newRow("children nest") << menu("<box><children><box><children><box><children><box/></children>"
                                            "</box></children></box></children></box>")
                                    << true;
@@ -62,9 +61,9 @@ void TestSchemaValidator::documents_data()
     QTest::newRow("Keyboard") << menu("<box><action id=\"Keyboard\" press=\"AB&#13;\"/></box>") << true;
     QTest::newRow("PopMenu") << menu("<box><action id=\"PopMenu\" MenuId=\"Event\"/></box>") << true;
     QTest::newRow("Read") << menu("<box><action id=\"Read\" time=\"1500\"/></box>") << true;
-    QTest::newRow("Cancel, Close, Quit")
-        << menu("<box><action id=\"Cancel\"/></box><box><action id=\"Close\"/></box><box><action id=\"Quit\"/></box>")
-        << true;
+    QTest::newRow("Cancel, Close, Quit") << menu(
+        "<box><action id=\"Cancel\"/></box><box><action id=\"Close\"/></box><box><action id=\"Quit\"/></box>")
+                                         << true;
     QTest::newRow("ExecMenu with nested actions")
         << menu("<box><action id=\"ExecMenu\"><action id=\"Click\" type=\"1\"/><action id=\"ExecMenu\">"
                 "<action id=\"Read\"/></action></action></box>")
@@ -91,9 +90,10 @@ void TestSchemaValidator::documents_data()
     QTest::newRow("negative width") << menu("<box width=\"-4\"/>") << false;
     QTest::newRow("action without id") << menu("<box><action/></box>") << false;
     QTest::newRow("action type in lower case") << menu("<box><action id=\"click\"/></box>") << false;
-    QTest::newRow("unknown action attribute") << menu("<box><action id=\"Click\" button=\"1\"/></box>") << false;
-    QTest::newRow("other platform prefix") << menu("<box><action id=\"ExecProcess\" mac-path=\"x\"/></box>")
-                                           << false;
+    QTest::newRow("unknown action attribute")
+        << menu("<box><action id=\"Click\" button=\"1\"/></box>") << false;
+    QTest::newRow("other platform prefix")
+        << menu("<box><action id=\"ExecProcess\" mac-path=\"x\"/></box>") << false;
     QTest::newRow("key not a number") << menu("<box><action id=\"Move\" key=\"Left\"/></box>") << false;
     QTest::newRow("style rounded yes") << menu("<box><style rounded=\"yes\"/></box>") << false;
     QTest::newRow("style colour") << menu("<box><style focusColor=\"#12\"/></box>") << false;
@@ -123,7 +123,8 @@ void TestSchemaValidator::unusableSchemas_data()
     QTest::addColumn<QByteArray>("schema");
 
     QTest::newRow("empty") << QByteArray();
-    QTest::newRow("not well-formed") << QByteArray("<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">");
+    QTest::newRow("not well-formed") << QByteArray(
+        "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">");
     QTest::newRow("not a schema") << QByteArray("<menu id=\"Home\"><box/></menu>");
     QTest::newRow("schema with an unknown type")
         << QByteArray("<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">"
@@ -140,14 +141,15 @@ void TestSchemaValidator::unusableSchemas()
     vektest::IsolatedEnvironment environment;
     // The included file exists and is a fine schema: it must still not be read.
     vektest::writeFile(environment.filePath(QStringLiteral("other.xsd")),
-                       "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">"
-                       "<xs:element name=\"menu\"/></xs:schema>");
+        "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">"
+        "<xs:element name=\"menu\"/></xs:schema>");
     const QString path = vektest::writeFile(environment.filePath(QStringLiteral("schema.xsd")), schema);
     SchemaValidator validator;
     QVERIFY(!validator.loadSchema(path));
     QVERIFY(!validator.hasSchema());
     QVERIFY(!validator.messages().isEmpty());
-    const QString document = vektest::writeFile(environment.filePath(QStringLiteral("m.xml")), menu("<box/>"));
+    const QString document
+        = vektest::writeFile(environment.filePath(QStringLiteral("m.xml")), menu("<box/>"));
     QVERIFY(!validator.validate(document));
 }
 
@@ -172,9 +174,9 @@ void TestSchemaValidator::externalEntitiesAreNotRead_data()
     QTest::newRow("external entity in content")
         << QByteArray("<?xml version=\"1.0\"?>\n<!DOCTYPE menu [<!ENTITY part SYSTEM \"part.xml\">]>\n"
                       "<menu id=\"Home\">&part;</menu>\n");
-    QTest::newRow("external parameter entity")
-        << QByteArray("<?xml version=\"1.0\"?>\n<!DOCTYPE menu [<!ENTITY % defs SYSTEM \"defs.dtd\"> %defs;]>\n"
-                      "<menu id=\"Home\">&part;</menu>\n");
+    QTest::newRow("external parameter entity") << QByteArray(
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE menu [<!ENTITY % defs SYSTEM \"defs.dtd\"> %defs;]>\n"
+        "<menu id=\"Home\">&part;</menu>\n");
     QTest::newRow("external DTD subset")
         << QByteArray("<?xml version=\"1.0\"?>\n<!DOCTYPE menu SYSTEM \"defs.dtd\">\n"
                       "<menu id=\"Home\">&part;</menu>\n");
@@ -186,22 +188,24 @@ void TestSchemaValidator::externalEntitiesAreNotRead()
 
     vektest::IsolatedEnvironment environment;
     // A schema that wants a box with the id "secret": only the outside file has it.
-    const QString schema = vektest::writeFile(
-        environment.filePath(QStringLiteral("strict.xsd")),
+    const QString schema = vektest::writeFile(environment.filePath(QStringLiteral("strict.xsd")),
         "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">"
         "<xs:element name=\"menu\"><xs:complexType><xs:sequence>"
-        "<xs:element name=\"box\"><xs:complexType><xs:attribute name=\"id\" fixed=\"secret\" use=\"required\"/>"
-        "</xs:complexType></xs:element></xs:sequence><xs:attribute name=\"id\"/></xs:complexType></xs:element>"
+        "<xs:element name=\"box\"><xs:complexType><xs:attribute name=\"id\" fixed=\"secret\" "
+        "use=\"required\"/>"
+        "</xs:complexType></xs:element></xs:sequence><xs:attribute "
+        "name=\"id\"/></xs:complexType></xs:element>"
         "</xs:schema>");
-    const QString part = vektest::writeFile(environment.filePath(QStringLiteral("part.xml")), "<box id=\"secret\"/>");
-    vektest::writeFile(environment.filePath(QStringLiteral("defs.dtd")),
-                       "<!ENTITY part SYSTEM \"" + part.toUtf8() + "\">");
+    const QString part
+        = vektest::writeFile(environment.filePath(QStringLiteral("part.xml")), "<box id=\"secret\"/>");
+    vektest::writeFile(
+        environment.filePath(QStringLiteral("defs.dtd")), "<!ENTITY part SYSTEM \"" + part.toUtf8() + "\">");
 
     SchemaValidator validator;
     QVERIFY(validator.loadSchema(schema));
     // The schema itself accepts the document once the part is in it.
-    const QString inlined = vektest::writeFile(environment.filePath(QStringLiteral("inlined.xml")),
-                                               "<menu id=\"Home\"><box id=\"secret\"/></menu>");
+    const QString inlined = vektest::writeFile(
+        environment.filePath(QStringLiteral("inlined.xml")), "<menu id=\"Home\"><box id=\"secret\"/></menu>");
     QVERIFY(validator.validate(inlined));
 
     const QString path = vektest::writeFile(environment.filePath(QStringLiteral("hostile.xml")), xml);

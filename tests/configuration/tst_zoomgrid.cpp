@@ -2,7 +2,6 @@
 #include "configuration/box.h"
 #include "configuration/configuration.h"
 #include "navigation/abstractitem.h"
-
 #include "testsupport.h"
 
 #include <QDir>
@@ -19,8 +18,8 @@ public:
         : menuId(element.attribute(QStringLiteral("MenuId")))
     {
     }
-    void load(const QDomElement &) override {}
-    void exec(MainController &) override {}
+    void load(const QDomElement &) override { }
+    void exec(MainController &) override { }
     QString menuId;
 };
 
@@ -35,7 +34,8 @@ QRect rect(int x1, int y1, int x2, int y2)
 }
 
 // Owns the items of one call (grid cells go with their items).
-struct Items {
+struct Items
+{
     QList<AbstractItem *> list;
     ~Items() { qDeleteAll(list); }
     QList<QRect> rects() const
@@ -64,7 +64,7 @@ QList<QRect> expectedGrid(const QRect &region, int n)
     for (int r = 0; r < n; ++r)
         for (int c = 0; c < n; ++c)
             cells << rect(region.left() + c * w, region.top() + r * h, region.left() + (c + 1) * w - 1,
-                          region.top() + (r + 1) * h - 1);
+                region.top() + (r + 1) * h - 1);
     return cells;
 }
 
@@ -136,23 +136,25 @@ void TestZoomGrid::createGrid_data()
     QTest::addColumn<QRect>("region");
     QTest::addColumn<QList<QRect>>("cells");
 
-    QTest::newRow("1280x1024, n=3")
-        << QVariant(3) << kDesktop
-        << QList<QRect>{rect(0, 0, 425, 340),     rect(426, 0, 851, 340),     rect(852, 0, 1277, 340),
-                        rect(0, 341, 425, 681),   rect(426, 341, 851, 681),   rect(852, 341, 1277, 681),
-                        rect(0, 682, 425, 1022),  rect(426, 682, 851, 1022),  rect(852, 682, 1277, 1022)};
+    QTest::newRow("1280x1024, n=3") << QVariant(3) << kDesktop
+                                    << QList<QRect> { rect(0, 0, 425, 340), rect(426, 0, 851, 340),
+                                           rect(852, 0, 1277, 340), rect(0, 341, 425, 681),
+                                           rect(426, 341, 851, 681), rect(852, 341, 1277, 681),
+                                           rect(0, 682, 425, 1022), rect(426, 682, 851, 1022),
+                                           rect(852, 682, 1277, 1022) };
     QTest::newRow("offset region, n=2") << QVariant(2) << rect(10, 20, 109, 69)
-                                        << QList<QRect>{rect(10, 20, 59, 44), rect(60, 20, 109, 44),
-                                                        rect(10, 45, 59, 69), rect(60, 45, 109, 69)};
-    QTest::newRow("setting stored as text") << QVariant("2") << rect(0, 0, 3, 3)
-                                            << QList<QRect>{rect(0, 0, 1, 1), rect(2, 0, 3, 1), rect(0, 2, 1, 3),
-                                                            rect(2, 2, 3, 3)};
-    QTest::newRow("n=1 is the whole region") << QVariant(1) << kDesktop << QList<QRect>{kDesktop};
-    QTest::newRow("n=0 makes no cell") << QVariant(0) << kDesktop << QList<QRect>{};
-    QTest::newRow("negative n makes no cell") << QVariant(-3) << kDesktop << QList<QRect>{};
-    QTest::newRow("word makes no cell") << QVariant("three") << kDesktop << QList<QRect>{};
-    QTest::newRow("missing setting makes no cell") << QVariant() << kDesktop << QList<QRect>{};
-    QTest::newRow("more squares than pixels makes no cell") << QVariant(100000) << kDesktop << QList<QRect>{};
+                                        << QList<QRect> { rect(10, 20, 59, 44), rect(60, 20, 109, 44),
+                                               rect(10, 45, 59, 69), rect(60, 45, 109, 69) };
+    QTest::newRow("setting stored as text")
+        << QVariant("2") << rect(0, 0, 3, 3)
+        << QList<QRect> { rect(0, 0, 1, 1), rect(2, 0, 3, 1), rect(0, 2, 1, 3), rect(2, 2, 3, 3) };
+    QTest::newRow("n=1 is the whole region") << QVariant(1) << kDesktop << QList<QRect> { kDesktop };
+    QTest::newRow("n=0 makes no cell") << QVariant(0) << kDesktop << QList<QRect> {};
+    QTest::newRow("negative n makes no cell") << QVariant(-3) << kDesktop << QList<QRect> {};
+    QTest::newRow("word makes no cell") << QVariant("three") << kDesktop << QList<QRect> {};
+    QTest::newRow("missing setting makes no cell") << QVariant() << kDesktop << QList<QRect> {};
+    QTest::newRow("more squares than pixels makes no cell")
+        << QVariant(100000) << kDesktop << QList<QRect> {};
 }
 
 void TestZoomGrid::createGrid()
@@ -187,8 +189,8 @@ void TestZoomGrid::zoomIntoTheMiddleCell()
     Items items;
     m_configuration->zoomIn(middle.get(), items.list);
     QList<QRect> expected;
-    for (int y : {341, 454, 567})
-        for (int x : {426, 568, 710})
+    for (int y : { 341, 454, 567 })
+        for (int x : { 426, 568, 710 })
             expected << rect(x, y, x + 141, y + 112); // 142 x 113
     QCOMPARE(items.rects(), expected);
     for (const Box *box : items.boxes())
@@ -310,7 +312,7 @@ void TestZoomGrid::noZoomPastTheLimits()
 void TestZoomGrid::settingChangedBetweenZooms()
 {
     const Box cell(3, rect(600, 500, 614, 511));
-    for (const QVariant &n : {QVariant(0), QVariant(-1), QVariant(100000), QVariant(5000)}) {
+    for (const QVariant &n : { QVariant(0), QVariant(-1), QVariant(100000), QVariant(5000) }) {
         setSquareNumber(n);
         Items items;
         m_configuration->zoomOut(&cell, items.list);
@@ -319,7 +321,7 @@ void TestZoomGrid::settingChangedBetweenZooms()
     setSquareNumber(1);
     Items items;
     m_configuration->zoomOut(&cell, items.list); // with n=1 every level is the whole desktop
-    QCOMPARE(items.rects(), QList<QRect>{kDesktop});
+    QCOMPARE(items.rects(), QList<QRect> { kDesktop });
 }
 
 void TestZoomGrid::configuredBoxes()
@@ -327,13 +329,13 @@ void TestZoomGrid::configuredBoxes()
     const QString appDir = m_environment->filePath(QStringLiteral("tree/bin"));
     QVERIFY(QDir().mkpath(appDir)); // the system resolves "bin/.." only when bin exists
     vektest::writeFile(m_environment->filePath(QStringLiteral("tree/share/vek/config/boxes/b.xml")),
-                       "<boxes id=\"b\"><box x=\"1\"/><box x=\"2\"><children><box x=\"21\"/><box x=\"22\">"
-                       "<children><box x=\"221\"/></children></box><box type=\"2\" x=\"23\"/></children></box>"
-                       "</boxes>");
+        "<boxes id=\"b\"><box x=\"1\"/><box x=\"2\"><children><box x=\"21\"/><box x=\"22\">"
+        "<children><box x=\"221\"/></children></box><box type=\"2\" x=\"23\"/></children></box>"
+        "</boxes>");
     vektest::writeFile(m_environment->filePath(QStringLiteral("tree/share/vek/config/boxes/a.xml")),
-                       "<boxes id=\"a\"><box x=\"9\"/></boxes>");
+        "<boxes id=\"a\"><box x=\"9\"/></boxes>");
     vektest::writeFile(m_environment->filePath(QStringLiteral("tree/share/vek/config/menus/m.xml")),
-                       "<menu id=\"M\"><box><children><box x=\"31\"/></children></box></menu>");
+        "<menu id=\"M\"><box><children><box x=\"31\"/></children></box></menu>");
     const Configuration configuration(appDir);
     const QList<Box *> top = configuration.programs().value(QStringLiteral("b"));
     QCOMPARE(top.size(), 2);
@@ -342,22 +344,23 @@ void TestZoomGrid::configuredBoxes()
     QCOMPARE(level1.size(), 3);
     const Box *grandChild = level1[1]->children().first();
 
-    struct Case {
+    struct Case
+    {
         const char *what;
         const Box *box;
         bool in;
         QList<Box *> expected;
     };
     const QList<Case> cases = {
-        {"zoom into a custom box shows its children", withChildren, true, level1},
-        {"zoom into a nested custom box", level1[1], true, level1[1]->children()},
-        {"a custom box without children", top[0], true, {}},
-        {"a menu entry cannot be zoomed into", level1[2], true, {}},
-        {"out of a child of a top-level box: the program list", level1[0], false, top},
-        {"out of a grandchild: the level of its parent", grandChild, false, level1},
-        {"out of a top-level box: nothing", top[0], false, {}},
-        {"menus are not searched", configuration.menus().value(QStringLiteral("M")).first()->children().first(),
-         false, {}},
+        { "zoom into a custom box shows its children", withChildren, true, level1 },
+        { "zoom into a nested custom box", level1[1], true, level1[1]->children() },
+        { "a custom box without children", top[0], true, {} },
+        { "a menu entry cannot be zoomed into", level1[2], true, {} },
+        { "out of a child of a top-level box: the program list", level1[0], false, top },
+        { "out of a grandchild: the level of its parent", grandChild, false, level1 },
+        { "out of a top-level box: nothing", top[0], false, {} },
+        { "menus are not searched",
+            configuration.menus().value(QStringLiteral("M")).first()->children().first(), false, {} },
     };
     for (const Case &c : cases) {
         QList<AbstractItem *> items;
@@ -374,7 +377,7 @@ void TestZoomGrid::configuredBoxes()
 
     QCOMPARE(configuration.findTopLevelList(top[1]), top);
     QCOMPARE(configuration.findTopLevelList(configuration.programs().value(QStringLiteral("a")).first()),
-             configuration.programs().value(QStringLiteral("a")));
+        configuration.programs().value(QStringLiteral("a")));
     QVERIFY(configuration.findTopLevelList(level1[0]).isEmpty());
     QVERIFY(configuration.findTopLevelList(nullptr).isEmpty());
 }

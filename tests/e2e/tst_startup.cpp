@@ -1,0 +1,295 @@
+#include "testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+// Starts the real program, copied into a fresh program tree, and watches it from
+// outside: its windows, its log and its exit code.
+namespace {
+// A program tree: bin/vek, the data beside it, a working directory and a
+// private settings folder.
+class ProgramTree
+{
+public:
+    ProgramTree()
+    {
+        const QString build = vektest::buildDir();
+        QDir().mkpath(path(QStringLiteral("bin")));
+        QDir().mkpath(path(QStringLiteral("work")));
+        QDir().mkpath(path(QStringLiteral("xdg")));
+        m_ok = QFile::copy(build + QStringLiteral("/bin/vek"), program())
+            && QFile::setPermissions(program(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)
+            && copy(build + QStringLiteral("/share/vek/common/schema.xsd"),
+                QStringLiteral("share/vek/common/schema.xsd"));
+        const QDir translations(build + QStringLiteral("/share/vek/translations"), QStringLiteral("*.qm"));
+        for (const QString &name : translations.entryList())
+            m_ok
+                = m_ok && copy(translations.filePath(name), QStringLiteral("share/vek/translations/") + name);
+
+        menu(QStringLiteral("Home.xml"),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<menu id=\"Home\">\n"
+            "  <box type=\"2\" x=\"100\" y=\"100\" width=\"300\" height=\"100\">\n"
+            "    <style text=\"Quit\" fr-text=\"Quitter\" rounded=\"true\"/>\n"
+            "    <action id=\"Quit\"/>\n  </box>\n</menu>\n");
+        menu(QStringLiteral("invalid.xml"), "<menu id=\"Invalid\"><box><label/></box></menu>\n");
+        menu(QStringLiteral("malformed.xml"), "<menu id=\"Broken\">\n<box>\n</menu>\n");
+    }
+
+    bool ok() const { return m_ok && m_dir.isValid(); }
+    QString path(const QString &relative) const { return m_dir.filePath(relative); }
+    QString program() const { return path(QStringLiteral("bin/vek")); }
+    QString menusDir() const
+    {
+        return QFileInfo(path(QStringLiteral("share/vek/config/menus"))).canonicalFilePath();
+    }
+    QString settingsFile() const { return path(QStringLiteral("xdg/Omba/VEK.conf")); }
+    QString logFile() const { return path(QStringLiteral("work/Vek.log")); }
+
+    void writeSettings(const QByteArray &content) const { vektest::writeFile(settingsFile(), content); }
+
+    QProcessEnvironment environment(const QString &display) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), display);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("xdg")));
+        env.insert(QStringLiteral("HOME"), path(QStringLiteral("work")));
+        // The tray is looked for on the X server only.
+        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        return env;
+    }
+
+    void start(QProcess &process, const QString &display) const
+    {
+        process.setProcessEnvironment(environment(display));
+        process.setWorkingDirectory(path(QStringLiteral("work")));
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(program(), {});
+    }
+
+    QStringList logLines() const
+    {
+        QFile file(logFile());
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        static const QRegularExpression stamp(QStringLiteral("^\\[\\d\\d:\\d\\d:\\d\\d\\] "));
+        QStringList lines = QString::fromLocal8Bit(file.readAll()).split(QLatin1Char('\n'));
+        for (QString &line : lines)
+            line.remove(stamp);
+        return lines;
+    }
+
+private:
+    bool copy(const QString &from, const QString &to) const
+    {
+        QDir().mkpath(QFileInfo(path(to)).absolutePath());
+        return QFile::copy(from, path(to));
+    }
+    void menu(const QString &name, const QByteArray &content) const
+    {
+        vektest::writeFile(path(QStringLiteral("share/vek/config/menus/") + name), content);
+    }
+
+    QTemporaryDir m_dir;
+    bool m_ok = false;
+};
+
+// Ends a process we started, whatever happened in the test.
+struct ProcessGuard
+{
+    QProcess &process;
+    ~ProcessGuard()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+};
+
+QString run(const QString &program, const QStringList &arguments, const QString &display, int timeout = 10000)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    process.setProcessEnvironment(env);
+    process.start(program, arguments);
+    if (!process.waitForFinished(timeout))
+        process.kill();
+    return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
+}
+
+// Index of the first line at or after from that equals text; -1 when none.
+int lineIndex(const QStringList &lines, const QString &text, int from = 0)
+{
+    return lines.indexOf(text, from);
+}
+} // namespace
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void withoutTrayShowsTheCriticalBoxAndExitsWithOne();
+    void withTrayLoadsTheMenusAndEndsCleanlyOnSigterm();
+};
+
+void TestStartup::withoutTrayShowsTheCriticalBoxAndExitsWithOne()
+{
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    QVERIFY2(
+        !xvfb.isEmpty() && !xdotool.isEmpty(), "Xvfb and xdotool are needed (scripts/test installs them)");
+
+    ProgramTree tree;
+    QVERIFY(tree.ok());
+
+    // A private X server with nothing on it: no window manager, no tray.
+    QProcess server;
+    ProcessGuard serverGuard { server };
+    server.start(xvfb,
+        { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+            QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp") });
+    QVERIFY(server.waitForStarted(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(server.canReadLine(), 15000);
+    const QString display = QLatin1Char(':') + QString::fromLatin1(server.readLine()).trimmed();
+
+    QProcess vek;
+    ProcessGuard vekGuard { vek };
+    tree.start(vek, display);
+    QVERIFY(vek.waitForStarted(10000));
+
+    QString window;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !(window = run(xdotool,
+              { QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Systray$") }, display))
+             .isEmpty(),
+        20000);
+    window = window.section(QLatin1Char('\n'), 0, 0);
+    // The box belongs to the program and is still waiting for an answer.
+    const QString info = run(QStringLiteral("xwininfo"), { QStringLiteral("-id"), window }, display);
+    QVERIFY2(info.contains(QLatin1String("IsViewable")), qPrintable(info));
+    QCOMPARE(vek.state(), QProcess::Running);
+
+    run(xdotool, { QStringLiteral("windowfocus"), QStringLiteral("--sync"), window }, display);
+    run(xdotool, { QStringLiteral("key"), QStringLiteral("Return") }, display);
+    if (!vek.waitForFinished(5000)) { // the focus may have gone elsewhere
+        run(xdotool, { QStringLiteral("windowfocus"), QStringLiteral("--sync"), window }, display);
+        run(xdotool, { QStringLiteral("key"), QStringLiteral("Escape") }, display);
+        QVERIFY(vek.waitForFinished(10000));
+    }
+    QCOMPARE(vek.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(vek.exitCode(), 1);
+
+    // Nothing logged, so no log file; the defaults are written all the same.
+    QVERIFY(!QFile::exists(tree.logFile()));
+    // Read as text: Qt's own reader would call the group "general" "General".
+    QFile file(tree.settingsFile());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QStringList keys;
+    QString group;
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString &line : lines) {
+        if (line.startsWith(QLatin1Char('[')))
+            group = line.mid(1, line.size() - 2).remove(QLatin1Char('%')).toLower();
+        else
+            keys << group + QLatin1Char('/') + line.section(QLatin1Char('='), 0, 0);
+    }
+    keys.sort();
+    QCOMPARE(keys,
+        QStringList({ "color/blur", "color/focus", "color/opacity", "color/text", "general/customCheck",
+            "general/customXMLPath", "general/squareNumber", "server/password", "server/passwordCheckBox",
+            "server/port" }));
+    QVERIFY(lines.contains(QStringLiteral("squareNumber=3")));
+    QVERIFY(lines.contains(QStringLiteral("port=5900")));
+}
+
+void TestStartup::withTrayLoadsTheMenusAndEndsCleanlyOnSigterm()
+{
+    const QString display = QString::fromLocal8Bit(qgetenv("DISPLAY"));
+    QVERIFY2(!display.isEmpty(), "needs the X session with a tray that scripts/test starts");
+
+    ProgramTree tree;
+    QVERIFY(tree.ok());
+    tree.writeSettings("[%General]\nlanguage=fr_FR\n"); // Qt's name for the group "general"
+
+    QProcess vek;
+    ProcessGuard vekGuard { vek };
+    tree.start(vek, display);
+    QVERIFY(vek.waitForStarted(10000));
+
+    // Loading ends with the program folders, after every menu file.
+    const QString programsLine
+        = QStringLiteral("INFO: Tentative de chargement des fichiers xml pour les programmes");
+    QTRY_VERIFY_WITH_TIMEOUT(
+        tree.logLines().contains(programsLine) || vek.state() != QProcess::Running, 30000);
+    QTest::qWait(1000);
+    QVERIFY2(vek.state() == QProcess::Running, "the program must keep running");
+
+    const QStringList lines = tree.logLines();
+    const QString all = lines.join(QLatin1Char('\n'));
+    // The translations: one line each.
+    static const QRegularExpression qtLine(
+        QStringLiteral("^(INFO: Translation qt_fr_FR loaded|WARNING: Failed to load translation qt_fr_FR)$"));
+    QCOMPARE(lines.filter(qtLine).size(), 1);
+    QCOMPARE(lines.filter(QStringLiteral("translation vek_"), Qt::CaseInsensitive),
+        QStringList { QStringLiteral("INFO: Translation vek_fr_FR loaded") });
+
+    // The three files in name order: the good one, the one the schema refuses
+    // (still loaded) and the one that is not well-formed (skipped).
+    const QString menus = tree.menusDir() + QLatin1Char('/');
+    const int start
+        = lineIndex(lines, QStringLiteral("INFO: Tentative de chargement des fichiers xml pour les menus"));
+    QVERIFY2(start >= 0, qPrintable(all));
+    const int home = lineIndex(
+        lines, QStringLiteral("INFO: Trying to load file: ") + menus + QStringLiteral("Home.xml"), start);
+    const int homeId = lineIndex(lines, QStringLiteral("INFO: menu Id: Home"), home);
+    const int notValid = lineIndex(lines, QStringLiteral("ERROR: xml file not valid"), homeId);
+    const int invalid = lineIndex(lines,
+        QStringLiteral("INFO: Trying to load file: ") + menus + QStringLiteral("invalid.xml"), notValid);
+    const int invalidId = lineIndex(lines, QStringLiteral("INFO: menu Id: Invalid"), invalid);
+    const int malformed = lineIndex(lines,
+        QStringLiteral("ERROR: Fail during file loading : ") + menus + QStringLiteral("malformed.xml"),
+        invalidId);
+    QVERIFY2(home > start && homeId > home && notValid > homeId && invalid > notValid && invalidId > invalid
+            && malformed > invalidId,
+        qPrintable(all));
+    // The parser's message comes in the user's language (Qt's own translation).
+    static const QRegularExpression cause(QStringLiteral("^Cause \\S.* at line = 3 - column = 7$"));
+    QVERIFY2(cause.match(lines.value(malformed + 1)).hasMatch(), qPrintable(lines.value(malformed + 1)));
+    QVERIFY(lines.indexOf(programsLine) > malformed);
+    // The good file raised no error.
+    for (int i = home; i < homeId; ++i)
+        QVERIFY2(!lines[i].startsWith(QLatin1String("ERROR")), qPrintable(lines[i]));
+
+    vek.terminate(); // SIGTERM
+    QVERIFY(vek.waitForFinished(15000));
+    QCOMPARE(vek.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(vek.exitCode(), 0);
+
+    // The log was closed properly: whole lines only, every line stamped except
+    // the second line of a loading error.
+    QFile file(tree.logFile());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray content = file.readAll();
+    QVERIFY(content.endsWith('\n'));
+    static const QRegularExpression stamped(
+        QStringLiteral("^\\[\\d\\d:\\d\\d:\\d\\d\\] (DEBUG|INFO|WARNING|ERROR): "));
+    const QStringList raw = QString::fromLocal8Bit(content).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString &line : raw)
+        QVERIFY2(
+            stamped.match(line).hasMatch() || line.startsWith(QLatin1String("Cause ")), qPrintable(line));
+    QVERIFY(raw.size() >= lines.size() - 1);
+}
+
+QTEST_GUILESS_MAIN(TestStartup)
+#include "tst_startup.moc"
