@@ -12,7 +12,9 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QGraphicsItem>
 #include <QKeyEvent>
+#include <QRegion>
 #include <QScreen>
 
 View::View(MainController *controller, Systray *systray)
@@ -50,6 +52,7 @@ void View::initializeOverlay()
 
 void View::showOverlay()
 {
+    updateShape();
     show();
     raise();
     activateWindow();
@@ -63,6 +66,35 @@ void View::hideAndFlush()
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     if (ICommunicationGraphicalServer *explorer = controller->explorer())
         explorer->sync();
+}
+
+void View::paintEvent(QPaintEvent *event)
+{
+    updateShape(); // the items may have changed since the last paint
+    QGraphicsView::paintEvent(event);
+}
+
+void View::updateShape()
+{
+    // Only the items are part of the window: the rest of the screen stays visible
+    // and reachable with the pointer (the tray icon among others) even where no
+    // compositor blends the transparent background, as the transparent parts of a
+    // layered window behave on Windows.
+    QRegion shape;
+    if (QGraphicsScene *current = scene()) {
+        const QPoint offset = viewport()->pos();
+        const QList<QGraphicsItem *> items = current->items();
+        for (const QGraphicsItem *item : items) {
+            const QRect rect = mapFromScene(item->sceneBoundingRect()).boundingRect();
+            shape += rect.adjusted(-1, -1, 1, 1).translated(offset);
+        }
+    }
+    if (shape.isEmpty())
+        shape = QRegion(0, 0, 1, 1); // an empty mask would mean no mask at all
+    if (shape != mask()) {
+        setMask(shape);
+        viewport()->update(); // the parts just added to the window need painting too
+    }
 }
 
 void View::keyPressEvent(QKeyEvent *event)

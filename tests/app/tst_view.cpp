@@ -147,6 +147,32 @@ private Q_SLOTS:
         QVERIFY(!view.isVisible()); // the controller shows it
     }
 
+    void windowShapeFollowsTheItems()
+    {
+        View &view = controller->view();
+        view.initializeOverlay();
+        view.showOverlay();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        AbstractScene *home = controller->currentScene();
+
+        auto covered = [&](AbstractScene *scene) {
+            for (AbstractItem *item : scene->itemList()) {
+                const QPoint centre = view.mapFromScene(item->rect().center());
+                if (!view.mask().contains(centre + view.viewport()->pos()))
+                    return false;
+            }
+            return true;
+        };
+        QVERIFY(covered(home));
+        QVERIFY(!view.mask().contains(QPoint(0, 0))); // the menu sits in the middle
+        // Home spans 320 x 110 (plus the outline): the rest of the screen is not ours.
+        QVERIFY(view.mask().boundingRect().width() <= 323);
+
+        PopMenuAction(QStringLiteral("Sub")).exec(*controller); // another shape
+        QTRY_VERIFY(covered(controller->currentScene()));
+        QVERIFY(view.mask().boundingRect().width() <= 183);
+    }
+
     void overlayWithoutAScene()
     {
         controller->popScene();
@@ -157,6 +183,7 @@ private Q_SLOTS:
         view.showOverlay();
         QVERIFY(view.isVisible());
         QCOMPARE(view.geometry(), QGuiApplication::primaryScreen()->geometry());
+        QCOMPARE(view.mask(), QRegion(0, 0, 1, 1)); // nothing to show
     }
 
 private:

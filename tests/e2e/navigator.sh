@@ -37,7 +37,7 @@ wait_for() {
     local limit="$1" what="$2"
     shift 2
     local deadline=$((SECONDS + limit))
-    until "$@"; do
+    until "$@" >/dev/null; do
         [ "$SECONDS" -lt "$deadline" ] || fail "timed out waiting for: $what"
         sleep 0.05
     done
@@ -51,20 +51,22 @@ shot() {
     import -window root "$SHOTS/$1.png" 2>/dev/null || fail "screenshot $1"
     echo "$SHOTS/$1.png"
 }
-# Bounding box "W H X Y" of the pixels of one colour in an image, or empty.
+# has_colour <image> <colour>: some pixels have exactly that colour.
+has_colour() {
+    local mean
+    mean="$(convert "$1" -alpha off -fill black +opaque "$2" -fill white -opaque "$2" -format '%[fx:mean]' info: 2>/dev/null)"
+    [ -n "$mean" ] && [ "$mean" != "0" ]
+}
+# Bounding box "W H X Y" of the pixels of one colour in an image; empty when
+# there are none.
 colour_box() {
+    has_colour "$1" "$2" || return 0
     convert "$1" -alpha off -fill black +opaque "$2" -fill white -opaque "$2" -format '%@' info: 2>/dev/null |
         sed -E 's/^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$/\1 \2 \3 \4/;t;s/.*//'
 }
 # The focus box of a fresh screenshot: "W H X Y"; empty when none is on screen.
 focus_box() {
-    local img
-    img="$(shot "focus-$(date +%s%N)")"
-    local box
-    box="$(colour_box "$img" "$FOCUS")"
-    # A one-pixel box means no focus colour (ImageMagick reports 1x1 for an empty trim).
-    case "$box" in "1 1 "*|"0 0 "*) box="";; esac
-    echo "$box"
+    colour_box "$(shot "focus-$(date +%s%N)")" "$FOCUS"
 }
 
 # ---- start ------------------------------------------------------------------
@@ -89,7 +91,8 @@ VEK_PID=$!
 
 tray_icon() {
     local trayer id
-    for trayer in $(xdotool search --classname '^trayer$' 2>/dev/null); do
+    # trayer's panel (class "trayer") holds the embedded icons.
+    for trayer in $(xdotool search --class '^trayer$' 2>/dev/null); do
         id="$(xwininfo -tree -id "$trayer" 2>/dev/null | grep -i '"vek"' | head -n1 | awk '{print $1}')"
         if [ -n "$id" ]; then
             echo "$id"
@@ -203,7 +206,7 @@ wait_for 5 "ReadAction::exec" log_has "ReadAction::exec"
 no_overlay_on_screen() {
     local img
     img="$(shot "read-$(date +%s%N)")"
-    [ -z "$(colour_box "$img" "$FOCUS" | grep -v '^1 1 ')" ] && [ -z "$(colour_box "$img" "$BLUR" | grep -v '^1 1 ')" ]
+    ! has_colour "$img" "$FOCUS" && ! has_colour "$img" "$BLUR"
 }
 wait_for 3 "the overlay to disappear while reading" no_overlay_on_screen
 echo "overlay hidden while reading"
@@ -217,12 +220,10 @@ xdotool key Return
 wait_for 10 "the Event menu" log_has "Menu - id(Event) asked" $((n_pop + 1))
 # Event has six entries: one at the bottom right, where Home has none.
 event_shown() {
-    local img box
+    local img
     img="$(shot "event-$(date +%s%N)")"
-    box="$(colour_box "$img" "$BLUR")"
-    read -r _ _ _ _ <<<"$box"
-    # the entries' lower right corner reaches the third column on the second row
-    [ -n "$box" ] && convert "$img" -format "%[pixel:p{$((BX + BW - 20)),$((BY + BH - 20))}]" info: |
+    # an entry in the third column of the second row
+    convert "$img" -format "%[pixel:p{$((BX + BW - 20)),$((BY + BH - 20))}]" info: |
         grep -q -i -E 'srgb\(98,71,104\)|#624768'
 }
 wait_for 10 "six entries on screen" event_shown
