@@ -166,7 +166,7 @@ int main(int argc, char *argv[])
     const double cpuBefore = cpuSeconds();
     QElapsedTimer idle;
     idle.start();
-    QTimer::singleShot(10000, &app, &QCoreApplication::quit);
+    QTimer::singleShot(10000, Qt::PreciseTimer, &app, &QCoreApplication::quit);
     app.exec();
     const double cpu = cpuSeconds() - cpuBefore;
     std::printf("idle navigation: %.1f s wall, %.3f s CPU (%.2f %% of one core)\n", idle.elapsed() / 1000.0, cpu,
