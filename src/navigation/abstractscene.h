@@ -9,6 +9,11 @@ class AbstractItem;
 class IAction;
 
 // One screenful of items with exactly one focused: a menu or a program layer.
+//
+// A scene stays active on its own, so that its items take the focus whether or
+// not a view shows it; and it remembers the item it gave the focus to, so that
+// the focus survives the scene being taken off the view (a view clears the
+// focus of the scene it lets go).
 class AbstractScene : public QGraphicsScene
 {
 public:
@@ -28,7 +33,10 @@ public:
     void focusFirst();
     // Items in list order (index 0 first), the order the focus search uses.
     QList<AbstractItem *> itemList() const;
+    // The item holding the focus; null when the scene has none.
     AbstractItem *focusedItem() const;
+    // Gives the focus to one of the scene's items (Qt::OtherFocusReason).
+    void giveFocus(AbstractItem *item);
 
     bool hasName(const QString &text) const { return m_name == text; }
     bool isType(int t) const { return m_type == t; }
@@ -38,4 +46,8 @@ public:
 protected:
     int m_type = GridLayer;
     QString m_name;
+
+private:
+    QList<AbstractItem *> m_items; // list order, no null entries
+    AbstractItem *m_current = nullptr;
 };

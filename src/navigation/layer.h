@@ -12,6 +12,10 @@ class PopMenuAction;
 
 // The scene of one program: its own boxes or the screen grid. It can watch the
 // program launched for it and closes itself when that program ends.
+//
+// The close action is emitted while the process is still delivering its signal;
+// the layer may be destroyed during that emission (the process is then deleted
+// through the event loop) or, better, after it (deleteLater()).
 class Layer : public AbstractScene
 {
     Q_OBJECT
@@ -24,6 +28,7 @@ public:
     QRect region() const override;
     IAction *handleKey(int key) override;
 
+    // Takes ownership of the program launched for this layer.
     void attachProcess(QProcess *process);
 
     const ProgramContext &context() const { return m_context; }
@@ -38,8 +43,13 @@ public Q_SLOTS:
     void on_processFinished(int exitCode, QProcess::ExitStatus exitStatus);
 
 private:
+    void emitClose();
+    // Ends a still-running program (30 s at most) and deletes its process.
+    void releaseProcess();
+
     ProgramContext m_context;
     PopMenuAction *m_navigationAction = nullptr;
     QProcess *m_process = nullptr;
     MainController *m_controller;
+    bool m_inProcessSignal = false;
 };

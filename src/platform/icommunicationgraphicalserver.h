@@ -29,6 +29,10 @@ public:
     // Waits until the window system has carried out every request sent so far
     // (for example that a hidden window is really gone from the screen).
     virtual bool sync() = 0;
+    // Waits, at most timeoutMs, until the window (a native handle, for example the
+    // overlay just hidden) and any frame around it are off the screen, so that a
+    // click at its place reaches what is underneath. True when it is gone.
+    virtual bool waitUntilHidden(WId window, int timeoutMs) = 0;
 
     // The implementation of the platform this program was built for.
     static std::unique_ptr<ICommunicationGraphicalServer> create();

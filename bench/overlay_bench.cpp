@@ -9,7 +9,7 @@
 // tray's Start entry.
 //
 //   source scripts/lib.sh; vek_start_xsession
-//   build/bench/bench_navigation [presses]
+//   build/bench/overlay_bench [presses]
 //   vek_stop_xsession
 #include "app/log.h"
 #include "app/systray.h"
@@ -107,7 +107,7 @@ int main(int argc, char *argv[])
 
     QApplication app(argc, argv);
     if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-        std::fprintf(stderr, "bench_navigation needs an X server (QT_QPA_PLATFORM=xcb, DISPLAY set)\n");
+        std::fprintf(stderr, "overlay_bench needs an X server (QT_QPA_PLATFORM=xcb, DISPLAY set)\n");
         return 2;
     }
     const int presses = argc > 1 ? std::max(10, atoi(argv[1])) : 300;

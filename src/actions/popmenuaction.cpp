@@ -1,0 +1,46 @@
+#include "actions/popmenuaction.h"
+
+#include "app/log.h"
+#include "app/maincontroller.h"
+#include "navigation/abstractitem.h"
+#include "navigation/menu.h"
+
+PopMenuAction::PopMenuAction(const QDomElement &element)
+{
+    Log::instance()->log(
+        Log::Debug, QStringLiteral("PopMenuAction::PopMenuAction(QDomElement const & domElement)"));
+    load(element);
+}
+
+PopMenuAction::PopMenuAction(const QString &menuId)
+    : m_menuId(menuId)
+{
+    Log::instance()->log(Log::Debug, QStringLiteral("PopMenuAction::PopMenuAction(QString const & menuId)"));
+}
+
+PopMenuAction::~PopMenuAction() = default;
+
+void PopMenuAction::load(const QDomElement &element)
+{
+    m_menuId = element.attribute(QStringLiteral("MenuId"));
+}
+
+void PopMenuAction::exec(MainController &controller)
+{
+    Log::instance()->log(Log::Debug, QStringLiteral("PopMenuAction::exec"));
+
+    AbstractScene *existing = controller.sceneByName(m_menuId);
+    if (existing && existing->isType(AbstractScene::MenuScene)) {
+        existing->focusFirst();
+        controller.showScene(existing);
+        return;
+    }
+
+    QList<AbstractItem *> items;
+    controller.configuration().menuItems(m_menuId, items);
+    if (items.isEmpty())
+        return;
+    auto *menu = new Menu(m_menuId);
+    menu->initialize(items);
+    controller.showScene(menu);
+}

@@ -1,0 +1,37 @@
+#include "eyetrack/eye_s.h"
+
+#include <QFile>
+
+#include <opencv2/imgcodecs.hpp>
+
+#include <iostream>
+
+bool eye_s::write(const QString &path) const
+{
+    if (!present())
+        return false;
+    try {
+        // The writer's own result is not consulted: an unwritable folder shows up
+        // as a missing template when the files are read back.
+        cv::imwrite(QFile::encodeName(path).toStdString(), image, std::vector<int>());
+        return true;
+    } catch (const cv::Exception &e) {
+        std::cerr << "Exception in eye_s::write(): " << e.what() << std::endl;
+        return false;
+    }
+}
+
+bool eye_s::read(const QString &path, int flag)
+{
+    if (!QFile::exists(path)) {
+        image.release();
+        return false;
+    }
+    try {
+        image = cv::imread(QFile::encodeName(path).toStdString(), flag);
+    } catch (const cv::Exception &e) {
+        std::cerr << "Exception in eye_s::read(): " << e.what() << std::endl;
+        image.release();
+    }
+    return present();
+}

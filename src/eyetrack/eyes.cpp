@@ -1,0 +1,236 @@
+#include "eyetrack/eyes.h"
+
+#include "app/log.h"
+#include "eyetrack/eyesactionscallback.h"
+#include "eyetrack/opencvtime.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <atomic>
+#include <iostream>
+
+namespace eyetrack {
+
+namespace {
+std::atomic<int> g_lastDirection { UNKNOWN };
+
+QString templateName(const char *eye, int n)
+{
+    return QLatin1String(eye) + QString::number(n) + QStringLiteral(".png");
+}
+} // namespace
+
+Eyes::Eyes(eyes_actions_callback *callback, const QString &dataDirectory, ElapsedClock::TimeSource clock)
+    : blinkTimer(clock)
+    , directionTimer(clock)
+    , callback(callback)
+    , dataDirectory(dataDirectory)
+{
+    m_eyeDetector.load_cascade(
+        QFile::encodeName(dataDirectory + QStringLiteral("/resources/haarcascades/haarcascade_eye_tree_eyeglasses.xml")));
+    if (load_templates())
+        std::cout << "Eyes configuration OK!" << std::endl;
+    else
+        std::cout << "Invalid or incomplete eyes configuration, you will have to train your eyes!" << std::endl;
+    blinkTimer.start();
+    directionTimer.start();
+}
+
+Eyes::~Eyes() = default;
+
+Direction Eyes::lastDirection()
+{
+    return static_cast<Direction>(g_lastDirection.load());
+}
+
+void Eyes::setLastDirection(Direction direction)
+{
+    g_lastDirection.store(direction);
+}
+
+QString Eyes::userTemplateFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/eyes_lookat/");
+}
+
+QStringList Eyes::templateFolders() const
+{
+    return { userTemplateFolder(), dataDirectory + QStringLiteral("/resources/eyes_lookat/") };
+}
+
+void Eyes::extract_eyes()
+{
+    extract_eyes(m_eyeDetector.image(), m_eyeDetector.objects());
+}
+
+void Eyes::extract_eyes(const cv::Mat &face, const std::vector<cv::Rect> &rects)
+{
+    leftEye.image = cv::Mat();
+    rightEye.image = cv::Mat();
+    if (rects.size() >= 2) {
+        const cv::Rect &a = rects[0];
+        const cv::Rect &b = rects[1];
+        if (a.x < b.x) {
+            leftEye.image = face(b);
+            rightEye.image = face(a);
+        } else {
+            leftEye.image = face(a);
+            rightEye.image = face(b);
+        }
+    } else if (rects.size() == 1) {
+        const cv::Rect &r = rects[0];
+        if (static_cast<double>(r.x) > face.cols / 2.0)
+            leftEye.image = face(r);
+        else
+            rightEye.image = face(r);
+    }
+}
+
+bool Eyes::train(Direction n)
+{
+    if (m_eyeDetector.objects().size() != 2)
+        return false;
+    extract_eyes();
+    leftEye.direction = n;
+    rightEye.direction = n;
+    const QString folder = userTemplateFolder();
+    if (!QDir().mkpath(folder))
+        Log::instance()->log(Log::Warning, QStringLiteral("Cannot create the eye template folder ") + folder);
+    if (!leftEye.write(folder + templateName("LEFTEYE_", n)))
+        return false;
+    if (!rightEye.write(folder + templateName("RIGHTEYE_", n)))
+        return false;
+    leftTemplates.append(leftEye);
+    rightTemplates.append(rightEye);
+    return true;
+}
+
+int Eyes::loadTemplatesFrom(const QString &folder, QVector<eye_s> &left, QVector<eye_s> &right) const
+{
+    left.clear();
+    right.clear();
+    for (int n = 1; n <= 5; ++n) {
+        eye_s l;
+        if (!l.read(folder + templateName("LEFTEYE_", n), cv::IMREAD_GRAYSCALE))
+            return n - 1;
+        eye_s r;
+        if (!r.read(folder + templateName("RIGHTEYE_", n), cv::IMREAD_GRAYSCALE))
+            return n - 1;
+        l.direction = static_cast<Direction>(n);
+        r.direction = static_cast<Direction>(n);
+        left.append(l);
+        right.append(r);
+    }
+    return 5;
+}
+
+bool Eyes::load_templates()
+{
+    // A complete set in the first folder that has one; otherwise the longest
+    // partial set (the earlier folder on a tie).
+    QVector<eye_s> bestLeft, bestRight;
+    int best = -1;
+    for (const QString &folder : templateFolders()) {
+        QVector<eye_s> left, right;
+        const int pairs = loadTemplatesFrom(folder, left, right);
+        if (pairs > best) {
+            best = pairs;
+            bestLeft = left;
+            bestRight = right;
+        }
+        if (pairs == 5)
+            break;
+    }
+    leftTemplates = bestLeft;
+    rightTemplates = bestRight;
+    return best == 5;
+}
+
+eyes_blink Eyes::blink_state(const eye_s &left, const eye_s &right)
+{
+    const bool l = left.present();
+    const bool r = right.present();
+    if (!l && !r)
+        return BLINK_DOUBLE;
+    if (l && !r)
+        return BLINK_RIGHT;
+    if (!l && r)
+        return BLINK_LEFT;
+    return BLINK_NONE;
+}
+
+void Eyes::match(eye_s &current, const eye_s &templ)
+{
+    if (!current.present() || !templ.present())
+        return;
+    double best = 0.0;
+    try {
+        OpenCvTime::Scope timing;
+        cv::Mat result;
+        cv::matchTemplate(current.image, templ.image, result, cv::TM_CCOEFF_NORMED);
+        cv::minMaxLoc(result, nullptr, &best);
+    } catch (const cv::Exception &e) {
+        std::cerr << "Exception in template matching: " << e.what() << std::endl;
+        best = 0.0;
+    }
+    if (best > current.score) {
+        current.score = best;
+        current.direction = templ.direction;
+    }
+}
+
+Direction Eyes::frame_direction(const eye_s &left, const eye_s &right)
+{
+    if (left.direction == right.direction)
+        return left.direction;
+    if (left.score > right.score)
+        return left.direction;
+    return right.direction;
+}
+
+void Eyes::blink_step(eyes_blink state)
+{
+    blinkHistory.push_back(state);
+    if (blinkTimer.elapsed() > 500) {
+        if (blinkHistory.most_frequent() != BLINK_NONE && callback)
+            callback->emit_blink(BLINK_DOUBLE);
+        blinkHistory.clear();
+        blinkTimer.restart();
+    }
+}
+
+void Eyes::direction_step(Direction direction)
+{
+    directionHistory.push_back(direction);
+    if (directionTimer.elapsed() > 300) {
+        const Direction m = directionHistory.most_frequent();
+        if (m != lastDirection() && callback)
+            callback->emit_look(m);
+        setLastDirection(m);
+        directionHistory.clear();
+        directionTimer.restart();
+    }
+}
+
+void Eyes::process()
+{
+    extract_eyes();
+    blink_step(blink_state(leftEye, rightEye));
+
+    leftEye.score = 0.0;
+    leftEye.direction = UNKNOWN;
+    rightEye.score = 0.0;
+    rightEye.direction = UNKNOWN;
+    for (const eye_s &t : leftTemplates)
+        match(leftEye, t);
+    for (const eye_s &t : rightTemplates)
+        match(rightEye, t);
+    direction_step(frame_direction(leftEye, rightEye));
+}
+
+} // namespace eyetrack

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "eyetrack/elapsedclock.h"
+#include "eyetrack/extdeque.h"
+#include "eyetrack/eye_s.h"
+#include "eyetrack/eyetracktypes.h"
+#include "eyetrack/objectdetect.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+namespace eyetrack {
+
+class eyes_actions_callback;
+
+// The eye templates and the per-frame classification: which eye image is which,
+// the blink state and gaze direction of a frame, and the two windows (500 ms of
+// blink states, 300 ms of directions) whose majorities become signals.
+class Eyes
+{
+public:
+    // Loads the eye cascade and the templates (printing whether they are
+    // complete) and starts both window clocks. clock replaces the system time
+    // source of the windows.
+    Eyes(eyes_actions_callback *callback, const QString &dataDirectory,
+        ElapsedClock::TimeSource clock = ElapsedClock::TimeSource());
+    virtual ~Eyes();
+
+    ObjectDetect &eyeDetector() { return m_eyeDetector; }
+
+    // Sets the images of leftEye and rightEye from the eye detector's current
+    // rectangles inside its face image.
+    void extract_eyes();
+    // The same from given rectangles inside the face image face.
+    void extract_eyes(const cv::Mat &face, const std::vector<cv::Rect> &rects);
+
+    // Stores the current pair of eye images as the templates of direction n
+    // (files and memory); false unless the last eye search found two eyes and
+    // both files were written.
+    bool train(Direction n);
+    // Rebuilds both template lists from the ten files; true only if all were read.
+    // The per-user folder is tried first, then the data tree.
+    bool load_templates();
+
+    // One classification step on the current frame; emits through the callback.
+    void process();
+
+    // One template comparison: a strictly better score takes the template's
+    // direction.
+    static void match(eye_s &current, const eye_s &templ);
+    // Blink state of a pair of eye images.
+    static eyes_blink blink_state(const eye_s &left, const eye_s &right);
+    // Direction of a frame from the two matched eyes.
+    static Direction frame_direction(const eye_s &left, const eye_s &right);
+
+    // Window steps of process, taking one frame's value.
+    void blink_step(eyes_blink state);
+    void direction_step(Direction direction);
+
+    // Majority of the last closed direction window, shared by every activation.
+    static Direction lastDirection();
+    static void setLastDirection(Direction direction);
+
+    // Folder the calibration writes the templates to (per user), and the folders
+    // they are read from, in order.
+    static QString userTemplateFolder();
+    QStringList templateFolders() const;
+
+    eye_s leftEye;
+    eye_s rightEye;
+    QVector<eye_s> rightTemplates;
+    QVector<eye_s> leftTemplates;
+    extdeque<Direction> directionHistory;
+    extdeque<eyes_blink> blinkHistory;
+
+private:
+    int loadTemplatesFrom(const QString &folder, QVector<eye_s> &left, QVector<eye_s> &right) const;
+
+    ObjectDetect m_eyeDetector;
+    ElapsedClock blinkTimer;
+    ElapsedClock directionTimer;
+    eyes_actions_callback *callback;
+    QString dataDirectory;
+};
+
+} // namespace eyetrack

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "eyetrack/elapsedclock.h"
+
+#include <QObject>
+
+class ICommunicationGraphicalServer;
+
+namespace eyetrack {
+
+// The key bridge: turns looks and blinks into arrow and Enter presses injected
+// into the desktop, with one clock for the minimum gap after any injected key
+// (700 ms before an arrow, 500 ms before Enter). Events that come too early are
+// dropped, not delayed.
+class eyes_actions_callback_func : public QObject
+{
+    Q_OBJECT
+
+public:
+    // explorer injects the keys; clock is the time source (the system's by default).
+    explicit eyes_actions_callback_func(
+        ICommunicationGraphicalServer *explorer, ElapsedClock::TimeSource clock = ElapsedClock::TimeSource());
+
+    // Qt key code of the last gaze event (Qt::Key_No after a neutral gaze).
+    int key() const { return m_key; }
+
+    // Windows virtual-key code of a Qt key: Enter 0x0D, arrows 0x25 to 0x28, any
+    // other code its low byte.
+    static int virtualKey(int qtKey);
+
+public Q_SLOTS:
+    void Slt_LookLeft();
+    void Slt_LookRight();
+    void Slt_LookTop();
+    void Slt_LookBottom();
+    void Slt_LookUnknown();
+    void Slt_BlinkLeft();
+    void Slt_BlinkRight();
+    void Slt_BlinkDouble();
+
+private:
+    void keyEvent(int qtKey, qint64 gapMs);
+    void send_key(int qtKey);
+
+    ICommunicationGraphicalServer *explorer;
+    int m_key;
+    ElapsedClock keyTimer;
+};
+
+} // namespace eyetrack

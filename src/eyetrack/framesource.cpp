@@ -1,0 +1,112 @@
+#include "eyetrack/framesource.h"
+
+#include "app/log.h"
+#include "eyetrack/elapsedclock.h"
+#include "eyetrack/opencvtime.h"
+
+#include <QFile>
+#include <QSettings>
+#include <QThread>
+
+#include <cmath>
+
+namespace eyetrack {
+
+FrameSource::~FrameSource()
+{
+    release();
+}
+
+QString FrameSource::configured()
+{
+    QSettings settings;
+    const QString value = settings.value(QStringLiteral("eyetrack/camera"), QStringLiteral("0")).toString().trimmed();
+    return value.isEmpty() ? QStringLiteral("0") : value;
+}
+
+bool FrameSource::open(const QString &source)
+{
+    release();
+    bool isNumber = false;
+    const int device = source.toInt(&isNumber);
+    try {
+        if (isNumber) {
+            file = false;
+            if (!capture.open(device))
+                return false;
+            // Asked once the device is open: a closed capture ignores the request.
+            capture.set(cv::CAP_PROP_FRAME_WIDTH, 800);
+            capture.set(cv::CAP_PROP_FRAME_HEIGHT, 600);
+            return true;
+        }
+        file = true;
+        if (!QFile::exists(source)) {
+            Log::instance()->log(Log::Error, QStringLiteral("Video file not found: ") + source);
+            return false;
+        }
+        if (!capture.open(QFile::encodeName(source).toStdString()))
+            return false;
+    } catch (const cv::Exception &e) {
+        Log::instance()->log(Log::Error, QStringLiteral("Cannot open the camera source ") + source + QStringLiteral(": ") + QString::fromLocal8Bit(e.what()));
+        capture.release();
+        return false;
+    }
+    fps = capture.get(cv::CAP_PROP_FPS);
+    if (!std::isfinite(fps) || fps <= 0.0 || fps > 1000.0)
+        fps = 25.0;
+    openedAt = ElapsedClock::monotonicNow();
+    nextIndex = 0;
+    return true;
+}
+
+bool FrameSource::isOpened() const
+{
+    return capture.isOpened();
+}
+
+void FrameSource::release()
+{
+    if (capture.isOpened())
+        capture.release();
+}
+
+bool FrameSource::read(cv::Mat &frame)
+{
+    if (!capture.isOpened()) {
+        frame.release();
+        return false;
+    }
+    try {
+        if (file && paced) {
+            const double period = 1000.0 / fps;
+            const qint64 dueAt = openedAt + static_cast<qint64>(std::llround(nextIndex * period));
+            const qint64 now = ElapsedClock::monotonicNow();
+            if (now < dueAt) {
+                QThread::msleep(static_cast<unsigned long>(dueAt - now));
+            } else {
+                // Drop the frames whose time has passed, as a camera would.
+                const qint64 current = static_cast<qint64>(std::floor((now - openedAt) / period));
+                while (nextIndex < current) {
+                    if (!capture.grab()) {
+                        frame.release();
+                        return false;
+                    }
+                    ++nextIndex;
+                }
+            }
+        }
+        const bool ok = capture.read(frame);
+        ++nextIndex;
+        if (!ok || frame.empty()) {
+            frame.release();
+            return false;
+        }
+        return true;
+    } catch (const cv::Exception &e) {
+        Log::instance()->log(Log::Warning, QStringLiteral("Frame read failed: ") + QString::fromLocal8Bit(e.what()));
+        frame.release();
+        return false;
+    }
+}
+
+} // namespace eyetrack

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QLabel>
+#include <QPixmap>
+#include <QString>
+#include <QWidget>
+
+// One arrow of the feedback window, for the Direction value N (1 top, 2 right,
+// 3 bottom, 4 left): a plain and a highlighted image, one of them visible.
+template <int N>
+class LookAtWidget : public QWidget
+{
+public:
+    LookAtWidget(const QString &dataDirectory, QWidget *parent)
+        : QWidget(parent)
+    {
+        setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+        setAttribute(Qt::WA_TranslucentBackground);
+        setMaximumSize(100, 100);
+        selectedLabel.setParent(this);
+        normalLabel.setParent(this);
+        selectedLabel.setPixmap(QPixmap(dataDirectory + imageName(true)));
+        normalLabel.setPixmap(QPixmap(dataDirectory + imageName(false)));
+        selectedLabel.adjustSize();
+        normalLabel.adjustSize();
+        selectedLabel.hide();
+        normalLabel.show();
+    }
+
+    // Data-tree path of the arrow image, from the data directory.
+    static QString imageName(bool highlighted)
+    {
+        static const char *const names[] = { "top", "right", "bottom", "left" };
+        static_assert(N >= 1 && N <= 4, "an arrow exists for the four looks only");
+        return QStringLiteral("/resources/gui/") + QLatin1String(names[N - 1])
+            + (highlighted ? QStringLiteral("_selected.png") : QStringLiteral(".png"));
+    }
+
+    void select()
+    {
+        if (!m_selected) {
+            m_selected = true;
+            normalLabel.hide();
+            selectedLabel.show();
+        }
+    }
+
+    void deselect()
+    {
+        if (m_selected) {
+            m_selected = false;
+            selectedLabel.hide();
+            normalLabel.show();
+        }
+    }
+
+    bool isSelected() const { return m_selected; }
+    const QLabel &highlightedImage() const { return selectedLabel; }
+    const QLabel &plainImage() const { return normalLabel; }
+
+private:
+    QLabel selectedLabel;
+    QLabel normalLabel;
+    bool m_selected = false;
+};

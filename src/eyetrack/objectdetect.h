@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <opencv2/core.hpp>
+#include <opencv2/objdetect.hpp>
+
+#include <vector>
+
+namespace eyetrack {
+
+// A cascade classifier with the search parameters of the eye tracker.
+class ObjectDetect
+{
+public:
+    ObjectDetect() = default;
+    virtual ~ObjectDetect() = default;
+
+    bool load_cascade(const QByteArray &path);
+    // An image without pixel data or elements is ignored (the previous one stays).
+    void set_image(const cv::Mat &image);
+    // Searches the image; maxCount 0 means no limit, a zero maximum size no upper
+    // bound. Returns the number of rectangles kept in objects().
+    int detect(unsigned maxCount, const cv::Size &minSize, const cv::Size &maxSize);
+
+    const std::vector<cv::Rect> &objects() const { return m_objects; }
+    const cv::Mat &image() const { return m_image; }
+    const QByteArray &cascadePath() const { return m_cascadePath; }
+
+private:
+    std::vector<cv::Rect> m_objects;
+    cv::Mat m_image;
+    QByteArray m_cascadePath;
+    cv::CascadeClassifier m_cascade;
+};
+
+} // namespace eyetrack

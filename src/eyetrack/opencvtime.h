@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <atomic>
+#include <chrono>
+
+namespace eyetrack {
+
+// Accounting of the time the calling thread spends inside the vision library,
+// for the per-frame benchmark. Off by default; when off a Scope costs one
+// relaxed atomic load.
+class OpenCvTime
+{
+public:
+    static void setEnabled(bool on) { enabled.store(on, std::memory_order_relaxed); }
+    static bool isEnabled() { return enabled.load(std::memory_order_relaxed); }
+    // Nanoseconds accumulated by this thread since the last reset.
+    static qint64 total() { return accumulated; }
+    static void reset() { accumulated = 0; }
+
+    // Adds the lifetime of the object to this thread's total.
+    class Scope
+    {
+    public:
+        Scope()
+            : active(isEnabled())
+        {
+            if (active)
+                begin = std::chrono::steady_clock::now();
+        }
+        ~Scope()
+        {
+            if (active)
+                accumulated += std::chrono::duration_cast<std::chrono::nanoseconds>(
+                    std::chrono::steady_clock::now() - begin)
+                                   .count();
+        }
+        Scope(const Scope &) = delete;
+        Scope &operator=(const Scope &) = delete;
+
+    private:
+        bool active;
+        std::chrono::steady_clock::time_point begin;
+    };
+
+private:
+    static std::atomic<bool> enabled;
+    static thread_local qint64 accumulated;
+};
+
+} // namespace eyetrack

@@ -1,0 +1,77 @@
+#include "navigation/abstractscene.h"
+
+#include "app/log.h"
+#include "navigation/abstractitem.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+
+AbstractScene::AbstractScene(const QString &name)
+    : QGraphicsScene(nullptr)
+    , m_name(name)
+{
+    // One activation of our own: a view adds and removes its own as its window
+    // gains and loses activation, which never brings the count back to zero.
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(this, &activate);
+}
+
+AbstractScene::~AbstractScene()
+{
+    clearItems();
+}
+
+void AbstractScene::initialize(const QList<AbstractItem *> &items)
+{
+    Log::instance()->log(Log::Info,
+        QStringLiteral("AbstractScene::initialize - ") + QString::number(items.size())
+            + QStringLiteral(" items a ajoute a la scene"));
+    clearItems();
+
+    // Qt lists the most recently added item first: adding from the last entry to
+    // the first makes the scene's own listing come back in list order.
+    for (auto it = items.crbegin(); it != items.crend(); ++it) {
+        if (*it)
+            addItem(*it);
+    }
+    for (AbstractItem *item : items) {
+        if (item)
+            m_items.append(item);
+    }
+    focusFirst();
+}
+
+void AbstractScene::clearItems()
+{
+    m_current = nullptr;
+    m_items.clear();
+    clear();
+}
+
+void AbstractScene::focusFirst()
+{
+    if (!m_items.isEmpty())
+        giveFocus(m_items.first());
+}
+
+QList<AbstractItem *> AbstractScene::itemList() const
+{
+    return m_items;
+}
+
+AbstractItem *AbstractScene::focusedItem() const
+{
+    if (QGraphicsItem *item = focusItem()) {
+        if (auto *abstractItem = dynamic_cast<AbstractItem *>(item))
+            return abstractItem;
+    }
+    return m_current;
+}
+
+void AbstractScene::giveFocus(AbstractItem *item)
+{
+    if (!item || item->scene() != this)
+        return;
+    m_current = item;
+    item->setFocus(Qt::OtherFocusReason);
+}

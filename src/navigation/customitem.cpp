@@ -1,0 +1,6 @@
+#include "navigation/customitem.h"
+
+CustomItem::CustomItem(Box *box, QGraphicsItem *parent)
+    : AbstractItem(box, parent)
+{
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "navigation/abstractitem.h"
+
+// A custom box of a program; the box belongs to the configuration.
+class CustomItem : public AbstractItem
+{
+public:
+    explicit CustomItem(Box *box, QGraphicsItem *parent = nullptr);
+};

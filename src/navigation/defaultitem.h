@@ -1,0 +1,11 @@
+#pragma once
+
+#include "navigation/abstractitem.h"
+
+// A grid cell. The item owns its box, made for it alone, and deletes it with itself.
+class DefaultItem : public AbstractItem
+{
+public:
+    explicit DefaultItem(Box *box, QGraphicsItem *parent = nullptr);
+    ~DefaultItem() override;
+};

@@ -1,0 +1,127 @@
+#include "navigation/layer.h"
+
+#include "actions/closeaction.h"
+#include "actions/popmenuaction.h"
+#include "app/maincontroller.h"
+#include "configuration/box.h"
+#include "navigation/abstractitem.h"
+#include "navigation/focusnavigator.h"
+
+#include <QPointer>
+
+namespace {
+constexpr int TerminateTimeoutMs = 30000;
+}
+
+Layer::Layer(const ProgramContext &context, MainController *controller)
+    : AbstractScene(context.program)
+    , m_context(context)
+    , m_controller(controller)
+{
+    if (m_controller)
+        connect(this, &Layer::actionEmitted, m_controller, &MainController::on_action_emitted);
+}
+
+Layer::~Layer()
+{
+    delete m_navigationAction;
+    m_navigationAction = nullptr;
+    releaseProcess();
+}
+
+void Layer::initialize(const QList<AbstractItem *> &items)
+{
+    if (!items.isEmpty()) {
+        // An entry is null when its box had an unknown type: the first real one decides.
+        for (AbstractItem *item : items) {
+            if (item) {
+                m_type = int(item->box()->type());
+                break;
+            }
+        }
+        if (!m_navigationAction)
+            m_navigationAction = new PopMenuAction(QStringLiteral("Navigation"));
+    }
+    AbstractScene::initialize(items);
+}
+
+QRect Layer::region() const
+{
+    return m_context.region;
+}
+
+IAction *Layer::handleKey(int key)
+{
+    if (!focusedItem())
+        return nullptr;
+    switch (key) {
+    case Qt::Key_Left:
+        return FocusNavigator::stepBack(*this).leftRow ? m_navigationAction : nullptr;
+    case Qt::Key_Right:
+        return FocusNavigator::stepForward(*this).leftRow ? m_navigationAction : nullptr;
+    case Qt::Key_Up:
+        FocusNavigator::searchUp(*this);
+        break;
+    case Qt::Key_Down:
+        FocusNavigator::searchDown(*this);
+        break;
+    default:
+        break;
+    }
+    return nullptr;
+}
+
+void Layer::attachProcess(QProcess *process)
+{
+    if (process == m_process)
+        return;
+    releaseProcess();
+    m_process = process;
+    if (!m_process)
+        return;
+    m_process->setParent(this);
+    connect(m_process, &QProcess::errorOccurred, this, &Layer::on_processError);
+    connect(m_process, &QProcess::finished, this, &Layer::on_processFinished);
+}
+
+void Layer::on_processError(QProcess::ProcessError)
+{
+    emitClose();
+}
+
+void Layer::on_processFinished(int, QProcess::ExitStatus)
+{
+    emitClose();
+}
+
+void Layer::emitClose()
+{
+    CloseAction close(this);
+    QPointer<Layer> self(this);
+    m_inProcessSignal = true;
+    Q_EMIT actionEmitted(close);
+    // The receiver may have destroyed this layer.
+    if (self)
+        m_inProcessSignal = false;
+}
+
+void Layer::releaseProcess()
+{
+    if (!m_process)
+        return;
+    QProcess *process = m_process;
+    m_process = nullptr;
+    disconnect(process, nullptr, this, nullptr);
+    if (process->state() != QProcess::NotRunning) {
+        process->terminate();
+        process->waitForFinished(TerminateTimeoutMs);
+    }
+    if (m_inProcessSignal) {
+        // Destroyed from inside one of the process's own signals: it must outlive
+        // that emission.
+        process->setParent(nullptr);
+        process->deleteLater();
+    } else {
+        delete process;
+    }
+}

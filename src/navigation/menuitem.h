@@ -1,0 +1,10 @@
+#pragma once
+
+#include "navigation/abstractitem.h"
+
+// An entry of a menu; the box belongs to the configuration.
+class MenuItem : public AbstractItem
+{
+public:
+    explicit MenuItem(Box *box, QGraphicsItem *parent = nullptr);
+};

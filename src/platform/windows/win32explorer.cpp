@@ -1,0 +1,97 @@
+#include "platform/windows/win32explorer.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+namespace {
+
+void mouseEvent(DWORD flags)
+{
+    mouse_event(flags, 0, 0, 0, 0);
+}
+
+BYTE scanCode(int code)
+{
+    return static_cast<BYTE>(VkKeyScanA(static_cast<CHAR>(code)) & 0xFF);
+}
+
+} // namespace
+
+bool Win32Explorer::saveFocus(ProgramContext &context)
+{
+    context.windowHandle = reinterpret_cast<WId>(GetFocus());
+    return true;
+}
+
+bool Win32Explorer::restoreFocus(const ProgramContext &expected, const ProgramContext &target)
+{
+    const HWND previous = SetFocus(reinterpret_cast<HWND>(target.windowHandle));
+    return previous == reinterpret_cast<HWND>(expected.windowHandle);
+}
+
+bool Win32Explorer::click(int type)
+{
+    switch (type) {
+    case LeftClick:
+        mouseEvent(MOUSEEVENTF_LEFTDOWN);
+        mouseEvent(MOUSEEVENTF_LEFTUP);
+        break;
+    case MiddleClick:
+        mouseEvent(MOUSEEVENTF_MIDDLEDOWN);
+        mouseEvent(MOUSEEVENTF_MIDDLEUP);
+        break;
+    case RightClick:
+        mouseEvent(MOUSEEVENTF_RIGHTDOWN);
+        mouseEvent(MOUSEEVENTF_RIGHTUP);
+        break;
+    case DoubleLeftClick:
+        mouseEvent(MOUSEEVENTF_LEFTDOWN);
+        mouseEvent(MOUSEEVENTF_LEFTUP);
+        mouseEvent(MOUSEEVENTF_LEFTDOWN);
+        mouseEvent(MOUSEEVENTF_LEFTUP);
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+bool Win32Explorer::pressKey(int code)
+{
+    const BYTE virtualKey = static_cast<BYTE>(code & 0xFF);
+    keybd_event(virtualKey, scanCode(code), KEYEVENTF_EXTENDEDKEY, 0);
+    keybd_event(virtualKey, scanCode(code), KEYEVENTF_EXTENDEDKEY | KEYEVENTF_KEYUP, 0);
+    return true;
+}
+
+bool Win32Explorer::sync()
+{
+    // Hiding and showing a window are synchronous on Windows.
+    return true;
+}
+
+bool Win32Explorer::waitUntilHidden(WId window, int timeoutMs)
+{
+    const HWND handle = reinterpret_cast<HWND>(window);
+    QElapsedTimer clock;
+    clock.start();
+    while (IsWindowVisible(handle)) {
+        if (clock.elapsed() >= timeoutMs)
+            return false;
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+std::unique_ptr<ICommunicationGraphicalServer> ICommunicationGraphicalServer::create()
+{
+    return std::make_unique<Win32Explorer>();
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "platform/icommunicationgraphicalserver.h"
+
+// Desktop input injection on Windows through the USER32 input functions. It keeps
+// no state: the saved window lives in the context given to saveFocus.
+class Win32Explorer : public ICommunicationGraphicalServer
+{
+public:
+    bool saveFocus(ProgramContext &context) override;
+    bool restoreFocus(const ProgramContext &expected, const ProgramContext &target) override;
+    bool click(int type) override;
+    bool pressKey(int code) override;
+    bool sync() override;
+    bool waitUntilHidden(WId window, int timeoutMs) override;
+};

@@ -1,0 +1,435 @@
+#include "platform/x11/x11explorer.h"
+
+#include "app/log.h"
+#include "platform/x11/virtualkeymap.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QThread>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <vector>
+
+namespace {
+
+// Catches the X errors of the requests made on one connection between its
+// construction and failed(), instead of Xlib's default handler (which exits).
+// GUI thread only, like every caller of the explorer.
+class ErrorTrap
+{
+public:
+    explicit ErrorTrap(Display *display)
+        : m_display(display)
+    {
+        XSync(m_display, False); // earlier errors are not ours
+        s_display = display;
+        s_errorCode = Success;
+        m_previous = XSetErrorHandler(&ErrorTrap::handler);
+        s_previousForOthers = m_previous;
+    }
+    ~ErrorTrap()
+    {
+        XSync(m_display, False);
+        XSetErrorHandler(m_previous);
+        s_display = nullptr;
+        s_previousForOthers = nullptr;
+    }
+    ErrorTrap(const ErrorTrap &) = delete;
+    ErrorTrap &operator=(const ErrorTrap &) = delete;
+
+    // Waits for the server to answer everything sent so far; the error's text, or
+    // an empty string when there was none.
+    QString failed()
+    {
+        XSync(m_display, False);
+        if (s_errorCode == Success)
+            return QString();
+        char text[128] = {};
+        XGetErrorText(m_display, s_errorCode, text, sizeof text);
+        s_errorCode = Success;
+        return QString::fromLocal8Bit(text);
+    }
+
+private:
+    static int handler(Display *display, XErrorEvent *event)
+    {
+        if (display == s_display) {
+            if (s_errorCode == Success)
+                s_errorCode = event->error_code;
+            return 0;
+        }
+        return s_previousForOthers ? s_previousForOthers(display, event) : 0;
+    }
+
+    Display *m_display;
+    XErrorHandler m_previous = nullptr;
+    static Display *s_display;
+    static int s_errorCode;
+    static XErrorHandler s_previousForOthers;
+};
+
+Display *ErrorTrap::s_display = nullptr;
+int ErrorTrap::s_errorCode = Success;
+XErrorHandler ErrorTrap::s_previousForOthers = nullptr;
+
+QString hex(unsigned long value)
+{
+    return QStringLiteral("0x%1").arg(value, 0, 16);
+}
+
+void logFailure(const QString &message)
+{
+    Log::instance()->log(Log::Warning, QStringLiteral("X11Explorer: ") + message);
+}
+
+} // namespace
+
+void X11Explorer::DisplayCloser::operator()(_XDisplay *display) const
+{
+    XCloseDisplay(display);
+}
+
+X11Explorer::X11Explorer()
+{
+    const QString platform = QGuiApplication::platformName();
+    if (qGuiApp && platform != QLatin1String("xcb")) {
+        m_unavailableReason = QStringLiteral("the program does not run on X11 (Qt platform '%1')").arg(platform);
+    } else if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        m_unavailableReason = QStringLiteral("no X11 display ($DISPLAY is not set)");
+    } else {
+        std::unique_ptr<_XDisplay, DisplayCloser> display(XOpenDisplay(nullptr));
+        int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+        if (!display) {
+            m_unavailableReason = QStringLiteral("XOpenDisplay(\"%1\") failed")
+                                      .arg(QString::fromLocal8Bit(qgetenv("DISPLAY")));
+        } else if (!XTestQueryExtension(display.get(), &eventBase, &errorBase, &major, &minor)) {
+            m_unavailableReason = QStringLiteral("XTestQueryExtension failed: the display has no XTest extension");
+        } else {
+            m_display = std::move(display);
+        }
+    }
+    if (m_display) {
+        Log::instance()->log(Log::Info, QStringLiteral("X11Explorer: input injection through XTest on display %1")
+                                            .arg(QString::fromLocal8Bit(DisplayString(m_display.get()))));
+    } else {
+        logFailure(m_unavailableReason + QStringLiteral("; desktop input injection is off"));
+    }
+}
+
+X11Explorer::~X11Explorer()
+{
+    if (!m_display || m_boundKeycodes.isEmpty())
+        return;
+    Display *display = m_display.get();
+    for (unsigned int keycode : std::as_const(m_boundKeycodes)) {
+        KeySym none[2] = { NoSymbol, NoSymbol };
+        XChangeKeyboardMapping(display, static_cast<int>(keycode), 2, none, 1);
+    }
+    XSync(display, False);
+}
+
+bool X11Explorer::ready(const char *operation) const
+{
+    if (m_display)
+        return true;
+    logFailure(QStringLiteral("%1 not done: %2").arg(QLatin1String(operation), m_unavailableReason));
+    return false;
+}
+
+bool X11Explorer::saveFocus(ProgramContext &context)
+{
+    if (!ready("saveFocus"))
+        return false;
+    Window focus = None;
+    int revertTo = 0;
+    XGetInputFocus(m_display.get(), &focus, &revertTo);
+    context.windowHandle = static_cast<WId>(focus);
+    return true;
+}
+
+bool X11Explorer::restoreFocus(const ProgramContext &expected, const ProgramContext &target)
+{
+    if (!ready("restoreFocus"))
+        return false;
+    Display *display = m_display.get();
+    const Window window = static_cast<Window>(target.windowHandle);
+    if (window == None || window == PointerRoot) {
+        logFailure(QStringLiteral("restoreFocus: no window was saved (%1); the focus is left as it is").arg(hex(window)));
+        return false;
+    }
+    // A window that was shown a moment ago may not be mapped yet, and the focus
+    // can only go to a viewable window.
+    if (!waitUntilViewable(window, kMapTimeoutMs)) {
+        logFailure(QStringLiteral("restoreFocus: window %1 is not viewable; XSetInputFocus not done").arg(hex(window)));
+        return false;
+    }
+    Window previous = None;
+    int revertTo = 0;
+    XGetInputFocus(display, &previous, &revertTo);
+    ErrorTrap trap(display);
+    XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    const QString error = trap.failed();
+    if (!error.isEmpty()) {
+        logFailure(QStringLiteral("XSetInputFocus(%1) failed: %2").arg(hex(window), error));
+        return false;
+    }
+    // Tell the window manager too, or it keeps another window as the active one
+    // (and toolkits that follow the manager's idea do not see themselves activated).
+    XEvent message = {};
+    message.xclient.type = ClientMessage;
+    message.xclient.window = window;
+    message.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+    message.xclient.format = 32;
+    message.xclient.data.l[0] = 2; // source: a direct user request
+    message.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &message);
+    XFlush(display);
+    return previous == static_cast<Window>(expected.windowHandle);
+}
+
+bool X11Explorer::sendButton(unsigned int button, bool down)
+{
+    if (!XTestFakeButtonEvent(m_display.get(), button, down ? True : False, CurrentTime)) {
+        logFailure(QStringLiteral("XTestFakeButtonEvent(button %1, %2) failed").arg(button).arg(down ? "down" : "up"));
+        return false;
+    }
+    return true;
+}
+
+bool X11Explorer::click(int type)
+{
+    if (!ready("click"))
+        return false;
+    unsigned int button = 0;
+    int clicks = 1;
+    switch (type) {
+    case LeftClick:
+        button = Button1;
+        break;
+    case MiddleClick:
+        button = Button2;
+        break;
+    case RightClick:
+        button = Button3;
+        break;
+    case DoubleLeftClick:
+        button = Button1;
+        clicks = 2;
+        break;
+    default:
+        logFailure(QStringLiteral("click: unknown click type %1, no click made").arg(type));
+        return false;
+    }
+    bool ok = true;
+    for (int i = 0; i < clicks && ok; ++i)
+        ok = sendButton(button, true) && sendButton(button, false);
+    XFlush(m_display.get());
+    m_clickPending = ok;
+    return ok;
+}
+
+unsigned int X11Explorer::bindSpareKeycode(unsigned long keysym)
+{
+    Display *display = m_display.get();
+    int minKeycode = 0, maxKeycode = 0, perKeycode = 0;
+    XDisplayKeycodes(display, &minKeycode, &maxKeycode);
+    KeySym *map = XGetKeyboardMapping(display, static_cast<KeyCode>(minKeycode), maxKeycode - minKeycode + 1,
+                                      &perKeycode);
+    if (!map)
+        return 0;
+    unsigned int spare = 0;
+    // From the top: the high keycodes are the ones no physical key uses.
+    for (int keycode = maxKeycode; keycode >= minKeycode && spare == 0; --keycode) {
+        const KeySym *syms = map + (keycode - minKeycode) * perKeycode;
+        bool empty = true;
+        for (int i = 0; i < perKeycode && empty; ++i)
+            empty = syms[i] == NoSymbol;
+        if (empty)
+            spare = static_cast<unsigned int>(keycode);
+    }
+    XFree(map);
+    if (spare == 0)
+        return 0;
+    KeySym syms[2] = { keysym, keysym };
+    ErrorTrap trap(display);
+    XChangeKeyboardMapping(display, static_cast<int>(spare), 2, syms, 1);
+    const QString error = trap.failed();
+    if (!error.isEmpty()) {
+        logFailure(QStringLiteral("XChangeKeyboardMapping(keycode %1) failed: %2").arg(spare).arg(error));
+        return 0;
+    }
+    m_boundKeycodes.insert(keysym, spare);
+    return spare;
+}
+
+unsigned int X11Explorer::keycodeFor(unsigned long keysym)
+{
+    const KeyCode keycode = XKeysymToKeycode(m_display.get(), keysym);
+    if (keycode != 0)
+        return keycode;
+    const auto bound = m_boundKeycodes.constFind(keysym);
+    if (bound != m_boundKeycodes.constEnd())
+        return bound.value();
+    return bindSpareKeycode(keysym);
+}
+
+bool X11Explorer::pressKey(int code)
+{
+    if (!ready("pressKey"))
+        return false;
+    const int virtualKey = code & 0xFF;
+    const unsigned long keysym = VirtualKeyMap::keysym(virtualKey);
+    if (keysym == NoSymbol) {
+        logFailure(QStringLiteral("pressKey: virtual-key code %1 names no key, nothing typed").arg(hex(virtualKey)));
+        return false;
+    }
+    const unsigned int keycode = keycodeFor(keysym);
+    if (keycode == 0) {
+        logFailure(QStringLiteral("pressKey: XKeysymToKeycode(%1) found no key and no spare keycode is left")
+                       .arg(VirtualKeyMap::keysymName(keysym)));
+        return false;
+    }
+    // Keys typed right after a click belong to the clicked window, whose focus
+    // the window manager hands over on its own time.
+    if (m_clickPending) {
+        m_clickPending = false;
+        waitForFocusUnderPointer(kClickFocusTimeoutMs);
+    }
+    Display *display = m_display.get();
+    const bool ok = XTestFakeKeyEvent(display, keycode, True, CurrentTime)
+        && XTestFakeKeyEvent(display, keycode, False, CurrentTime);
+    XFlush(display);
+    if (!ok)
+        logFailure(QStringLiteral("XTestFakeKeyEvent(keycode %1) failed").arg(keycode));
+    return ok;
+}
+
+bool X11Explorer::sync()
+{
+    if (!ready("sync"))
+        return false;
+    XSync(m_display.get(), False);
+    return true;
+}
+
+int X11Explorer::onScreen(unsigned long window)
+{
+    Display *display = m_display.get();
+    ErrorTrap trap(display);
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes) || !trap.failed().isEmpty())
+        return -1;
+    if (attributes.map_state == IsViewable)
+        return 1;
+    // A window manager frame around the window may still be shown for a moment
+    // after the window itself is unmapped; a click there would reach the frame.
+    Window current = window;
+    for (int depth = 0; depth < 64; ++depth) {
+        Window root = None, parent = None, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, current, &root, &parent, &children, &count) || !trap.failed().isEmpty())
+            return 0;
+        if (children)
+            XFree(children);
+        if (parent == None || parent == root)
+            break;
+        current = parent;
+    }
+    if (current == window)
+        return 0;
+    if (!XGetWindowAttributes(display, current, &attributes) || !trap.failed().isEmpty())
+        return 0;
+    return attributes.map_state == IsViewable ? 1 : 0;
+}
+
+bool X11Explorer::waitUntilHidden(WId window, int timeoutMs)
+{
+    if (!ready("waitUntilHidden"))
+        return false;
+    QElapsedTimer clock;
+    clock.start();
+    while (onScreen(window) == 1) {
+        if (clock.elapsed() >= timeoutMs) {
+            logFailure(QStringLiteral("waitUntilHidden: window %1 still on the screen after %2 ms")
+                           .arg(hex(window))
+                           .arg(timeoutMs));
+            return false;
+        }
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+bool X11Explorer::waitUntilViewable(unsigned long window, int timeoutMs)
+{
+    Display *display = m_display.get();
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        ErrorTrap trap(display);
+        XWindowAttributes attributes;
+        const bool known = XGetWindowAttributes(display, window, &attributes) && trap.failed().isEmpty();
+        if (!known)
+            return false;
+        if (attributes.map_state == IsViewable)
+            return true;
+        if (clock.elapsed() >= timeoutMs)
+            return false;
+        QThread::msleep(2);
+    }
+}
+
+unsigned long X11Explorer::topLevelOf(unsigned long window)
+{
+    Display *display = m_display.get();
+    ErrorTrap trap(display);
+    Window current = window;
+    for (int depth = 0; depth < 64; ++depth) {
+        Window root = None, parent = None, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, current, &root, &parent, &children, &count) || !trap.failed().isEmpty())
+            return None;
+        if (children)
+            XFree(children);
+        if (current == root)
+            return None;
+        if (parent == None || parent == root)
+            return current;
+        current = parent;
+    }
+    return None;
+}
+
+void X11Explorer::waitForFocusUnderPointer(int timeoutMs)
+{
+    Display *display = m_display.get();
+    const Window root = DefaultRootWindow(display);
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        Window rootReturn = None, under = None;
+        int rootX = 0, rootY = 0, x = 0, y = 0;
+        unsigned int mask = 0;
+        XQueryPointer(display, root, &rootReturn, &under, &rootX, &rootY, &x, &y, &mask);
+        Window focus = None;
+        int revertTo = 0;
+        XGetInputFocus(display, &focus, &revertTo);
+        // Nothing but the root under the pointer, or focus following the pointer.
+        if (under == None || focus == PointerRoot)
+            return;
+        if (focus != None && topLevelOf(focus) == under)
+            return;
+        if (clock.elapsed() >= timeoutMs)
+            return; // a window that takes no focus: the keys go where the focus is
+        QThread::msleep(2);
+    }
+}
+
+std::unique_ptr<ICommunicationGraphicalServer> ICommunicationGraphicalServer::create()
+{
+    return std::make_unique<X11Explorer>();
+}

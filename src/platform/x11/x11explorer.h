@@ -1,0 +1,65 @@
+#pragma once
+
+#include "platform/icommunicationgraphicalserver.h"
+
+#include <QHash>
+#include <QString>
+
+#include <memory>
+
+struct _XDisplay;
+
+// Desktop input injection on X11: the keyboard focus through the core protocol,
+// button and key events through the XTest extension, on a connection of its own to
+// the display the program runs on. When the program does not run on X11 (another
+// Qt platform, no $DISPLAY, no XTest), every call logs why and returns false.
+class X11Explorer : public ICommunicationGraphicalServer
+{
+public:
+    X11Explorer();
+    ~X11Explorer() override;
+
+    X11Explorer(const X11Explorer &) = delete;
+    X11Explorer &operator=(const X11Explorer &) = delete;
+
+    // Whether a display with XTest is connected; otherwise unavailableReason() tells why.
+    bool isAvailable() const { return m_display != nullptr; }
+    const QString &unavailableReason() const { return m_unavailableReason; }
+
+    bool saveFocus(ProgramContext &context) override;
+    bool restoreFocus(const ProgramContext &expected, const ProgramContext &target) override;
+    bool click(int type) override;
+    bool pressKey(int code) override;
+    bool sync() override;
+    bool waitUntilHidden(WId window, int timeoutMs) override;
+
+    // How long restoreFocus waits for a window that was just shown to be mapped.
+    static constexpr int kMapTimeoutMs = 2000;
+    // How long the first key after a click waits for the window manager to give
+    // the focus to the clicked window.
+    static constexpr int kClickFocusTimeoutMs = 500;
+
+private:
+    struct DisplayCloser
+    {
+        void operator()(_XDisplay *display) const;
+    };
+
+    bool ready(const char *operation) const;
+    bool sendButton(unsigned int button, bool down);
+    unsigned int keycodeFor(unsigned long keysym);
+    unsigned int bindSpareKeycode(unsigned long keysym);
+    // 1 viewable, 0 off the screen, -1 no such window.
+    int onScreen(unsigned long window);
+    bool waitUntilViewable(unsigned long window, int timeoutMs);
+    unsigned long topLevelOf(unsigned long window);
+    void waitForFocusUnderPointer(int timeoutMs);
+
+    std::unique_ptr<_XDisplay, DisplayCloser> m_display;
+    QString m_unavailableReason;
+    // Keysyms missing from the keyboard map, bound by us to spare keycodes; the
+    // bindings are removed again when the explorer goes.
+    QHash<unsigned long, unsigned int> m_boundKeycodes;
+    // A click was injected and no key since.
+    bool m_clickPending = false;
+};

@@ -1,0 +1,340 @@
+#include "profiles/profilestore.h"
+
+#include "app/log.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDomDocument>
+#include <QDomElement>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QStringDecoder>
+#include <QXmlStreamWriter>
+
+#include <algorithm>
+
+namespace {
+
+const QString profileFolderName = QStringLiteral("profils");
+const QString profileSuffix = QStringLiteral(".xml");
+// Longest file name most file systems take, in bytes.
+constexpr int maximumFileNameBytes = 255;
+
+bool mustEscape(char32_t c)
+{
+    if (c < 0x20 || c == 0x7f)
+        return true;
+    switch (c) {
+    case '/':
+    case '\\':
+    case ':':
+    case '*':
+    case '?':
+    case '"':
+    case '<':
+    case '>':
+    case '|':
+    case '%':
+        return true;
+    default:
+        return false;
+    }
+}
+
+void appendEscaped(QString &out, const QString &character)
+{
+    const QByteArray bytes = character.toUtf8();
+    for (const char byte : bytes)
+        out += QStringLiteral("%%1").arg(static_cast<uchar>(byte), 2, 16, QLatin1Char('0')).toUpper();
+}
+
+// The declaration's encoding pseudo-attribute, if the document has one.
+bool declaresEncoding(const QByteArray &data)
+{
+    if (!data.startsWith("<?xml"))
+        return false;
+    const qsizetype end = data.indexOf("?>");
+    return end > 0 && data.left(end).contains("encoding");
+}
+
+bool isValidUtf8(const QByteArray &data)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder.decode(data);
+    Q_UNUSED(text);
+    return !decoder.hasError();
+}
+
+void warn(const QString &message)
+{
+    Log::instance()->log(Log::Warning, message);
+}
+
+QString userCopyOf(const QString &path)
+{
+    return ProfileStore::userFolder() + QLatin1Char('/') + QFileInfo(path).fileName();
+}
+
+bool samePath(const QString &a, const QString &b)
+{
+    return QDir::cleanPath(QFileInfo(a).absoluteFilePath())
+        == QDir::cleanPath(QFileInfo(b).absoluteFilePath());
+}
+
+// Characters an XML document cannot carry, and control characters.
+bool storable(char32_t c)
+{
+    if (c < 0x20 || (c >= 0x7f && c < 0xa0))
+        return false;
+    return (c < 0xd800 || (c >= 0xe000 && c <= 0xfffd) || (c >= 0x10000 && c <= 0x10ffff));
+}
+
+} // namespace
+
+namespace ProfileStore {
+
+QString findDataDirectory(const QString &applicationDir)
+{
+    const QStringList candidates { applicationDir + QStringLiteral("/../share"),
+        applicationDir + QStringLiteral("/../") };
+    for (const QString &candidate : candidates) {
+        if (QFileInfo(candidate + QLatin1Char('/') + profileFolderName).isDir())
+            return candidate;
+    }
+    return QString();
+}
+
+QString userFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QLatin1Char('/')
+        + profileFolderName;
+}
+
+QStringList profileFiles(const QString &dataDirectory)
+{
+    QStringList folders;
+    if (!dataDirectory.isEmpty())
+        folders << dataDirectory + QLatin1Char('/') + profileFolderName;
+    const QString user = userFolder();
+    const QString userCanonical = QFileInfo(user).canonicalFilePath();
+    if (folders.isEmpty() || userCanonical.isEmpty()
+        || QFileInfo(folders.first()).canonicalFilePath() != userCanonical)
+        folders << user;
+
+    // File name -> absolute path; a later folder replaces an earlier one's file.
+    QHash<QString, QString> byName;
+    QStringList names;
+    for (const QString &folder : folders) {
+        const QDir dir(folder);
+        if (!dir.exists())
+            continue;
+        const QFileInfoList entries = dir.entryInfoList(QStringList { QStringLiteral("*.xml") });
+        for (const QFileInfo &entry : entries) {
+            if (!byName.contains(entry.fileName()))
+                names << entry.fileName();
+            byName.insert(entry.fileName(), entry.absoluteFilePath());
+        }
+    }
+    std::stable_sort(names.begin(), names.end(),
+        [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    QStringList paths;
+    for (const QString &name : std::as_const(names))
+        paths << byName.value(name);
+    return paths;
+}
+
+bool loadFile(const QString &path, Profile &profile)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        warn(QStringLiteral("Profile file %1 cannot be read: %2").arg(path, file.errorString()));
+        return false;
+    }
+    const QByteArray data = file.readAll();
+    file.close();
+
+    QDomDocument document;
+    QString error;
+    int line = 0;
+    bool parsed;
+    if (!declaresEncoding(data) && !isValidUtf8(data)) {
+        // Files written before names were stored as UTF-8 carry Latin-1 text
+        // without saying so.
+        parsed = document.setContent(QString::fromLatin1(data), &error, &line);
+    } else {
+        parsed = document.setContent(data, &error, &line);
+    }
+    if (!parsed) {
+        warn(QStringLiteral("Profile file %1 is not well-formed (line %2: %3)")
+                 .arg(path)
+                 .arg(line)
+                 .arg(error));
+        return false;
+    }
+
+    const QDomElement root = document.documentElement();
+    if (root.tagName() != QLatin1String("profil")) {
+        warn(QStringLiteral("File %1 is not a profile (root element \"%2\")").arg(path, root.tagName()));
+        return false;
+    }
+
+    Profile result;
+    result.name = root.attribute(QStringLiteral("name")).toUtf8();
+    for (QDomNode node = root.firstChild(); !node.isNull(); node = node.nextSibling()) {
+        const QDomElement element = node.toElement();
+        if (element.isNull() || element.tagName() != QLatin1String("shortcut"))
+            continue;
+        const int action = element.attribute(QStringLiteral("action")).toInt(nullptr, 10);
+        const int key = element.attribute(QStringLiteral("key")).toInt(nullptr, 10);
+        result.shortcuts.insert(key, action);
+    }
+    Log::instance()->log(Log::Info,
+        QStringLiteral("Profile \"%1\" read from %2").arg(root.attribute(QStringLiteral("name")), path));
+    profile = result;
+    return true;
+}
+
+QList<Profile> loadAll(const QString &dataDirectory)
+{
+    QList<Profile> profiles;
+    const QStringList paths = profileFiles(dataDirectory);
+    for (const QString &path : paths) {
+        Profile profile;
+        if (loadFile(path, profile)) {
+            Log::instance()->log(Log::Info,
+                QStringLiteral("Profile loaded: %1 (%2)").arg(QString::fromUtf8(profile.name), path));
+            profiles << profile;
+        }
+    }
+    return profiles;
+}
+
+bool writeFile(const QString &path, const QString &name, const QMap<int, int> &shortcuts)
+{
+    const QString problem = nameProblem(name);
+    if (!problem.isEmpty()) {
+        warn(QStringLiteral("Profile file %1 not written: %2").arg(path, problem));
+        return false;
+    }
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+
+    QXmlStreamWriter writer(&file);
+    writer.setAutoFormatting(true);
+    writer.setAutoFormattingIndent(1);
+    writer.writeStartDocument();
+    writer.writeDTD(QStringLiteral("<!DOCTYPE profil>"));
+    writer.writeStartElement(QStringLiteral("profil"));
+    writer.writeAttribute(QStringLiteral("name"), name);
+    for (auto it = shortcuts.cbegin(); it != shortcuts.cend(); ++it) {
+        writer.writeEmptyElement(QStringLiteral("shortcut"));
+        writer.writeAttribute(QStringLiteral("action"), QString::number(it.value()));
+        writer.writeAttribute(QStringLiteral("key"), QString::number(it.key()));
+    }
+    writer.writeEndElement();
+    writer.writeEndDocument();
+    if (writer.hasError()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+bool saveFile(const QString &path, const QString &name, const QMap<int, int> &shortcuts)
+{
+    const QString userCopy = userCopyOf(path);
+    if (writeFile(path, name, shortcuts)) {
+        if (!samePath(path, userCopy) && QFileInfo::exists(userCopy) && !QFile::remove(userCopy))
+            warn(QStringLiteral("Stale profile file %1 cannot be removed").arg(userCopy));
+        return true;
+    }
+    if (samePath(path, userCopy) || !QDir().mkpath(userFolder()) || !writeFile(userCopy, name, shortcuts)) {
+        Log::instance()->log(
+            Log::Error, QStringLiteral("Profile \"%1\" cannot be written to %2").arg(name, path));
+        return false;
+    }
+    warn(QStringLiteral("Profile file %1 cannot be written; saved as %2").arg(path, userCopy));
+    return true;
+}
+
+QString fileNameForName(const QString &name)
+{
+    if (name.isEmpty())
+        return QStringLiteral("%") + profileSuffix;
+
+    // Whole code points, so that a character outside the basic plane is escaped
+    // (or kept) as one.
+    QStringList characters;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (name.at(i).isHighSurrogate() && i + 1 < name.size() && name.at(i + 1).isLowSurrogate()) {
+            characters << name.mid(i, 2);
+            ++i;
+        } else {
+            characters << name.mid(i, 1);
+        }
+    }
+    qsizetype trailing = characters.size();
+    while (trailing > 0
+        && (characters.at(trailing - 1) == QLatin1String(".")
+            || characters.at(trailing - 1) == QLatin1String(" ")))
+        --trailing;
+
+    QString out;
+    for (qsizetype i = 0; i < characters.size(); ++i) {
+        const QString &character = characters.at(i);
+        const char32_t code = character.size() == 1 ? character.at(0).unicode() : 0x10000;
+        const bool leadingDot = i == 0 && character == QLatin1String(".");
+        if (mustEscape(code) || leadingDot || i >= trailing)
+            appendEscaped(out, character);
+        else
+            out += character;
+    }
+    return out + profileSuffix;
+}
+
+QString pathForName(const QString &dataDirectory, const QString &name)
+{
+    const QString folder
+        = dataDirectory.isEmpty() ? userFolder() : dataDirectory + QLatin1Char('/') + profileFolderName;
+    return folder + QLatin1Char('/') + fileNameForName(name);
+}
+
+bool removeByName(const QString &dataDirectory, const QString &name)
+{
+    QStringList paths { pathForName(dataDirectory, name) };
+    const QString userCopy = userCopyOf(paths.first());
+    if (!samePath(userCopy, paths.first()))
+        paths << userCopy;
+    bool gone = true;
+    for (const QString &path : std::as_const(paths)) {
+        if (!QFileInfo::exists(path))
+            continue;
+        if (!QFile::remove(path)) {
+            warn(QStringLiteral("Profile file %1 cannot be deleted").arg(path));
+            gone = false;
+        }
+    }
+    return gone;
+}
+
+QString nameProblem(const QString &name)
+{
+    const QList<uint> codes = name.toUcs4();
+    // A lone surrogate does not survive UTF-8.
+    const bool wellFormed = QString::fromUtf8(name.toUtf8()) == name;
+    for (const uint c : codes) {
+        if (!wellFormed || !storable(c))
+            return QCoreApplication::translate(
+                "ProfileStore", "The profile name must not contain control or invalid characters.");
+    }
+    if (fileNameForName(name).toUtf8().size() > maximumFileNameBytes)
+        return QCoreApplication::translate("ProfileStore", "The profile name is too long.");
+    return QString();
+}
+
+} // namespace ProfileStore

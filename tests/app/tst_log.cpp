@@ -1,0 +1,204 @@
+#include "app/log.h"
+
+#include "testsupport.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryFile>
+#include <QTest>
+#include <QThread>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+// Sends standard error to a file for its lifetime.
+class StderrCapture
+{
+public:
+    StderrCapture()
+    {
+        m_file.open();
+        std::fflush(stderr);
+        m_saved = ::dup(STDERR_FILENO);
+        ::dup2(m_file.handle(), STDERR_FILENO);
+    }
+    ~StderrCapture() { restore(); }
+
+    QString text()
+    {
+        restore();
+        m_file.seek(0);
+        return QString::fromLocal8Bit(m_file.readAll());
+    }
+
+private:
+    void restore()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(m_saved, STDERR_FILENO);
+        ::close(m_saved);
+        m_saved = -1;
+    }
+
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
+
+QString readLogFile()
+{
+    QFile file(QStringLiteral("Vek.log"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromLocal8Bit(file.readAll());
+}
+
+const QRegularExpression kLine(QStringLiteral("^\\[\\d\\d:\\d\\d:\\d\\d\\] (DEBUG|INFO|WARNING|ERROR): .*$"));
+} // namespace
+
+class TestLog : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void format_data();
+    void format();
+    void writesBothDestinationsAndAppends();
+    void deletedFileIsNotRecreated();
+    void releaseReopensInAppendMode();
+    void unopenableFileKeepsStandardError();
+    void linesFromThreadsStayWhole();
+};
+
+void TestLog::format_data()
+{
+    QTest::addColumn<int>("level");
+    QTest::addColumn<QTime>("time");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("line");
+
+    QTest::newRow("debug") << int(Log::Debug) << QTime(0, 0, 0) << "ValidAction::ValidAction()"
+                           << "[00:00:00] DEBUG: ValidAction::ValidAction()";
+    QTest::newRow("info") << int(Log::Info) << QTime(14, 3, 27) << "Demarrage de la navigation."
+                          << "[14:03:27] INFO: Demarrage de la navigation.";
+    QTest::newRow("warning") << int(Log::Warning) << QTime(9, 5, 7) << "Unknown menu"
+                             << "[09:05:07] WARNING: Unknown menu";
+    QTest::newRow("error, 24-hour clock, no fraction") << int(Log::Error) << QTime(23, 59, 59, 999)
+                                                       << "xml file not valid"
+                                                       << "[23:59:59] ERROR: xml file not valid";
+    QTest::newRow("empty message keeps the prefix blank") << int(Log::Info) << QTime(12, 0, 0) << ""
+                                                          << "[12:00:00] INFO: ";
+    QTest::newRow("non-ASCII text") << int(Log::Info) << QTime(8, 30, 0) << QString::fromUtf8("Démarrage")
+                                    << QString::fromUtf8("[08:30:00] INFO: Démarrage");
+}
+
+void TestLog::format()
+{
+    QFETCH(int, level);
+    QFETCH(QTime, time);
+    QFETCH(QString, message);
+    QFETCH(QString, line);
+    QCOMPARE(Log::formatLine(level, message, time), line);
+}
+
+void TestLog::writesBothDestinationsAndAppends()
+{
+    vektest::IsolatedEnvironment environment;
+    QVERIFY(vektest::writeFile(environment.filePath(QStringLiteral("Vek.log")), "earlier run\n").size() > 0);
+
+    StderrCapture capture;
+    Log::instance()->log(Log::Debug, QStringLiteral("a debug line"));
+    Log::instance()->log(Log::Error, QStringLiteral("an error line"));
+    const QString err = capture.text();
+
+    const QStringList errLines = err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(errLines.size(), 2);
+    QVERIFY2(kLine.match(errLines[0]).hasMatch(), qPrintable(errLines[0]));
+    QVERIFY(errLines[0].endsWith(QLatin1String("] DEBUG: a debug line")));
+    QVERIFY(errLines[1].endsWith(QLatin1String("] ERROR: an error line")));
+
+    const QStringList fileLines = readLogFile().split(QLatin1Char('\n'));
+    QCOMPARE(fileLines.size(), 4); // earlier run, two lines, empty after the last line end
+    QCOMPARE(fileLines[0], QStringLiteral("earlier run"));
+    QVERIFY2(kLine.match(fileLines[1]).hasMatch(), qPrintable(fileLines[1]));
+    QVERIFY(fileLines[1].endsWith(QLatin1String("] DEBUG: a debug line")));
+    QVERIFY(fileLines[2].endsWith(QLatin1String("] ERROR: an error line")));
+    QCOMPARE(fileLines[3], QString());
+}
+
+void TestLog::deletedFileIsNotRecreated()
+{
+    vektest::IsolatedEnvironment environment;
+    Log::instance()->log(Log::Info, QStringLiteral("before"));
+    QVERIFY(QFile::exists(QStringLiteral("Vek.log")));
+    QVERIFY(QFile::remove(QStringLiteral("Vek.log")));
+
+    StderrCapture capture;
+    Log::instance()->log(Log::Info, QStringLiteral("after"));
+    QVERIFY(capture.text().contains(QLatin1String("INFO: after")));
+    QVERIFY(!QFile::exists(QStringLiteral("Vek.log")));
+}
+
+void TestLog::releaseReopensInAppendMode()
+{
+    vektest::IsolatedEnvironment environment;
+    Log::instance()->log(Log::Info, QStringLiteral("first logger"));
+    Log::release();
+    Log::instance()->log(Log::Info, QStringLiteral("second logger"));
+    QCOMPARE(environment.logLines(),
+             QStringList({QStringLiteral("INFO: first logger"), QStringLiteral("INFO: second logger")}));
+
+    // A file deleted under the first logger comes back with the next one.
+    QVERIFY(QFile::remove(QStringLiteral("Vek.log")));
+    Log::instance()->log(Log::Info, QStringLiteral("lost"));
+    Log::release();
+    Log::instance()->log(Log::Info, QStringLiteral("third logger"));
+    QCOMPARE(environment.logLines(), QStringList({QStringLiteral("INFO: third logger")}));
+}
+
+void TestLog::unopenableFileKeepsStandardError()
+{
+    vektest::IsolatedEnvironment environment;
+    QVERIFY(QDir(environment.path()).mkdir(QStringLiteral("Vek.log"))); // a folder cannot be opened as a file
+
+    StderrCapture capture;
+    Log::instance()->log(Log::Info, QStringLiteral("still here"));
+    const QStringList lines = capture.text().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    QVERIFY(lines[0].endsWith(QLatin1String("] WARNING: Failed to open Vek.log")));
+    QVERIFY(lines[1].endsWith(QLatin1String("] INFO: still here")));
+}
+
+void TestLog::linesFromThreadsStayWhole()
+{
+    vektest::IsolatedEnvironment environment;
+    const QString payload = QString(300, QLatin1Char('x'));
+    constexpr int threadCount = 4;
+    constexpr int linesPerThread = 200;
+    QList<QThread *> threads;
+    for (int t = 0; t < threadCount; ++t) {
+        threads << QThread::create([t, payload] {
+            for (int i = 0; i < linesPerThread; ++i)
+                Log::instance()->log(Log::Info, QStringLiteral("thread %1 line %2 %3").arg(t).arg(i).arg(payload));
+        });
+    }
+    {
+        StderrCapture capture; // keep the test output short
+        for (QThread *thread : threads)
+            thread->start();
+        for (QThread *thread : threads)
+            thread->wait();
+    }
+    qDeleteAll(threads);
+
+    const QStringList lines = readLogFile().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), threadCount * linesPerThread);
+    const QRegularExpression whole(QStringLiteral("^\\[\\d\\d:\\d\\d:\\d\\d\\] INFO: thread \\d line \\d+ x{300}$"));
+    for (const QString &line : lines)
+        QVERIFY2(whole.match(line).hasMatch(), qPrintable(line.left(80)));
+}
+
+QTEST_GUILESS_MAIN(TestLog)
+#include "tst_log.moc"
