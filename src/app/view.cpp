@@ -17,6 +17,11 @@
 #include <QRegion>
 #include <QScreen>
 
+namespace {
+// Longest wait for the window system to take the hidden overlay off the screen.
+constexpr int kHideTimeoutMs = 1000;
+} // namespace
+
 View::View(MainController *controller, Systray *systray)
     : QGraphicsView(static_cast<QWidget *>(nullptr))
     , controller(controller)
@@ -60,12 +65,18 @@ void View::showOverlay()
 
 void View::hideAndFlush()
 {
+    const bool wasVisible = isVisible();
     hide();
-    // Let the window system see the unmap before the caller blocks the GUI
-    // thread; key presses stay queued for after the wait.
+    // The caller blocks the GUI thread next: the window system must have taken
+    // the overlay off the screen first. Key presses stay queued for after.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    if (ICommunicationGraphicalServer *explorer = controller->explorer())
-        explorer->sync();
+    QGuiApplication::sync(); // the unmap has reached the server
+    if (ICommunicationGraphicalServer *explorer = controller->explorer()) {
+        if (wasVisible && testAttribute(Qt::WA_WState_Created))
+            explorer->waitUntilHidden(winId(), kHideTimeoutMs); // and no frame is left
+        else
+            explorer->sync();
+    }
 }
 
 void View::paintEvent(QPaintEvent *event)

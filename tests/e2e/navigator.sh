@@ -218,26 +218,22 @@ step Left left "MoveAction::exec 16777234" # second entry: "Pointer" opens "Even
 n_pop="$(log_count "Menu - id(Event) asked")"
 xdotool key Return
 wait_for 10 "the Event menu" log_has "Menu - id(Event) asked" $((n_pop + 1))
-# Event has six entries: one at the bottom right, where Home has none.
-event_shown() {
-    local img
-    img="$(shot "event-$(date +%s%N)")"
-    # an entry in the third column of the second row
-    convert "$img" -format "%[pixel:p{$((BX + BW - 20)),$((BY + BH - 20))}]" info: |
-        grep -q -i -E 'srgb\(98,71,104\)|#624768'
+# Event's entries are narrower than Home's: the focused one tells which menu is on.
+focus_width_between() {
+    local w
+    read -r w _ _ _ <<<"$(focus_box)"
+    [ -n "$w" ] && [ "$w" -ge "$1" ] && [ "$w" -le "$2" ]
 }
-wait_for 10 "six entries on screen" event_shown
+HOME_WIDTH="$FW"
+wait_for 10 "the Event menu on screen" focus_width_between 200 $((HOME_WIDTH - 20))
 read -r FW FH FX FY <<<"$(focus_box)"
-step Down down "MoveAction::exec 16777237" # "Back" below "Zoom in"
+# Down the first column to "Back".
+step Down down "MoveAction::exec 16777237"
+step Down down "MoveAction::exec 16777237"
+step Down down "MoveAction::exec 16777237"
 xdotool key Return
 wait_for 10 "CancelAction::exec" log_has "CancelAction::exec"
-home_shown() {
-    local img
-    img="$(shot "home-$(date +%s%N)")"
-    ! convert "$img" -format "%[pixel:p{$((BX + BW - 20)),$((BY + BH - 20))}]" info: |
-        grep -q -i -E 'srgb\(98,71,104\)|#624768'
-}
-wait_for 10 "Home again (no entry at the bottom right)" home_shown
+wait_for 10 "Home again" focus_width_between $((HOME_WIDTH - 2)) $((HOME_WIDTH + 2))
 echo "Event opened and cancelled"
 
 # ---- Stop, Start again --------------------------------------------------------
