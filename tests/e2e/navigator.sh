@@ -116,19 +116,30 @@ balloon_shown() {
 wait_for 10 "the start-up balloon" balloon_shown
 echo "balloon shown"
 
-# tray_menu_choose <keys...>: opens the tray menu and picks an entry by keys.
+# tray_menu_choose <keys...>: opens the tray menu and picks an entry by keys. A
+# click that comes before the icon is ready for it is repeated.
 tray_menu_choose() {
-    local before
+    local before attempt deadline
     before="$(xdotool search --onlyvisible --classname '^vek$' 2>/dev/null | sort)"
-    xdotool mousemove --window "$ICON" 8 8 click 3
     menu_open() {
         local now
         now="$(xdotool search --onlyvisible --classname '^vek$' 2>/dev/null | sort)"
         [ -n "$(comm -13 <(echo "$before") <(echo "$now"))" ]
     }
-    wait_for 10 "the tray menu" menu_open
-    sleep 0.2
-    xdotool key --delay 80 "$@"
+    for attempt in 1 2 3 4 5; do
+        xdotool mousemove --window "$ICON" 8 8 click 3
+        deadline=$((SECONDS + 3))
+        while [ "$SECONDS" -lt "$deadline" ]; do
+            if menu_open; then
+                sleep 0.2
+                xdotool key --delay 80 "$@"
+                return 0
+            fi
+            sleep 0.05
+        done
+        echo "tray menu: no menu after click $attempt, clicking again"
+    done
+    fail "the tray menu did not open"
 }
 
 # ---- Start ------------------------------------------------------------------
