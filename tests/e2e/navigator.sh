@@ -77,7 +77,7 @@ export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config"
 unset QT_QPA_PLATFORM
 # Opaque boxes so the screenshots show the exact colours.
 cat >"$XDG_CONFIG_HOME/Omba/VEK.conf" <<CONF
-[general]
+[%General]
 language=en_US
 [color]
 focus=$FOCUS
