@@ -10,9 +10,9 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QGraphicsItem>
 #include <QGuiApplication>
 #include <QIcon>
-#include <QGraphicsItem>
 #include <QKeyEvent>
 #include <QRegion>
 #include <QScreen>

@@ -10,7 +10,6 @@
 #include "actions/zoomaction.h"
 #include "configuration/box.h"
 #include "configuration/configuration.h"
-
 #include "testsupport.h"
 
 #include <QImage>
@@ -35,8 +34,7 @@ void collectTypes(IAction *action, QSet<QString> &types, QStringList &menuIds)
     }
 }
 
-template<typename T>
-QString typeName()
+template<typename T> QString typeName()
 {
     return QString::fromLatin1(typeid(T).name());
 }
@@ -59,20 +57,21 @@ private Q_SLOTS:
             const char *names;
             QSize size;
         } table[] = {
-            {"action", "doubleClick keyboard read simpleClick", {50, 50}},
-            {"action", "zoomIn zoomOut", {48, 48}},
-            {"home", "home switch", {50, 50}},
-            {"home", "listing multimedia", {100, 50}},
-            {"menu", "bookmark exit mail music text video", {50, 50}},
-            {"menu", "quit", {50, 51}},
-            {"menu", "cancel", {48, 48}},
-            {"menu", "internet youtube", {100, 50}},
-            {"software", "calc firefox notepad++ wmp", {50, 50}},
-            {"settings", "color network parameter program", {96, 96}},
+            { "action", "doubleClick keyboard read simpleClick", { 50, 50 } },
+            { "action", "zoomIn zoomOut", { 48, 48 } },
+            { "home", "home switch", { 50, 50 } },
+            { "home", "listing multimedia", { 100, 50 } },
+            { "menu", "bookmark exit mail music text video", { 50, 50 } },
+            { "menu", "quit", { 50, 51 } },
+            { "menu", "cancel", { 48, 48 } },
+            { "menu", "internet youtube", { 100, 50 } },
+            { "software", "calc firefox notepad++ wmp", { 50, 50 } },
+            { "settings", "color network parameter program", { 96, 96 } },
         };
         for (const auto &row : table) {
             for (const QString &name : QString::fromLatin1(row.names).split(QLatin1Char(' '))) {
-                const QString path = QStringLiteral(":/images/%1/%2.png").arg(QLatin1String(row.folder), name);
+                const QString path
+                    = QStringLiteral(":/images/%1/%2.png").arg(QLatin1String(row.folder), name);
                 QTest::newRow(qPrintable(path)) << path << row.size;
             }
         }
@@ -119,7 +118,7 @@ private Q_SLOTS:
         QVERIFY(!env.logContains(QStringLiteral("schema.xsd not")));
 
         const QMap<QString, QList<Box *>> &menus = configuration.menus();
-        for (const char *id : {"Home", "Event", "Navigation"})
+        for (const char *id : { "Home", "Event", "Navigation" })
             QVERIFY2(menus.contains(QLatin1String(id)), id);
 
         QSet<QString> types;
@@ -128,8 +127,8 @@ private Q_SLOTS:
         for (auto it = menus.constBegin(); it != menus.constEnd(); ++it) {
             QRect bounds;
             for (Box *box : it.value()) {
-                const QString where = it.key() + QStringLiteral(" at ")
-                    + QString::number(box->rect().x()) + QLatin1Char(',') + QString::number(box->rect().y());
+                const QString where = it.key() + QStringLiteral(" at ") + QString::number(box->rect().x())
+                    + QLatin1Char(',') + QString::number(box->rect().y());
                 QCOMPARE(box->type(), quint32(Box::MenuEntry));
                 QVERIFY2(box->action(), qPrintable(where));
                 QVERIFY2(!box->style().text().isEmpty(), qPrintable(where));
@@ -140,14 +139,15 @@ private Q_SLOTS:
                 bounds |= box->rect();
             }
             // Usable on a 1280 x 1024 screen: the view centres the menu.
-            QVERIFY2(bounds.width() <= small.width() && bounds.height() <= small.height(), qPrintable(it.key()));
+            QVERIFY2(
+                bounds.width() <= small.width() && bounds.height() <= small.height(), qPrintable(it.key()));
         }
         for (const QString &id : std::as_const(menuIds))
             QVERIFY2(menus.contains(id), qPrintable(QStringLiteral("no menu ") + id));
 
-        for (const QString &type : {typeName<ZoomAction>(), typeName<ReadAction>(), typeName<CancelAction>(),
-                                    typeName<CloseAction>(), typeName<QuitAction>(), typeName<PopMenuAction>(),
-                                    typeName<ExecMenuAction>()})
+        for (const QString &type : { typeName<ZoomAction>(), typeName<ReadAction>(), typeName<CancelAction>(),
+                 typeName<CloseAction>(), typeName<QuitAction>(), typeName<PopMenuAction>(),
+                 typeName<ExecMenuAction>() })
             QVERIFY2(types.contains(type), qPrintable(type));
     }
 
