@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QtMath>
 
 #include <cmath>
 #include <cstdio>
@@ -80,27 +81,31 @@ QPainterPath arrowPointer(qreal dx, qreal dy, qreal s)
             { dx + 38 * s, dy + 67 * s }, { dx + 27 * s, dy + 44 * s }, { dx + 47 * s, dy + 44 * s } });
 }
 
+// Short red strokes radiating from the pointer's tip: a press.
 void clickWaves(QPainter &p, qreal cx, qreal cy, int count)
 {
-    p.setPen(QPen(kRed, 7, Qt::SolidLine, Qt::RoundCap));
-    p.setBrush(Qt::NoBrush);
-    for (int i = 0; i < count; ++i) {
-        const qreal r = 14 + 12 * i;
-        p.drawArc(QRectF(cx - r, cy - r, 2 * r, 2 * r), 70 * 16, 130 * 16);
+    p.setPen(QPen(kRed, 8, Qt::SolidLine, Qt::RoundCap));
+    for (int ring = 0; ring < count; ++ring) {
+        const qreal inner = 8 + 16 * ring, outer = inner + 10;
+        for (int angle : { 100, 145, 190 }) {
+            const qreal a = qDegreesToRadians(qreal(angle));
+            p.drawLine(QPointF(cx + inner * std::cos(a), cy - inner * std::sin(a)),
+                QPointF(cx + outer * std::cos(a), cy - outer * std::sin(a)));
+        }
     }
 }
 
 void simpleClick(QPainter &p)
 {
-    clickWaves(p, 36, 30, 1);
-    glyph(p, arrowPointer(36, 22, 1.0));
+    clickWaves(p, 46, 40, 1);
+    glyph(p, arrowPointer(46, 40, 0.85));
 }
 
 void doubleClick(QPainter &p)
 {
-    clickWaves(p, 36, 30, 2);
-    glyph(p, arrowPointer(36, 22, 1.0));
-    label(p, QRectF(58, 2, 40, 34), QStringLiteral("2"), kRed, 34);
+    clickWaves(p, 46, 40, 2);
+    glyph(p, arrowPointer(46, 40, 0.85));
+    label(p, QRectF(60, 0, 40, 34), QStringLiteral("2"), kRed, 34);
 }
 
 void keyboard(QPainter &p)

@@ -282,4 +282,4 @@ status=$?
 VEK_PID=""
 [ "$status" -eq 0 ] || fail "exit code $status"
 echo "PASS"
-rm -rf "$WORK"
+[ -n "${VEK_E2E_KEEP:-}" ] || rm -rf "$WORK"
