@@ -85,6 +85,7 @@ private Q_SLOTS:
     void popMenuNamedLikeALayerBuildsAMenu();
     void close_data();
     void close();
+    void layerClosesWhenItsProgramEnds_data();
     void layerClosesWhenItsProgramEnds();
 };
 
@@ -212,20 +213,36 @@ void MenuActionsTest::close()
     QVERIFY(f.stackNames().contains(QStringLiteral("Home")));
 }
 
+void MenuActionsTest::layerClosesWhenItsProgramEnds_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("arguments");
+
+    QTest::newRow("exits") << "/bin/true" << QStringList {};
+    // Both an error and the end are signalled: the layer closes once.
+    QTest::newRow("crashes") << "/bin/sh" << QStringList { "-c", "kill -KILL $$" };
+    QTest::newRow("fails to start") << "/nonexistent/vek-program" << QStringList {};
+}
+
 void MenuActionsTest::layerClosesWhenItsProgramEnds()
 {
+    QFETCH(QString, program);
+    QFETCH(QStringList, arguments);
     Fixture f;
+    f.openLayer(QStringLiteral("other"));
     f.pop(QStringLiteral("Home"));
-    QPointer<Layer> layer = f.openLayer(QStringLiteral("true"));
-    QCOMPARE(f.stackNames(), QStringList({ "true", "Home" }));
+    QPointer<Layer> layer = f.openLayer(QStringLiteral("program"));
+    QCOMPARE(f.stackNames(), QStringList({ "program", "Home", "other" }));
 
     auto *process = new QProcess;
-    process->start(QStringLiteral("/bin/true"), {});
     layer->attachProcess(process);
+    process->start(program, arguments);
 
-    QTRY_COMPARE(f.stackNames(), QStringList({ "Home" }));
+    QTRY_COMPARE(f.stackNames(), QStringList({ "Home", "other" }));
     QCOMPARE(f.controller->view().scene(), f.controller->currentScene());
     QTRY_VERIFY(layer.isNull());
+    QTest::qWait(50);
+    QCOMPARE(f.stackNames(), QStringList({ "Home", "other" }));
 }
 
 QTEST_MAIN(MenuActionsTest)
