@@ -11,10 +11,10 @@
 //   source scripts/lib.sh; vek_start_xsession
 //   build/bench/overlay_bench [presses]
 //   vek_stop_xsession
-#include "app/log.h"
-#include "app/systray.h"
 #include "actions/registration.h"
 #include "app/defaultsettings.h"
+#include "app/log.h"
+#include "app/systray.h"
 #include "navigation/abstractscene.h"
 #include "platform/icommunicationgraphicalserver.h"
 
@@ -29,8 +29,8 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <functional>
 #include <cstdio>
+#include <functional>
 #include <unistd.h>
 #include <vector>
 
@@ -102,7 +102,8 @@ int main(int argc, char *argv[])
     QTemporaryDir home;
     QCoreApplication::setOrganizationName(QStringLiteral("Omba"));
     QCoreApplication::setApplicationName(QStringLiteral("VEK"));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.filePath(QStringLiteral("settings")));
+    QSettings::setPath(
+        QSettings::NativeFormat, QSettings::UserScope, home.filePath(QStringLiteral("settings")));
     QDir::setCurrent(home.path()); // Vek.log goes there
 
     QApplication app(argc, argv);
@@ -125,7 +126,8 @@ int main(int argc, char *argv[])
     }
     tray.startAction()->trigger();
     View &view = controller.view();
-    if (!controller.currentScene() || !waitFor([&] { return view.isVisible() && view.isActiveWindow(); }, 10000)) {
+    if (!controller.currentScene()
+        || !waitFor([&] { return view.isVisible() && view.isActiveWindow(); }, 10000)) {
         std::fprintf(stderr, "the overlay did not come up with the keyboard focus\n");
         return 1;
     }
@@ -158,18 +160,18 @@ int main(int argc, char *argv[])
         return 1;
     }
     std::printf("key press to repainted focus: %zu presses, median %.2f ms, p99 %.2f ms, max %.2f ms",
-                latenciesMs.size(), percentile(latenciesMs, 0.5), percentile(latenciesMs, 0.99),
-                percentile(latenciesMs, 1.0));
+        latenciesMs.size(), percentile(latenciesMs, 0.5), percentile(latenciesMs, 0.99),
+        percentile(latenciesMs, 1.0));
     std::printf(lost ? ", %d lost\n" : "\n", lost);
 
     // Idle navigation: the overlay stays up, nothing happens for 10 s.
     const double cpuBefore = cpuSeconds();
     QElapsedTimer idle;
     idle.start();
-    QTimer::singleShot(10000, &app, &QCoreApplication::quit);
+    QTimer::singleShot(10000, Qt::PreciseTimer, &app, &QCoreApplication::quit);
     app.exec();
     const double cpu = cpuSeconds() - cpuBefore;
-    std::printf("idle navigation: %.1f s wall, %.3f s CPU (%.2f %% of one core)\n", idle.elapsed() / 1000.0, cpu,
-                100.0 * cpu / (idle.elapsed() / 1000.0));
+    std::printf("idle navigation: %.1f s wall, %.3f s CPU (%.2f %% of one core)\n", idle.elapsed() / 1000.0,
+        cpu, 100.0 * cpu / (idle.elapsed() / 1000.0));
     return 0;
 }

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QtMath>
 
 #include <cmath>
 #include <cstdio>
@@ -75,36 +76,36 @@ void label(QPainter &p, const QRectF &rect, const QString &text, const QColor &c
 
 QPainterPath arrowPointer(qreal dx, qreal dy, qreal s)
 {
-    return polygon({{dx, dy},
-                    {dx, dy + 62 * s},
-                    {dx + 16 * s, dy + 48 * s},
-                    {dx + 27 * s, dy + 72 * s},
-                    {dx + 38 * s, dy + 67 * s},
-                    {dx + 27 * s, dy + 44 * s},
-                    {dx + 47 * s, dy + 44 * s}});
+    return polygon(
+        { { dx, dy }, { dx, dy + 62 * s }, { dx + 16 * s, dy + 48 * s }, { dx + 27 * s, dy + 72 * s },
+            { dx + 38 * s, dy + 67 * s }, { dx + 27 * s, dy + 44 * s }, { dx + 47 * s, dy + 44 * s } });
 }
 
+// Short red strokes radiating from the pointer's tip: a press.
 void clickWaves(QPainter &p, qreal cx, qreal cy, int count)
 {
-    p.setPen(QPen(kRed, 7, Qt::SolidLine, Qt::RoundCap));
-    p.setBrush(Qt::NoBrush);
-    for (int i = 0; i < count; ++i) {
-        const qreal r = 14 + 12 * i;
-        p.drawArc(QRectF(cx - r, cy - r, 2 * r, 2 * r), 70 * 16, 130 * 16);
+    p.setPen(QPen(kRed, 8, Qt::SolidLine, Qt::RoundCap));
+    for (int ring = 0; ring < count; ++ring) {
+        const qreal inner = 8 + 16 * ring, outer = inner + 10;
+        for (int angle : { 100, 145, 190 }) {
+            const qreal a = qDegreesToRadians(qreal(angle));
+            p.drawLine(QPointF(cx + inner * std::cos(a), cy - inner * std::sin(a)),
+                QPointF(cx + outer * std::cos(a), cy - outer * std::sin(a)));
+        }
     }
 }
 
 void simpleClick(QPainter &p)
 {
-    clickWaves(p, 36, 30, 1);
-    glyph(p, arrowPointer(36, 22, 1.0));
+    clickWaves(p, 46, 40, 1);
+    glyph(p, arrowPointer(46, 40, 0.85));
 }
 
 void doubleClick(QPainter &p)
 {
-    clickWaves(p, 36, 30, 2);
-    glyph(p, arrowPointer(36, 22, 1.0));
-    label(p, QRectF(58, 2, 40, 34), QStringLiteral("2"), kRed, 34);
+    clickWaves(p, 46, 40, 2);
+    glyph(p, arrowPointer(46, 40, 0.85));
+    label(p, QRectF(60, 0, 40, 34), QStringLiteral("2"), kRed, 34);
 }
 
 void keyboard(QPainter &p)
@@ -160,7 +161,7 @@ void magnifier(QPainter &p, bool in)
 
 void home(QPainter &p)
 {
-    glyph(p, polygon({{50, 8}, {94, 48}, {82, 48}, {82, 92}, {18, 92}, {18, 48}, {6, 48}}));
+    glyph(p, polygon({ { 50, 8 }, { 94, 48 }, { 82, 48 }, { 82, 92 }, { 18, 92 }, { 18, 48 }, { 6, 48 } }));
     glyph(p, roundRect(40, 62, 20, 30, 2), kOrange, 4);
     glyph(p, roundRect(24, 54, 12, 12, 1), kBlue, 3);
     glyph(p, roundRect(64, 54, 12, 12, 1), kBlue, 3);
@@ -179,7 +180,7 @@ void switchPicture(QPainter &p)
     p.drawPath(curve);
     p.setPen(Qt::NoPen);
     p.setBrush(kOrange);
-    p.drawPolygon(QPolygonF({QPointF(74, 38), QPointF(98, 38), QPointF(86, 52)}));
+    p.drawPolygon(QPolygonF({ QPointF(74, 38), QPointF(98, 38), QPointF(86, 52) }));
 }
 
 void listing(QPainter &p)
@@ -226,15 +227,15 @@ void playTriangle(QPainter &p, qreal cx, qreal cy, qreal size, const QColor &col
 {
     p.setPen(inkPen(4));
     p.setBrush(color);
-    p.drawPolygon(QPolygonF({QPointF(cx - size * 0.45, cy - size * 0.55), QPointF(cx + size * 0.6, cy),
-                             QPointF(cx - size * 0.45, cy + size * 0.55)}));
+    p.drawPolygon(QPolygonF({ QPointF(cx - size * 0.45, cy - size * 0.55), QPointF(cx + size * 0.6, cy),
+        QPointF(cx - size * 0.45, cy + size * 0.55) }));
 }
 
 // ---- menu pictures ---------------------------------------------------------
 
 void bookmark(QPainter &p)
 {
-    glyph(p, polygon({{24, 6}, {76, 6}, {76, 94}, {50, 70}, {24, 94}}), kRed);
+    glyph(p, polygon({ { 24, 6 }, { 76, 6 }, { 76, 94 }, { 50, 70 }, { 24, 94 } }), kRed);
     p.setPen(Qt::NoPen);
     p.setBrush(kYellow);
     QPolygonF star;
@@ -257,7 +258,7 @@ void exitPicture(QPainter &p)
     p.drawLine(QPointF(50, 50), QPointF(80, 50));
     p.setPen(Qt::NoPen);
     p.setBrush(kGreen);
-    p.drawPolygon(QPolygonF({QPointF(76, 34), QPointF(98, 50), QPointF(76, 66)}));
+    p.drawPolygon(QPolygonF({ QPointF(76, 34), QPointF(98, 50), QPointF(76, 66) }));
 }
 
 void mail(QPainter &p)
@@ -265,7 +266,7 @@ void mail(QPainter &p)
     glyph(p, roundRect(6, 20, 88, 62, 6));
     p.setPen(inkPen(6));
     p.setBrush(Qt::NoBrush);
-    p.drawPolyline(QPolygonF({QPointF(8, 24), QPointF(50, 56), QPointF(92, 24)}));
+    p.drawPolyline(QPolygonF({ QPointF(8, 24), QPointF(50, 56), QPointF(92, 24) }));
     p.setPen(Qt::NoPen);
     p.setBrush(kRed);
     p.drawEllipse(QPointF(84, 22), 11, 11);
@@ -280,8 +281,8 @@ void music(QPainter &p)
 
 void text(QPainter &p)
 {
-    glyph(p, polygon({{16, 6}, {66, 6}, {86, 26}, {86, 94}, {16, 94}}));
-    glyph(p, polygon({{66, 6}, {66, 26}, {86, 26}}), QColor(210, 210, 220), 4);
+    glyph(p, polygon({ { 16, 6 }, { 66, 6 }, { 86, 26 }, { 86, 94 }, { 16, 94 } }));
+    glyph(p, polygon({ { 66, 6 }, { 66, 26 }, { 86, 26 } }), QColor(210, 210, 220), 4);
     p.setPen(QPen(kBlue, 6, Qt::SolidLine, Qt::RoundCap));
     for (int i = 0; i < 4; ++i)
         p.drawLine(QPointF(28, 40 + i * 14), QPointF(i == 3 ? 56 : 74, 40 + i * 14));
@@ -316,7 +317,7 @@ void cancel(QPainter &p)
     p.drawPath(back);
     p.setPen(QPen(kYellow, 9, Qt::SolidLine, Qt::RoundCap));
     p.drawPath(back);
-    glyph(p, polygon({{6, 36}, {40, 10}, {40, 62}}), kYellow, 5);
+    glyph(p, polygon({ { 6, 36 }, { 40, 10 }, { 40, 62 } }), kYellow, 5);
 }
 
 void globe(QPainter &p, qreal cx, qreal cy, qreal r)
@@ -408,7 +409,7 @@ void notepad(QPainter &p)
     for (int i = 0; i < 4; ++i)
         p.drawEllipse(QPointF(26 + i * 13, 12), 3, 5);
     // A pencil across the corner.
-    glyph(p, polygon({{90, 40}, {98, 48}, {62, 86}, {52, 90}, {54, 78}}), kYellow, 4);
+    glyph(p, polygon({ { 90, 40 }, { 98, 48 }, { 62, 86 }, { 52, 90 }, { 54, 78 } }), kYellow, 4);
     label(p, QRectF(54, 0, 46, 36), QStringLiteral("++"), kGreen, 26);
 }
 
@@ -426,8 +427,8 @@ void color(QPainter &p)
     QPainterPath palette = ellipse(50, 52, 44, 38);
     palette -= ellipse(66, 72, 9, 9);
     glyph(p, palette, QColor(230, 200, 150));
-    const QColor spots[] = {kRed, kBlue, kGreen, kYellow};
-    const QPointF where[] = {{28, 42}, {46, 28}, {68, 34}, {30, 66}};
+    const QColor spots[] = { kRed, kBlue, kGreen, kYellow };
+    const QPointF where[] = { { 28, 42 }, { 46, 28 }, { 68, 34 }, { 30, 66 } };
     p.setPen(inkPen(3));
     for (int i = 0; i < 4; ++i) {
         p.setBrush(spots[i]);
@@ -439,7 +440,7 @@ void network(QPainter &p)
 {
     p.setPen(QPen(kInk, 6, Qt::SolidLine, Qt::RoundCap));
     const QPointF centre(50, 50);
-    const QPointF nodes[] = {{18, 20}, {82, 20}, {18, 80}, {82, 80}};
+    const QPointF nodes[] = { { 18, 20 }, { 82, 20 }, { 18, 80 }, { 82, 80 } };
     for (const QPointF &n : nodes)
         p.drawLine(centre, n);
     glyph(p, ellipse(50, 50, 16, 16), kBlue, 5);
@@ -473,7 +474,7 @@ void program(QPainter &p)
     p.drawRoundedRect(QRectF(6, 12, 88, 18), 6, 6);
     p.setPen(QPen(kGreen, 7, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(Qt::NoBrush);
-    p.drawPolyline(QPolygonF({QPointF(20, 44), QPointF(34, 56), QPointF(20, 68)}));
+    p.drawPolyline(QPolygonF({ QPointF(20, 44), QPointF(34, 56), QPointF(20, 68) }));
     p.drawLine(QPointF(42, 70), QPointF(64, 70));
 }
 
@@ -482,10 +483,10 @@ void trayIcon(QPainter &p)
     // Four arrows and a centre disc: the five commands, on a transparent ground.
     glyph(p, ellipse(50, 50, 16, 16), kGreen, 6);
     const QColor c = kBlue;
-    glyph(p, polygon({{50, 2}, {66, 24}, {34, 24}}), c, 5);
-    glyph(p, polygon({{50, 98}, {66, 76}, {34, 76}}), c, 5);
-    glyph(p, polygon({{2, 50}, {24, 34}, {24, 66}}), c, 5);
-    glyph(p, polygon({{98, 50}, {76, 34}, {76, 66}}), c, 5);
+    glyph(p, polygon({ { 50, 2 }, { 66, 24 }, { 34, 24 } }), c, 5);
+    glyph(p, polygon({ { 50, 98 }, { 66, 76 }, { 34, 76 } }), c, 5);
+    glyph(p, polygon({ { 2, 50 }, { 24, 34 }, { 24, 66 } }), c, 5);
+    glyph(p, polygon({ { 98, 50 }, { 76, 34 }, { 76, 66 } }), c, 5);
 }
 
 struct Picture
@@ -533,35 +534,35 @@ int main(int argc, char *argv[])
     const QString outDir = QString::fromLocal8Bit(argv[1]);
 
     const Picture pictures[] = {
-        {"images/action/doubleClick.png", 50, 50, doubleClick},
-        {"images/action/keyboard.png", 50, 50, keyboard},
-        {"images/action/read.png", 50, 50, read},
-        {"images/action/simpleClick.png", 50, 50, simpleClick},
-        {"images/action/zoomIn.png", 48, 48, [](QPainter &p) { magnifier(p, true); }},
-        {"images/action/zoomOut.png", 48, 48, [](QPainter &p) { magnifier(p, false); }},
-        {"images/home/home.png", 50, 50, home},
-        {"images/home/switch.png", 50, 50, switchPicture},
-        {"images/home/listing.png", 100, 50, listingWide},
-        {"images/home/multimedia.png", 100, 50, multimedia},
-        {"images/menu/bookmark.png", 50, 50, bookmark},
-        {"images/menu/exit.png", 50, 50, exitPicture},
-        {"images/menu/mail.png", 50, 50, mail},
-        {"images/menu/music.png", 50, 50, music},
-        {"images/menu/text.png", 50, 50, text},
-        {"images/menu/video.png", 50, 50, video},
-        {"images/menu/quit.png", 50, 51, quit},
-        {"images/menu/cancel.png", 48, 48, cancel},
-        {"images/menu/internet.png", 100, 50, internet},
-        {"images/menu/youtube.png", 100, 50, youtube},
-        {"images/software/calc.png", 50, 50, calc},
-        {"images/software/firefox.png", 50, 50, firefox},
-        {"images/software/notepad++.png", 50, 50, notepad},
-        {"images/software/wmp.png", 50, 50, wmp},
-        {"images/settings/color.png", 96, 96, color},
-        {"images/settings/network.png", 96, 96, network},
-        {"images/settings/parameter.png", 96, 96, parameter},
-        {"images/settings/program.png", 96, 96, program},
-        {"images/systray-transparent-32x32.png", 32, 32, trayIcon},
+        { "images/action/doubleClick.png", 50, 50, doubleClick },
+        { "images/action/keyboard.png", 50, 50, keyboard },
+        { "images/action/read.png", 50, 50, read },
+        { "images/action/simpleClick.png", 50, 50, simpleClick },
+        { "images/action/zoomIn.png", 48, 48, [](QPainter &p) { magnifier(p, true); } },
+        { "images/action/zoomOut.png", 48, 48, [](QPainter &p) { magnifier(p, false); } },
+        { "images/home/home.png", 50, 50, home },
+        { "images/home/switch.png", 50, 50, switchPicture },
+        { "images/home/listing.png", 100, 50, listingWide },
+        { "images/home/multimedia.png", 100, 50, multimedia },
+        { "images/menu/bookmark.png", 50, 50, bookmark },
+        { "images/menu/exit.png", 50, 50, exitPicture },
+        { "images/menu/mail.png", 50, 50, mail },
+        { "images/menu/music.png", 50, 50, music },
+        { "images/menu/text.png", 50, 50, text },
+        { "images/menu/video.png", 50, 50, video },
+        { "images/menu/quit.png", 50, 51, quit },
+        { "images/menu/cancel.png", 48, 48, cancel },
+        { "images/menu/internet.png", 100, 50, internet },
+        { "images/menu/youtube.png", 100, 50, youtube },
+        { "images/software/calc.png", 50, 50, calc },
+        { "images/software/firefox.png", 50, 50, firefox },
+        { "images/software/notepad++.png", 50, 50, notepad },
+        { "images/software/wmp.png", 50, 50, wmp },
+        { "images/settings/color.png", 96, 96, color },
+        { "images/settings/network.png", 96, 96, network },
+        { "images/settings/parameter.png", 96, 96, parameter },
+        { "images/settings/program.png", 96, 96, program },
+        { "images/systray-transparent-32x32.png", 32, 32, trayIcon },
     };
 
     bool ok = true;

@@ -4,7 +4,8 @@
 
 ExecMenuAction::ExecMenuAction(const QDomElement &domElement)
 {
-    Log::instance()->log(Log::Debug, QStringLiteral("ExecMenuAction::ExecMenuAction(const QDomElement & domElement)"));
+    Log::instance()->log(
+        Log::Debug, QStringLiteral("ExecMenuAction::ExecMenuAction(const QDomElement & domElement)"));
     load(domElement);
 }
 

@@ -6,7 +6,8 @@
 
 MoveAction::MoveAction(const QDomElement &actionElement)
 {
-    Log::instance()->log(Log::Debug, QStringLiteral("MoveAction::MoveAction(const QDomElement & actionElement)"));
+    Log::instance()->log(
+        Log::Debug, QStringLiteral("MoveAction::MoveAction(const QDomElement & actionElement)"));
     load(actionElement);
 }
 

@@ -7,7 +7,8 @@
 
 ReadAction::ReadAction(const QDomElement &actionElement)
 {
-    Log::instance()->log(Log::Debug, QStringLiteral("ReadAction::ReadAction(const QDomElement & actionElement)"));
+    Log::instance()->log(
+        Log::Debug, QStringLiteral("ReadAction::ReadAction(const QDomElement & actionElement)"));
     load(actionElement);
 }
 

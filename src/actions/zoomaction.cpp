@@ -7,7 +7,8 @@
 
 ZoomAction::ZoomAction(const QDomElement &actionElement)
 {
-    Log::instance()->log(Log::Debug, QStringLiteral("ZoomAction::ZoomAction(const QDomElement & actionElement)"));
+    Log::instance()->log(
+        Log::Debug, QStringLiteral("ZoomAction::ZoomAction(const QDomElement & actionElement)"));
     load(actionElement);
 }
 

@@ -54,7 +54,7 @@ Systray::Systray(QWidget *parent)
     setWindowIcon(icon);
     _trayIcon->setVisible(true);
     _trayIcon->showMessage(tr("Information Message"), tr("Click on Start to launch the Default Navigator"),
-                           QSystemTrayIcon::NoIcon, 7000);
+        QSystemTrayIcon::NoIcon, 7000);
 }
 
 Systray::~Systray()

@@ -10,10 +10,17 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QGraphicsItem>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QRegion>
 #include <QScreen>
+
+namespace {
+// Longest wait for the window system to take the hidden overlay off the screen.
+constexpr int kHideTimeoutMs = 1000;
+} // namespace
 
 View::View(MainController *controller, Systray *systray)
     : QGraphicsView(static_cast<QWidget *>(nullptr))
@@ -50,6 +57,7 @@ void View::initializeOverlay()
 
 void View::showOverlay()
 {
+    updateShape();
     show();
     raise();
     activateWindow();
@@ -57,12 +65,47 @@ void View::showOverlay()
 
 void View::hideAndFlush()
 {
+    const bool wasVisible = isVisible();
     hide();
-    // Let the window system see the unmap before the caller blocks the GUI
-    // thread; key presses stay queued for after the wait.
+    // The caller blocks the GUI thread next: the window system must have taken
+    // the overlay off the screen first. Key presses stay queued for after.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    if (ICommunicationGraphicalServer *explorer = controller->explorer())
-        explorer->sync();
+    QGuiApplication::sync(); // the unmap has reached the server
+    if (ICommunicationGraphicalServer *explorer = controller->explorer()) {
+        if (wasVisible && testAttribute(Qt::WA_WState_Created))
+            explorer->waitUntilHidden(winId(), kHideTimeoutMs); // and no frame is left
+        else
+            explorer->sync();
+    }
+}
+
+void View::paintEvent(QPaintEvent *event)
+{
+    updateShape(); // the items may have changed since the last paint
+    QGraphicsView::paintEvent(event);
+}
+
+void View::updateShape()
+{
+    // Only the items are part of the window: the rest of the screen stays visible
+    // and reachable with the pointer (the tray icon among others) even where no
+    // compositor blends the transparent background, as the transparent parts of a
+    // layered window behave on Windows.
+    QRegion shape;
+    if (QGraphicsScene *current = scene()) {
+        const QPoint offset = viewport()->pos();
+        const QList<QGraphicsItem *> items = current->items();
+        for (const QGraphicsItem *item : items) {
+            const QRect rect = mapFromScene(item->sceneBoundingRect()).boundingRect();
+            shape += rect.adjusted(-1, -1, 1, 1).translated(offset);
+        }
+    }
+    if (shape.isEmpty())
+        shape = QRegion(0, 0, 1, 1); // an empty mask would mean no mask at all
+    if (shape != mask()) {
+        setMask(shape);
+        viewport()->update(); // the parts just added to the window need painting too
+    }
 }
 
 void View::keyPressEvent(QKeyEvent *event)

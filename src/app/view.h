@@ -32,7 +32,11 @@ Q_SIGNALS:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
+    // Limits the window to the items of the scene on it.
+    void updateShape();
+
     MainController *controller;
 };

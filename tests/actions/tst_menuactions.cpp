@@ -1,5 +1,4 @@
 #include "../app/controllerfixture.h"
-
 #include "actions/execmenuaction.h"
 #include "actions/idomfactory.h"
 #include "actions/popmenuaction.h"
@@ -57,19 +56,20 @@ private Q_SLOTS:
         registerActionTypes();
         // The fixed start-up order; types another part of the program adds
         // take their places in between.
-        const QStringList order{"Cancel", "Click", "Close", "Keyboard", "ExecMenu", "ExecProcess",
-                                "Move", "PopMenu", "Quit", "Read", "Zoom"};
+        const QStringList order { "Cancel", "Click", "Close", "Keyboard", "ExecMenu", "ExecProcess", "Move",
+            "PopMenu", "Quit", "Read", "Zoom" };
         QStringList logged;
         for (const QString &line : env->logLines()) {
             if (line.startsWith(QLatin1String("INFO: Action enregistree: ")))
-                logged << line.mid(int(qstrlen("INFO: Action enregistree: "))).section(QStringLiteral("Valeur"), 0, 0);
+                logged << line.mid(int(qstrlen("INFO: Action enregistree: ")))
+                              .section(QStringLiteral("Valeur"), 0, 0);
         }
-        for (const char *mine : {"Cancel", "ExecMenu", "Move", "Quit", "Read", "Zoom"})
+        for (const char *mine : { "Cancel", "ExecMenu", "Move", "Quit", "Read", "Zoom" })
             QVERIFY2(logged.contains(QLatin1String(mine)), mine);
         QStringList expected = order;
         expected.erase(std::remove_if(expected.begin(), expected.end(),
-                                      [&](const QString &name) { return !logged.contains(name); }),
-                       expected.end());
+                           [&](const QString &name) { return !logged.contains(name); }),
+            expected.end());
         QCOMPARE(logged, expected);
     }
 
@@ -93,7 +93,7 @@ private Q_SLOTS:
 
         PopMenuAction(QStringLiteral("Home")).exec(*controller);
         action->exec(*controller);
-        QCOMPARE(sceneNames(*controller), (QStringList{"Sub", "Home"}));
+        QCOMPARE(sceneNames(*controller), (QStringList { "Sub", "Home" }));
         QVERIFY(!env->logContains(QStringLiteral("Action null, rien a executer")));
     }
 
@@ -105,13 +105,14 @@ private Q_SLOTS:
             <action id="PopMenu" MenuId="Navigation"/>
           </action>)"));
         action->exec(*controller);
-        QCOMPARE(sceneNames(*controller), (QStringList{"Navigation", "Sub"}));
+        QCOMPARE(sceneNames(*controller), (QStringList { "Navigation", "Sub" }));
     }
 
     void execMenuWithoutChildren()
     {
         registerActionTypes();
-        std::unique_ptr<IAction> action = fromXml(QStringLiteral(R"(<action id="ExecMenu"><action id="Nope"/></action>)"));
+        std::unique_ptr<IAction> action
+            = fromXml(QStringLiteral(R"(<action id="ExecMenu"><action id="Nope"/></action>)"));
         action->exec(*controller);
         QVERIFY(env->logContains(QStringLiteral("DEBUG: Action null, rien a executer")));
         QVERIFY(controller->scenes().isEmpty());
@@ -187,7 +188,7 @@ private Q_SLOTS:
         const qint64 elapsed = timer.elapsed();
         view.removeEventFilter(&watcher);
 
-        QCOMPARE(watcher.seen, (QStringList{"hide", "show"}));
+        QCOMPARE(watcher.seen, (QStringList { "hide", "show" }));
         QVERIFY(view.isVisible());
         QVERIFY2(elapsed >= atLeastMs, qPrintable(QString::number(elapsed)));
         if (atLeastMs == 0)

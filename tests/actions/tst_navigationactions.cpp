@@ -1,5 +1,4 @@
 #include "../app/controllerfixture.h"
-
 #include "actions/cancelaction.h"
 #include "actions/idomfactory.h"
 #include "actions/moveaction.h"
@@ -79,8 +78,9 @@ private Q_SLOTS:
         QVERIFY(move);
         QCOMPARE(move->key(), key);
         // The trace comes once, when the object is built.
-        QCOMPARE(env->logLines().count(QStringLiteral("DEBUG: MoveAction::MoveAction(const QDomElement & actionElement)")),
-                 1);
+        QCOMPARE(env->logLines().count(
+                     QStringLiteral("DEBUG: MoveAction::MoveAction(const QDomElement & actionElement)")),
+            1);
     }
 
     void moveRunsTheSceneAnswer()
@@ -121,7 +121,7 @@ private Q_SLOTS:
         AbstractScene *home = controller->currentScene();
         home->giveFocus(home->itemList().at(3)); // an entry without action
         ValidAction().exec(*controller);
-        QCOMPARE(controller->scenes(), QList<AbstractScene *>{home});
+        QCOMPARE(controller->scenes(), QList<AbstractScene *> { home });
         QCOMPARE(env->logLines().count(QStringLiteral("DEBUG: ValidAction::exec")), 3);
     }
 
@@ -139,12 +139,13 @@ private Q_SLOTS:
         auto *empty = new Menu(QStringLiteral("Empty"));
         controller->showScene(empty);
         ValidAction().exec(*controller); // no focused item
-        QCOMPARE(controller->scenes(), QList<AbstractScene *>{empty});
+        QCOMPARE(controller->scenes(), QList<AbstractScene *> { empty });
     }
 
     void cancelPopsOneScene()
     {
-        std::unique_ptr<IAction> cancel = fromXml(QStringLiteral(R"(<action id="Cancel" MenuId="Home" time="5"/>)"));
+        std::unique_ptr<IAction> cancel
+            = fromXml(QStringLiteral(R"(<action id="Cancel" MenuId="Home" time="5"/>)"));
         QVERIFY(dynamic_cast<CancelAction *>(cancel.get()));
         PopMenuAction(QStringLiteral("Home")).exec(*controller);
         PopMenuAction(QStringLiteral("Sub")).exec(*controller);
@@ -184,7 +185,7 @@ private Q_SLOTS:
     {
         Layer *layer = showGrid();
         layer->giveFocus(layer->itemList().at(4)); // the middle cell (300, 300)-(599, 599)
-        ValidAction().exec(*controller);           // opens Event over the layer
+        ValidAction().exec(*controller); // opens Event over the layer
         AbstractScene *event = controller->currentScene();
         QCOMPARE(event->name(), QStringLiteral("Event"));
 

@@ -8,7 +8,6 @@
 #include "navigation/abstractscene.h"
 #include "navigation/layer.h"
 #include "navigation/menu.h"
-
 #include "testsupport.h"
 
 #include <QCoreApplication>
@@ -70,14 +69,15 @@ inline void load(Configuration &configuration, const QString &dir, const QString
 {
     int n = 0;
     for (const QString &document : documents) {
-        const QString path = vektest::writeFile(dir + QStringLiteral("/fixture%1.xml").arg(n++), document.toUtf8());
+        const QString path
+            = vektest::writeFile(dir + QStringLiteral("/fixture%1.xml").arg(n++), document.toUtf8());
         configuration.loadFile(path);
     }
 }
 
 inline void loadAll(Configuration &configuration, const QString &dir)
 {
-    load(configuration, dir, {homeMenu(), subMenu(), navigationMenu(), eventMenu(), editorBoxes()});
+    load(configuration, dir, { homeMenu(), subMenu(), navigationMenu(), eventMenu(), editorBoxes() });
 }
 
 // Runs the deletions the event loop would run next.

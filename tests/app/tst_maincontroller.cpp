@@ -1,7 +1,6 @@
-#include "controllerfixture.h"
-
 #include "actions/closeaction.h"
 #include "actions/popmenuaction.h"
+#include "controllerfixture.h"
 
 #include <QPointer>
 #include <QProcess>
@@ -59,12 +58,12 @@ private Q_SLOTS:
         Layer *grid = makeLayer(*controller, QStringLiteral("notepad"));
         Layer *editorFront = makeLayer(*controller, QStringLiteral("editor"));
         auto *sub = new Menu(QStringLiteral("Sub"));
-        for (AbstractScene *scene : QList<AbstractScene *>{home, editorBack, grid, editorFront, sub})
+        for (AbstractScene *scene : QList<AbstractScene *> { home, editorBack, grid, editorFront, sub })
             controller->showScene(scene);
 
         QCOMPARE(grid->type(), 0);
         QCOMPARE(editorFront->type(), 1);
-        QCOMPARE(controller->scenes(), (QList<AbstractScene *>{sub, editorFront, grid, editorBack, home}));
+        QCOMPARE(controller->scenes(), (QList<AbstractScene *> { sub, editorFront, grid, editorBack, home }));
         QCOMPARE(controller->currentScene(), sub);
         QCOMPARE(controller->currentLayer(), editorFront); // menus are skipped
         QCOMPARE(controller->sceneByName(QStringLiteral("editor")), editorFront);
@@ -84,11 +83,11 @@ private Q_SLOTS:
         controller->showScene(layer);
         controller->showScene(home);
         controller->showScene(nullptr); // ignored
-        QCOMPARE(controller->scenes(), (QList<AbstractScene *>{home, layer}));
+        QCOMPARE(controller->scenes(), (QList<AbstractScene *> { home, layer }));
         QCOMPARE(controller->view().scene(), home);
 
         controller->showScene(layer);
-        QCOMPARE(controller->scenes(), (QList<AbstractScene *>{layer, home}));
+        QCOMPARE(controller->scenes(), (QList<AbstractScene *> { layer, home }));
         QCOMPARE(controller->view().scene(), layer);
         QCOMPARE(controller->view().sceneRect(), QRectF(0, 0, 900, 900));
     }
@@ -105,7 +104,7 @@ private Q_SLOTS:
 
         controller->popScene();
         QVERIFY(!layer); // deleted at once
-        QCOMPARE(controller->scenes(), QList<AbstractScene *>{home});
+        QCOMPARE(controller->scenes(), QList<AbstractScene *> { home });
         QCOMPARE(controller->view().scene(), home);
         QCOMPARE(controller->view().sceneRect(), QRectF(0, 0, 320, 110)); // Home's region
 
@@ -200,7 +199,7 @@ private Q_SLOTS:
         // The layer leaves the stack and Home is shown as soon as the program is
         // gone; the layer itself is deleted once its signal has returned.
         QTRY_VERIFY_WITH_TIMEOUT(!layer, 10000);
-        QCOMPARE(controller->scenes(), QList<AbstractScene *>{home});
+        QCOMPARE(controller->scenes(), QList<AbstractScene *> { home });
         QCOMPARE(controller->view().scene(), home);
     }
 
@@ -212,12 +211,13 @@ private Q_SLOTS:
         QPointer<Layer> layer = makeLayer(*controller, QStringLiteral("editor"));
         controller->showScene(layer);
         QMetaObject::invokeMethod(layer.data(), "on_processFinished", Q_ARG(int, 0),
-                                  Q_ARG(QProcess::ExitStatus, QProcess::NormalExit));
+            Q_ARG(QProcess::ExitStatus, QProcess::NormalExit));
         QCOMPARE(controller->indexOfScene(layer), -1);
         QCOMPARE(controller->currentScene()->name(), QStringLiteral("Home"));
         QVERIFY(layer);
         // A second report of the same end (error then finished) changes nothing.
-        QMetaObject::invokeMethod(layer.data(), "on_processError", Q_ARG(QProcess::ProcessError, QProcess::Crashed));
+        QMetaObject::invokeMethod(
+            layer.data(), "on_processError", Q_ARG(QProcess::ProcessError, QProcess::Crashed));
         QCOMPARE(controller->scenes().size(), 1);
         flushDeferredDeletes();
         QVERIFY(!layer);
@@ -267,11 +267,11 @@ private Q_SLOTS:
 
         controller->on_stop_navigation();
         QVERIFY(!controller->view().isVisible());
-        QCOMPARE(controller->scenes(), QList<AbstractScene *>{home}); // untouched
+        QCOMPARE(controller->scenes(), QList<AbstractScene *> { home }); // untouched
 
         controller->on_start_navigation();
         QVERIFY(controller->view().isVisible());
-        QCOMPARE(controller->scenes(), QList<AbstractScene *>{home});
+        QCOMPARE(controller->scenes(), QList<AbstractScene *> { home });
         QCOMPARE(env->logLines().count(QStringLiteral("INFO: Demarrage de la navigation.")), 2);
         QCOMPARE(env->logLines().count(QStringLiteral("INFO: Stoppage de la navigation.")), 1);
         QCOMPARE(env->logLines().count(QStringLiteral("INFO: Initialisation du MainController.")), 1);

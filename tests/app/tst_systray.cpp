@@ -1,6 +1,5 @@
-#include "controllerfixture.h"
-
 #include "app/systray.h"
+#include "controllerfixture.h"
 
 #include <QAction>
 #include <QMenu>
@@ -40,8 +39,9 @@ private Q_SLOTS:
 
     void menuOrder()
     {
-        QCOMPARE(menuTexts(*tray), (QStringList{"Enable EyeTracking", "Start", "Setting", "About Vek", "About Qt",
-                                                "--", "Quit"}));
+        QCOMPARE(menuTexts(*tray),
+            (QStringList {
+                "Enable EyeTracking", "Start", "Setting", "About Vek", "About Qt", "--", "Quit" }));
         QCOMPARE(tray->trayIcon()->contextMenu(), tray->trayMenu());
         QVERIFY(!tray->trayIcon()->icon().isNull());
         QVERIFY(!tray->windowIcon().isNull());
@@ -77,7 +77,7 @@ private Q_SLOTS:
 
         tray->startAction()->trigger(); // the same scene comes back
         QVERIFY(view.isVisible());
-        QCOMPARE(tray->controller().scenes(), QList<AbstractScene *>{home});
+        QCOMPARE(tray->controller().scenes(), QList<AbstractScene *> { home });
         QCOMPARE(env->logLines().count(QStringLiteral("INFO: Initialisation du MainController.")), 1);
     }
 

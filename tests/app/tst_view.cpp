@@ -1,7 +1,6 @@
-#include "controllerfixture.h"
-
 #include "actions/popmenuaction.h"
 #include "actions/registration.h"
+#include "controllerfixture.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -53,30 +52,43 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("modifiers");
-        QTest::addColumn<int>("focus");     // Home's focused entry afterwards
+        QTest::addColumn<int>("focus"); // Home's focused entry afterwards
         QTest::addColumn<QString>("front"); // front scene afterwards
         QTest::addColumn<QString>("trace"); // the one action trace expected, or none
 
         const int none = Qt::NoModifier;
-        QTest::newRow("right") << int(Qt::Key_Right) << none << 1 << "Home" << "MoveAction::exec 16777236";
-        QTest::newRow("left wraps") << int(Qt::Key_Left) << none << 3 << "Home" << "MoveAction::exec 16777234";
-        QTest::newRow("down") << int(Qt::Key_Down) << none << 3 << "Home" << "MoveAction::exec 16777237";
-        QTest::newRow("up from the first entry") << int(Qt::Key_Up) << none << 3 << "Home" << "MoveAction::exec 16777235";
+        QTest::newRow("right") << int(Qt::Key_Right) << none << 1 << "Home"
+                               << "MoveAction::exec 16777236";
+        QTest::newRow("left wraps") << int(Qt::Key_Left) << none << 3 << "Home"
+                                    << "MoveAction::exec 16777234";
+        QTest::newRow("down") << int(Qt::Key_Down) << none << 3 << "Home"
+                              << "MoveAction::exec 16777237";
+        QTest::newRow("up from the first entry") << int(Qt::Key_Up) << none << 3 << "Home"
+                                                 << "MoveAction::exec 16777235";
         QTest::newRow("shift+right") << int(Qt::Key_Right) << int(Qt::ShiftModifier) << 1 << "Home"
                                      << "MoveAction::exec 16777236";
         QTest::newRow("ctrl+right") << int(Qt::Key_Right) << int(Qt::ControlModifier) << 1 << "Home"
                                     << "MoveAction::exec 16777236";
         QTest::newRow("alt+right") << int(Qt::Key_Right) << int(Qt::AltModifier) << 1 << "Home"
                                    << "MoveAction::exec 16777236";
-        QTest::newRow("return validates") << int(Qt::Key_Return) << none << 0 << "Sub" << "ValidAction::exec";
-        QTest::newRow("keypad enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << 0 << "Home" << "";
-        QTest::newRow("enter without keypad flag") << int(Qt::Key_Enter) << none << 0 << "Home" << "";
-        QTest::newRow("escape") << int(Qt::Key_Escape) << none << 0 << "Home" << "";
-        QTest::newRow("tab") << int(Qt::Key_Tab) << none << 0 << "Home" << "";
-        QTest::newRow("space") << int(Qt::Key_Space) << none << 0 << "Home" << "";
-        QTest::newRow("backspace") << int(Qt::Key_Backspace) << none << 0 << "Home" << "";
-        QTest::newRow("letter") << int(Qt::Key_A) << none << 0 << "Home" << "";
-        QTest::newRow("page down") << int(Qt::Key_PageDown) << none << 0 << "Home" << "";
+        QTest::newRow("return validates") << int(Qt::Key_Return) << none << 0 << "Sub"
+                                          << "ValidAction::exec";
+        QTest::newRow("keypad enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << 0 << "Home"
+                                      << "";
+        QTest::newRow("enter without keypad flag") << int(Qt::Key_Enter) << none << 0 << "Home"
+                                                   << "";
+        QTest::newRow("escape") << int(Qt::Key_Escape) << none << 0 << "Home"
+                                << "";
+        QTest::newRow("tab") << int(Qt::Key_Tab) << none << 0 << "Home"
+                             << "";
+        QTest::newRow("space") << int(Qt::Key_Space) << none << 0 << "Home"
+                               << "";
+        QTest::newRow("backspace") << int(Qt::Key_Backspace) << none << 0 << "Home"
+                                   << "";
+        QTest::newRow("letter") << int(Qt::Key_A) << none << 0 << "Home"
+                                << "";
+        QTest::newRow("page down") << int(Qt::Key_PageDown) << none << 0 << "Home"
+                                   << "";
     }
 
     void keys()
@@ -147,6 +159,32 @@ private Q_SLOTS:
         QVERIFY(!view.isVisible()); // the controller shows it
     }
 
+    void windowShapeFollowsTheItems()
+    {
+        View &view = controller->view();
+        view.initializeOverlay();
+        view.showOverlay();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        AbstractScene *home = controller->currentScene();
+
+        auto covered = [&](AbstractScene *scene) {
+            for (AbstractItem *item : scene->itemList()) {
+                const QPoint centre = view.mapFromScene(item->rect().center());
+                if (!view.mask().contains(centre + view.viewport()->pos()))
+                    return false;
+            }
+            return true;
+        };
+        QVERIFY(covered(home));
+        QVERIFY(!view.mask().contains(QPoint(0, 0))); // the menu sits in the middle
+        // Home spans 320 x 110 (plus the outline): the rest of the screen is not ours.
+        QVERIFY(view.mask().boundingRect().width() <= 323);
+
+        PopMenuAction(QStringLiteral("Sub")).exec(*controller); // another shape
+        QTRY_VERIFY(covered(controller->currentScene()));
+        QVERIFY(view.mask().boundingRect().width() <= 183);
+    }
+
     void overlayWithoutAScene()
     {
         controller->popScene();
@@ -157,6 +195,7 @@ private Q_SLOTS:
         view.showOverlay();
         QVERIFY(view.isVisible());
         QCOMPARE(view.geometry(), QGuiApplication::primaryScreen()->geometry());
+        QCOMPARE(view.mask(), QRegion(0, 0, 1, 1)); // nothing to show
     }
 
 private:

@@ -37,7 +37,7 @@ wait_for() {
     local limit="$1" what="$2"
     shift 2
     local deadline=$((SECONDS + limit))
-    until "$@"; do
+    until "$@" >/dev/null; do
         [ "$SECONDS" -lt "$deadline" ] || fail "timed out waiting for: $what"
         sleep 0.05
     done
@@ -51,20 +51,22 @@ shot() {
     import -window root "$SHOTS/$1.png" 2>/dev/null || fail "screenshot $1"
     echo "$SHOTS/$1.png"
 }
-# Bounding box "W H X Y" of the pixels of one colour in an image, or empty.
+# has_colour <image> <colour>: some pixels have exactly that colour.
+has_colour() {
+    local mean
+    mean="$(convert "$1" -alpha off -fill black +opaque "$2" -fill white -opaque "$2" -format '%[fx:mean]' info: 2>/dev/null)"
+    [ -n "$mean" ] && [ "$mean" != "0" ]
+}
+# Bounding box "W H X Y" of the pixels of one colour in an image; empty when
+# there are none.
 colour_box() {
+    has_colour "$1" "$2" || return 0
     convert "$1" -alpha off -fill black +opaque "$2" -fill white -opaque "$2" -format '%@' info: 2>/dev/null |
         sed -E 's/^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$/\1 \2 \3 \4/;t;s/.*//'
 }
 # The focus box of a fresh screenshot: "W H X Y"; empty when none is on screen.
 focus_box() {
-    local img
-    img="$(shot "focus-$(date +%s%N)")"
-    local box
-    box="$(colour_box "$img" "$FOCUS")"
-    # A one-pixel box means no focus colour (ImageMagick reports 1x1 for an empty trim).
-    case "$box" in "1 1 "*|"0 0 "*) box="";; esac
-    echo "$box"
+    colour_box "$(shot "focus-$(date +%s%N)")" "$FOCUS"
 }
 
 # ---- start ------------------------------------------------------------------
@@ -75,7 +77,7 @@ export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config"
 unset QT_QPA_PLATFORM
 # Opaque boxes so the screenshots show the exact colours.
 cat >"$XDG_CONFIG_HOME/Omba/VEK.conf" <<CONF
-[general]
+[%General]
 language=en_US
 [color]
 focus=$FOCUS
@@ -89,7 +91,8 @@ VEK_PID=$!
 
 tray_icon() {
     local trayer id
-    for trayer in $(xdotool search --classname '^trayer$' 2>/dev/null); do
+    # trayer's panel (class "trayer") holds the embedded icons.
+    for trayer in $(xdotool search --class '^trayer$' 2>/dev/null); do
         id="$(xwininfo -tree -id "$trayer" 2>/dev/null | grep -i '"vek"' | head -n1 | awk '{print $1}')"
         if [ -n "$id" ]; then
             echo "$id"
@@ -113,19 +116,30 @@ balloon_shown() {
 wait_for 10 "the start-up balloon" balloon_shown
 echo "balloon shown"
 
-# tray_menu_choose <keys...>: opens the tray menu and picks an entry by keys.
+# tray_menu_choose <keys...>: opens the tray menu and picks an entry by keys. A
+# click that comes before the icon is ready for it is repeated.
 tray_menu_choose() {
-    local before
+    local before attempt deadline
     before="$(xdotool search --onlyvisible --classname '^vek$' 2>/dev/null | sort)"
-    xdotool mousemove --window "$ICON" 8 8 click 3
     menu_open() {
         local now
         now="$(xdotool search --onlyvisible --classname '^vek$' 2>/dev/null | sort)"
         [ -n "$(comm -13 <(echo "$before") <(echo "$now"))" ]
     }
-    wait_for 10 "the tray menu" menu_open
-    sleep 0.2
-    xdotool key --delay 80 "$@"
+    for attempt in 1 2 3 4 5; do
+        xdotool mousemove --window "$ICON" 8 8 click 3
+        deadline=$((SECONDS + 3))
+        while [ "$SECONDS" -lt "$deadline" ]; do
+            if menu_open; then
+                sleep 0.2
+                xdotool key --delay 80 "$@"
+                return 0
+            fi
+            sleep 0.05
+        done
+        echo "tray menu: no menu after click $attempt, clicking again"
+    done
+    fail "the tray menu did not open"
 }
 
 # ---- Start ------------------------------------------------------------------
@@ -203,7 +217,7 @@ wait_for 5 "ReadAction::exec" log_has "ReadAction::exec"
 no_overlay_on_screen() {
     local img
     img="$(shot "read-$(date +%s%N)")"
-    [ -z "$(colour_box "$img" "$FOCUS" | grep -v '^1 1 ')" ] && [ -z "$(colour_box "$img" "$BLUR" | grep -v '^1 1 ')" ]
+    ! has_colour "$img" "$FOCUS" && ! has_colour "$img" "$BLUR"
 }
 wait_for 3 "the overlay to disappear while reading" no_overlay_on_screen
 echo "overlay hidden while reading"
@@ -215,28 +229,22 @@ step Left left "MoveAction::exec 16777234" # second entry: "Pointer" opens "Even
 n_pop="$(log_count "Menu - id(Event) asked")"
 xdotool key Return
 wait_for 10 "the Event menu" log_has "Menu - id(Event) asked" $((n_pop + 1))
-# Event has six entries: one at the bottom right, where Home has none.
-event_shown() {
-    local img box
-    img="$(shot "event-$(date +%s%N)")"
-    box="$(colour_box "$img" "$BLUR")"
-    read -r _ _ _ _ <<<"$box"
-    # the entries' lower right corner reaches the third column on the second row
-    [ -n "$box" ] && convert "$img" -format "%[pixel:p{$((BX + BW - 20)),$((BY + BH - 20))}]" info: |
-        grep -q -i -E 'srgb\(98,71,104\)|#624768'
+# Event's entries are narrower than Home's: the focused one tells which menu is on.
+focus_width_between() {
+    local w
+    read -r w _ _ _ <<<"$(focus_box)"
+    [ -n "$w" ] && [ "$w" -ge "$1" ] && [ "$w" -le "$2" ]
 }
-wait_for 10 "six entries on screen" event_shown
+HOME_WIDTH="$FW"
+wait_for 10 "the Event menu on screen" focus_width_between 200 $((HOME_WIDTH - 20))
 read -r FW FH FX FY <<<"$(focus_box)"
-step Down down "MoveAction::exec 16777237" # "Back" below "Zoom in"
+# Down the first column to "Back".
+step Down down "MoveAction::exec 16777237"
+step Down down "MoveAction::exec 16777237"
+step Down down "MoveAction::exec 16777237"
 xdotool key Return
 wait_for 10 "CancelAction::exec" log_has "CancelAction::exec"
-home_shown() {
-    local img
-    img="$(shot "home-$(date +%s%N)")"
-    ! convert "$img" -format "%[pixel:p{$((BX + BW - 20)),$((BY + BH - 20))}]" info: |
-        grep -q -i -E 'srgb\(98,71,104\)|#624768'
-}
-wait_for 10 "Home again (no entry at the bottom right)" home_shown
+wait_for 10 "Home again" focus_width_between $((HOME_WIDTH - 2)) $((HOME_WIDTH + 2))
 echo "Event opened and cancelled"
 
 # ---- Stop, Start again --------------------------------------------------------
@@ -274,4 +282,4 @@ status=$?
 VEK_PID=""
 [ "$status" -eq 0 ] || fail "exit code $status"
 echo "PASS"
-rm -rf "$WORK"
+[ -n "${VEK_E2E_KEEP:-}" ] || rm -rf "$WORK"
