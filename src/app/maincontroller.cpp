@@ -3,6 +3,8 @@
 #include "actions/iaction.h"
 #include "actions/popmenuaction.h"
 #include "app/log.h"
+#include "app/vrpnbuttonhandler.h"
+#include "app/vrpnbuttonremote.h"
 #include "navigation/abstractitem.h"
 #include "navigation/abstractscene.h"
 #include "navigation/layer.h"
@@ -10,6 +12,7 @@
 
 #include <QGraphicsScene>
 #include <QRectF>
+#include <QSettings>
 
 namespace {
 // Set by the first navigation start; shared by every controller (there is one).
@@ -32,6 +35,10 @@ MainController::MainController(Systray *systray)
 
 MainController::~MainController()
 {
+    // No button change may reach a controller that is half gone.
+    delete buttonRemote;
+    buttonRemote = nullptr;
+
     // Scenes closed while they were still busy (a layer closing itself from its
     // own signal) wait for the event loop; delete those that are still alive
     // before the rest of the controller goes, so they never outlive the view,
@@ -169,4 +176,21 @@ void MainController::initialize()
     Log::instance()->log(Log::Info, QStringLiteral("Initialisation du MainController."));
     PopMenuAction home(QStringLiteral("Home"));
     home.exec(*this);
+
+    // The EEG button bridge: one remote for the whole run, woken by its socket
+    // (no polling); a later initialisation keeps it.
+    if (!buttonRemote) {
+        QString host = QSettings().value(QStringLiteral("eeg/host")).toString().trimmed();
+        if (host.isEmpty())
+            host = QStringLiteral("localhost");
+        buttonRemote = new VrpnButtonRemote(QStringLiteral("openvibe-vrpn_button@") + host, this);
+        buttonRemote->registerChangeHandler(this, onVrpnButton);
+        connect(buttonRemote, &VrpnButtonRemote::readyRead, this, &MainController::getVRPNData);
+    }
+}
+
+void MainController::getVRPNData()
+{
+    if (buttonRemote)
+        buttonRemote->mainloop();
 }

@@ -15,6 +15,7 @@ class IAction;
 class ICommunicationGraphicalServer;
 class Layer;
 class Systray;
+class VrpnButtonRemote;
 
 // Hub of the running program: owns the overlay view and the scene stack, starts
 // and stops navigation and runs every action the view or a layer emits.
@@ -52,6 +53,11 @@ public Q_SLOTS:
     void on_stop_navigation();
     void on_action_emitted(IAction &action);
 
+private Q_SLOTS:
+    // Decodes what the EEG button device has sent; its change handler types the
+    // keys. Called whenever bytes arrive from the device's server.
+    void getVRPNData();
+
 private:
     void initialize();
 
@@ -60,4 +66,7 @@ private:
     Configuration m_configuration;
     std::unique_ptr<ICommunicationGraphicalServer> m_explorer;
     ProgramContext m_targetWindow;
+    // The EEG button device, made by the first initialisation and kept (a child of
+    // the controller) until the controller goes.
+    VrpnButtonRemote *buttonRemote = nullptr;
 };
