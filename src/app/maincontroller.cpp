@@ -3,6 +3,8 @@
 #include "actions/iaction.h"
 #include "actions/popmenuaction.h"
 #include "app/log.h"
+#include "app/vrpnbuttonhandler.h"
+#include "app/vrpnbuttonremote.h"
 #include "eyetrack/eyesactionscallbackfunc.h"
 #include "eyetrack/eyetrack.h"
 #include "eyetrack/gui.h"
@@ -17,6 +19,7 @@
 #include <QFileInfo>
 #include <QGraphicsScene>
 #include <QRectF>
+#include <QSettings>
 #include <QThread>
 
 namespace {
@@ -44,6 +47,10 @@ MainController::MainController(Systray *systray)
 
 MainController::~MainController()
 {
+    // No button change may reach a controller that is half gone.
+    delete buttonRemote;
+    buttonRemote = nullptr;
+
     // A worker still running (quitting with eye tracking on) is stopped and
     // waited for: no thread may be destroyed while it runs.
     if (eyeThread) {
@@ -207,6 +214,23 @@ void MainController::initialize()
     Log::instance()->log(Log::Info, QStringLiteral("Initialisation du MainController."));
     PopMenuAction home(QStringLiteral("Home"));
     home.exec(*this);
+
+    // The EEG button bridge: one remote for the whole run, woken by its socket
+    // (no polling); a later initialisation keeps it.
+    if (!buttonRemote) {
+        QString host = QSettings().value(QStringLiteral("eeg/host")).toString().trimmed();
+        if (host.isEmpty())
+            host = QStringLiteral("localhost");
+        buttonRemote = new VrpnButtonRemote(QStringLiteral("openvibe-vrpn_button@") + host, this);
+        buttonRemote->registerChangeHandler(this, onVrpnButton);
+        connect(buttonRemote, &VrpnButtonRemote::readyRead, this, &MainController::getVRPNData);
+    }
+}
+
+void MainController::getVRPNData()
+{
+    if (buttonRemote)
+        buttonRemote->mainloop();
 }
 
 QString MainController::eyeTrackingDataDirectory() const

@@ -17,6 +17,7 @@ class IAction;
 class ICommunicationGraphicalServer;
 class Layer;
 class Systray;
+class VrpnButtonRemote;
 class Gui;
 class QThreadEx;
 namespace eyetrack {
@@ -80,6 +81,9 @@ public Q_SLOTS:
     void on_stop_eyetracking();
 
 private Q_SLOTS:
+    // Decodes what the EEG button device has sent; its change handler types the
+    // keys. Called whenever bytes arrive from the device's server.
+    void getVRPNData();
     void Slt_LookLeft();
     void Slt_LookRight();
     void Slt_LookTop();
@@ -117,4 +121,7 @@ private:
     // Eye tracking was disabled (not stopped with navigation): the overlay that
     // the feedback window hid comes back.
     bool eyeRestoreView = false;
+    // The EEG button device, made by the first initialisation and kept (a child of
+    // the controller) until the controller goes.
+    VrpnButtonRemote *buttonRemote = nullptr;
 };

@@ -1,0 +1,254 @@
+#!/usr/bin/env bash
+# The EEG button bridge on a real X server: a VRPN server of the tests publishes
+# the button device, VEK connects to it at the first navigation start (host from
+# the setting eeg/host) and its buttons move and validate the overlay's focus as
+# the arrow keys and Return do; a release, an unknown button and a server restart
+# are checked on the way.
+#
+# Needs DISPLAY (Xvfb + openbox + trayer, as scripts/test starts them), xdotool,
+# xwininfo and ImageMagick. Usage: eegbridge.sh <build dir>
+set -uo pipefail
+
+BUILD="${1:?build dir}"
+VEK="$BUILD/bin/vek"
+SERVER="$BUILD/tests/bin/vrpn_fake_server"
+WORK="$(mktemp -d "${TMPDIR:-/tmp}/vek-eeg.XXXXXX")"
+LOG="$WORK/run/Vek.log"
+ERR="$WORK/stderr.log"
+SHOTS="$WORK/shots"
+VEK_PID=""
+SERVER_PID=""
+FOCUS="#aa0022"
+BLUR="#624768"
+
+fail() {
+    echo "FAIL: $*" >&2
+    echo "--- Vek.log ---" >&2
+    [ -f "$LOG" ] && tail -n 40 "$LOG" >&2
+    echo "--- kept: $WORK" >&2
+    exit 1
+}
+cleanup() {
+    local pid
+    for pid in "$VEK_PID" "$SERVER_PID"; do
+        if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
+            kill "$pid" 2>/dev/null
+            wait "$pid" 2>/dev/null
+        fi
+    done
+}
+trap cleanup EXIT
+
+# wait_for <seconds> <description> <command...>: polls every 50 ms.
+wait_for() {
+    local limit="$1" what="$2"
+    shift 2
+    local deadline=$((SECONDS + limit))
+    until "$@" >/dev/null; do
+        [ "$SECONDS" -lt "$deadline" ] || fail "timed out waiting for: $what"
+        sleep 0.05
+    done
+}
+
+log_count() { grep -c -F -- "$1" "$LOG" 2>/dev/null || true; }
+log_has() { [ "$(log_count "$1")" -ge "${2:-1}" ]; }
+# Whole lines of standard error equal to the text.
+err_count() { grep -c -x -F -- "$1" "$ERR" 2>/dev/null || true; }
+
+shot() {
+    mkdir -p "$SHOTS"
+    import -window root "$SHOTS/$1.png" 2>/dev/null || fail "screenshot $1"
+    echo "$SHOTS/$1.png"
+}
+# has_colour <image> <colour>: some pixels have exactly that colour.
+has_colour() {
+    local mean
+    mean="$(convert "$1" -alpha off -fill black +opaque "$2" -fill white -opaque "$2" -format '%[fx:mean]' info: 2>/dev/null)"
+    [ -n "$mean" ] && [ "$mean" != "0" ]
+}
+# Bounding box "W H X Y" of the pixels of one colour in an image; empty when
+# there are none.
+colour_box() {
+    has_colour "$1" "$2" || return 0
+    convert "$1" -alpha off -fill black +opaque "$2" -fill white -opaque "$2" -format '%@' info: 2>/dev/null |
+        sed -E 's/^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$/\1 \2 \3 \4/;t;s/.*//'
+}
+# The focus box of a fresh screenshot: "W H X Y"; empty when none is on screen.
+focus_box() {
+    colour_box "$(shot "focus-$(date +%s%N)")" "$FOCUS"
+}
+
+# ---- the VRPN server --------------------------------------------------------------
+[ -n "${DISPLAY:-}" ] || fail "no DISPLAY"
+[ -x "$VEK" ] || fail "no program at $VEK"
+[ -x "$SERVER" ] || fail "no server at $SERVER"
+mkdir -p "$WORK/home/.config/Omba" "$WORK/run"
+mkfifo "$WORK/server.in"
+"$SERVER" <"$WORK/server.in" >"$WORK/server.out" 2>"$WORK/server.err" &
+SERVER_PID=$!
+exec 3>"$WORK/server.in"
+server_port() { sed -n 's/^port \([0-9]*\)$/\1/p' "$WORK/server.out" | head -n1; }
+has_port() { [ -n "$(server_port)" ]; }
+wait_for 10 "the VRPN server" has_port
+PORT="$(server_port)"
+DEVICE="openvibe-vrpn_button@127.0.0.1:$PORT"
+echo "VRPN server on port $PORT"
+
+# server <command>: one command, answered before it returns.
+server() {
+    local n
+    n="$(grep -c '^ok$' "$WORK/server.out")"
+    echo "$*" >&3
+    server_done() { [ "$(grep -c '^ok$' "$WORK/server.out")" -gt "$n" ]; }
+    wait_for 5 "the server to run '$*'" server_done
+}
+
+# ---- VEK ------------------------------------------------------------------------
+export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config"
+unset QT_QPA_PLATFORM
+cat >"$XDG_CONFIG_HOME/Omba/VEK.conf" <<CONF
+[general]
+language=en_US
+[color]
+focus=$FOCUS
+blur=$BLUR
+opacity=1
+text=#ffffff
+[eeg]
+host=127.0.0.1:$PORT
+CONF
+
+(cd "$WORK/run" && exec "$VEK") >"$ERR" 2>&1 &
+VEK_PID=$!
+
+tray_icon() {
+    local trayer id
+    # trayer's panel (class "trayer") holds the embedded icons.
+    for trayer in $(xdotool search --class '^trayer$' 2>/dev/null); do
+        id="$(xwininfo -tree -id "$trayer" 2>/dev/null | grep -i '"vek"' | head -n1 | awk '{print $1}')"
+        if [ -n "$id" ]; then
+            echo "$id"
+            return 0
+        fi
+    done
+    return 1
+}
+wait_for 20 "the tray icon inside trayer" tray_icon
+ICON="$(tray_icon)"
+
+# tray_menu_choose <keys...>: opens the tray menu and picks an entry by keys.
+tray_menu_choose() {
+    local before
+    before="$(xdotool search --onlyvisible --classname '^vek$' 2>/dev/null | sort)"
+    xdotool mousemove --window "$ICON" 8 8 click 3
+    menu_open() {
+        local now
+        now="$(xdotool search --onlyvisible --classname '^vek$' 2>/dev/null | sort)"
+        [ -n "$(comm -13 <(echo "$before") <(echo "$now"))" ]
+    }
+    wait_for 10 "the tray menu" menu_open
+    sleep 0.2
+    xdotool key --delay 80 "$@"
+}
+
+# Nothing is connected before navigation starts.
+sleep 1
+[ "$(log_count "VRPN device")" -eq 0 ] || fail "the bridge started before navigation"
+
+# ---- Start: the bridge connects ------------------------------------------------------
+tray_menu_choose Down Down Return
+wait_for 10 "navigation to start" log_has "Demarrage de la navigation."
+wait_for 10 "the VRPN device to connect" log_has "VRPN device $DEVICE connected"
+has_focus_box() { [ -n "$(focus_box)" ]; }
+wait_for 10 "a focused entry on the overlay" has_focus_box
+read -r FW FH FX FY <<<"$(focus_box)"
+echo "connected; focus at +$FX+$FY"
+
+moved() {
+    local w h x y
+    read -r w h x y <<<"$(focus_box)"
+    [ -n "$x" ] || return 1
+    case "$1" in
+        right) [ "$x" -gt "$FX" ] && [ "$y" -eq "$FY" ] ;;
+        left) [ "$x" -lt "$FX" ] && [ "$y" -eq "$FY" ] ;;
+        down) [ "$y" -gt "$FY" ] && [ "$x" -eq "$FX" ] ;;
+        up) [ "$y" -lt "$FY" ] && [ "$x" -eq "$FX" ] ;;
+    esac
+}
+MOVES=0
+# button <n> <direction> <key code>: a press of button n moves the focus like the key.
+button() {
+    local before
+    before="$(log_count "MoveAction::exec $3")"
+    server press "$1"
+    wait_for 10 "the trace of button $1" log_has "MoveAction::exec $3" $((before + 1))
+    wait_for 10 "the focus to move $2 after button $1" moved "$2"
+    read -r FW FH FX FY <<<"$(focus_box)"
+    MOVES=$((MOVES + 1))
+    echo "button $1: focus at +$FX+$FY"
+}
+moves_now() { log_count "MoveAction::exec"; }
+
+# ---- the four directions; a release types nothing ----------------------------------
+button 0 right 16777236
+server release 0
+button 1 down 16777237
+button 3 up 16777235
+button 4 left 16777234
+sleep 0.5
+[ "$(moves_now)" -eq "$MOVES" ] || fail "a release typed a key ($(moves_now) moves for $MOVES presses)"
+
+# ---- two presses of 0 without a release: two steps right -----------------------------
+button 0 right 16777236
+button 0 right 16777236
+button 4 left 16777234
+
+# ---- an unknown button: reported, nothing typed ---------------------------------------
+server press 7
+wait_for 5 "Invalid key value!" grep -q -x -F "Invalid key value!" "$ERR"
+sleep 0.5
+[ "$(moves_now)" -eq "$MOVES" ] || fail "button 7 typed a key"
+[ "$(log_count "ValidAction::exec")" -eq 0 ] || fail "button 7 validated"
+[ "$(err_count "7")" -eq 1 ] || fail "no debug line 7 on standard error"
+
+# ---- button 2 validates: "Pointer" opens the Event menu; a release adds nothing --------
+server press 2
+server release 2
+wait_for 10 "ValidAction::exec" log_has "ValidAction::exec"
+wait_for 10 "the Event menu" log_has "Menu - id(Event) asked"
+sleep 0.5
+[ "$(log_count "ValidAction::exec")" -eq 1 ] || fail "press and release of 2 validated $(log_count "ValidAction::exec") times"
+[ "$(err_count "2")" -eq 2 ] || fail "press and release of 2 gave $(err_count "2") debug lines"
+wait_for 10 "a focused entry in Event" has_focus_box
+read -r FW FH FX FY <<<"$(focus_box)"
+button 1 down 16777237 # "Back"
+server press 2
+wait_for 10 "CancelAction::exec" log_has "CancelAction::exec"
+echo "validated with button 2: Event opened and cancelled"
+
+# ---- the server goes away and comes back ------------------------------------------------
+server stop
+wait_for 10 "the loss to be logged" log_has "VRPN device $DEVICE lost"
+sleep 4 # a retry or two, quietly
+[ "$(log_count "VRPN device")" -eq 2 ] || fail "retries were logged: $(grep 'VRPN device' "$LOG")"
+server start
+wait_for 15 "the reconnection" log_has "VRPN device $DEVICE connected" 2
+wait_for 10 "Home again" has_focus_box
+read -r FW FH FX FY <<<"$(focus_box)"
+button 0 right 16777236
+echo "reconnected; presses arrive again"
+
+# ---- Quit (a termination request ends the event loop like the tray's Quit) ----------------
+kill -TERM "$VEK_PID"
+deadline=$((SECONDS + 15))
+while kill -0 "$VEK_PID" 2>/dev/null; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "VEK did not quit"
+    sleep 0.05
+done
+wait "$VEK_PID"
+status=$?
+VEK_PID=""
+[ "$status" -eq 0 ] || fail "exit code $status"
+server quit
+echo "PASS"
+rm -rf "$WORK"
