@@ -1,6 +1,7 @@
 #include "app/systray.h"
 
 #include "app/log.h"
+#include "settings/settingsdialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -47,6 +48,8 @@ Systray::Systray(QWidget *parent)
     connect(_startEyeTracking, &QAction::triggered, this, &Systray::on__startEyeTracking_triggered);
     connect(this, &Systray::navigationStarted, &_controller, &MainController::on_start_navigation);
     connect(this, &Systray::navigationStoped, &_controller, &MainController::on_stop_navigation);
+    connect(this, &Systray::eyeTrackingStarted, &_controller, &MainController::on_start_eyetracking);
+    connect(this, &Systray::eyeTrackingStopped, &_controller, &MainController::on_stop_eyetracking);
 
     setWindowIcon(icon);
     _trayIcon->setVisible(true);
@@ -100,7 +103,8 @@ void Systray::on__aboutQtAction_triggered()
 
 void Systray::on__settingAction_triggered()
 {
-    // The settings dialog is not part of this build yet: the entry does nothing.
+    SettingsDialog dialog(&_controller, this);
+    dialog.exec();
 }
 
 void Systray::on__aboutVekAction_triggered()
