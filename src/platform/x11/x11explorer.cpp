@@ -154,6 +154,7 @@ bool X11Explorer::restoreFocus(const ProgramContext &expected, const ProgramCont
 {
     if (!ready("restoreFocus"))
         return false;
+    m_clickPending = false; // the keys of a click's window come before this
     Display *display = m_display.get();
     const Window window = static_cast<Window>(target.windowHandle);
     if (window == None || window == PointerRoot) {
