@@ -154,6 +154,7 @@ bool X11Explorer::restoreFocus(const ProgramContext &expected, const ProgramCont
 {
     if (!ready("restoreFocus"))
         return false;
+    m_clickPending = false; // the keys of a click's window come before this
     Display *display = m_display.get();
     const Window window = static_cast<Window>(target.windowHandle);
     if (window == None || window == PointerRoot) {
@@ -176,6 +177,8 @@ bool X11Explorer::restoreFocus(const ProgramContext &expected, const ProgramCont
         logFailure(QStringLiteral("XSetInputFocus(%1) failed: %2").arg(hex(window), error));
         return false;
     }
+    Log::instance()->log(Log::Debug, QStringLiteral("X11Explorer::restoreFocus - window %1 (the focus was on %2)")
+                                         .arg(hex(window), hex(previous)));
     // Tell the window manager too, or it keeps another window as the active one
     // (and toolkits that follow the manager's idea do not see themselves activated).
     XEvent message = {};
@@ -410,6 +413,21 @@ void X11Explorer::waitForFocusUnderPointer(int timeoutMs)
     const Window root = DefaultRootWindow(display);
     QElapsedTimer clock;
     clock.start();
+    // A window manager that focuses on click holds the button events in a grab
+    // until it has dealt with them; keys are not held, and would overtake the
+    // click. The pointer can be grabbed again once the click has been delivered.
+    for (;;) {
+        const int status = XGrabPointer(display, root, False, 0, GrabModeAsync, GrabModeAsync, None, None,
+                                        CurrentTime);
+        if (status == GrabSuccess) {
+            XUngrabPointer(display, CurrentTime);
+            XSync(display, False);
+            break;
+        }
+        if (clock.elapsed() >= timeoutMs)
+            return;
+        QThread::msleep(2);
+    }
     for (;;) {
         Window rootReturn = None, under = None;
         int rootX = 0, rootY = 0, x = 0, y = 0;

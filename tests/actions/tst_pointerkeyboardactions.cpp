@@ -1,0 +1,174 @@
+#include "actions/clickaction.h"
+#include "actions/keyboardaction.h"
+#include "app/defaultsettings.h"
+#include "app/maincontroller.h"
+#include "configuration/box.h"
+#include "configuration/configuration.h"
+#include "navigation/abstractitem.h"
+#include "navigation/layer.h"
+#include "navigation/menu.h"
+#include "testsupport.h"
+
+#include <QCursor>
+#include <QDomDocument>
+#include <QtTest>
+
+// The click and keyboard actions without a desktop to reach (offscreen): where
+// they aim, which layer they use, and what they ask of the injector, which
+// reports every refused call in the log.
+class TestPointerKeyboardActions : public QObject
+{
+    Q_OBJECT
+
+private:
+    static QDomElement element(QDomDocument &document, const QString &xml)
+    {
+        document.setContent(xml);
+        return document.documentElement();
+    }
+
+private Q_SLOTS:
+    void cleanup() { Configuration::setDesktopGeometryOverride(QRect()); }
+
+    void centre_data()
+    {
+        QTest::addColumn<QRect>("box");
+        QTest::addColumn<QPoint>("centre");
+        QTest::newRow("(0,0)-(99,49)") << QRect(QPoint(0, 0), QPoint(99, 49)) << QPoint(49, 24);
+        QTest::newRow("left of the primary screen") << QRect(QPoint(-100, 0), QPoint(-1, 9)) << QPoint(-50, 4);
+        QTest::newRow("one pixel") << QRect(QPoint(7, 8), QPoint(7, 8)) << QPoint(7, 8);
+        QTest::newRow("above, odd sum") << QRect(QPoint(10, -31), QPoint(20, -2)) << QPoint(15, -16);
+    }
+    void centre()
+    {
+        QFETCH(QRect, box);
+        QTEST(ClickAction::centreOf(box), "centre");
+    }
+
+    void reading_data()
+    {
+        QTest::addColumn<QString>("xml");
+        QTest::addColumn<int>("clickType");
+        QTest::addColumn<QString>("press");
+        QTest::newRow("defaults") << "<action id=\"Click\"/>" << 1 << "";
+        QTest::newRow("type 4") << "<action id=\"Click\" type=\"4\"/>" << 4 << "";
+        QTest::newRow("type not a number") << "<action id=\"Click\" type=\"x\"/>" << 0 << "";
+        QTest::newRow("press kept unchanged") << "<action id=\"Keyboard\" press=\" A&#13;b \"/>" << 1 << " A\rb ";
+    }
+    void reading()
+    {
+        QFETCH(QString, xml);
+        QDomDocument document;
+        ClickAction click(element(document, xml));
+        KeyboardAction keyboard(element(document, xml));
+        QTEST(click.clickType(), "clickType");
+        QTEST(keyboard.press(), "press");
+    }
+
+    void keyCodes_data()
+    {
+        QTest::addColumn<QString>("character");
+        QTest::addColumn<int>("code");
+        QTest::newRow("A") << "A" << 0x41;
+        QTest::newRow("a is keypad 1") << "a" << 0x61;
+        QTest::newRow("carriage return") << "\r" << 0x0D;
+        QTest::newRow("latin-1 e acute") << QString(QChar(0xE9)) << 0xE9;
+        QTest::newRow("euro sign has no 8-bit code") << QString(QChar(0x20AC)) << 0;
+    }
+    void keyCodes()
+    {
+        QFETCH(QString, character);
+        QTEST(KeyboardAction::keyCodeOf(character.at(0)), "code");
+    }
+
+    // No layer (only a menu): the actions stop after their trace, and the
+    // overlay is neither hidden nor shown.
+    void withoutLayerNothingHappens()
+    {
+        vektest::IsolatedEnvironment env;
+        writeDefaultSettings();
+        MainController controller(nullptr);
+        controller.showScene(new Menu(QStringLiteral("Event")));
+        controller.view().show();
+        QDomDocument document;
+        ClickAction click(element(document, "<action id=\"Click\"/>"));
+        KeyboardAction keyboard(element(document, "<action id=\"Keyboard\" press=\"AB\"/>"));
+        env.clearLog();
+        click.exec(controller);
+        keyboard.exec(controller);
+        QCOMPARE(env.logLines(), QStringList({ "DEBUG: ClickAction::exec", "DEBUG: KeyboardAction::exec" }));
+        QVERIFY(controller.view().isVisible());
+    }
+
+    // With a menu in front of a grid layer, the pointer goes to the centre of
+    // the layer's focused square; only click types 1 to 4 reach the injector;
+    // the overlay is shown again afterwards.
+    void aimAtTheLayerUnderAMenu_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("clicks");
+        QTest::newRow("1") << 1 << true;
+        QTest::newRow("4") << 4 << true;
+        QTest::newRow("0") << 0 << false;
+        QTest::newRow("7") << 7 << false;
+    }
+    void aimAtTheLayerUnderAMenu()
+    {
+        QFETCH(int, type);
+        QFETCH(bool, clicks);
+        vektest::IsolatedEnvironment env;
+        writeDefaultSettings(); // a 3 x 3 grid
+        Configuration::setDesktopGeometryOverride(QRect(0, 0, 300, 600));
+        MainController controller(nullptr);
+        ProgramContext context;
+        context.program = QStringLiteral("someprogram");
+        context.region = Configuration::desktopGeometry();
+        Layer *layer = controller.createLayer(context);
+        controller.showScene(layer);
+        controller.showScene(new Menu(QStringLiteral("Event")));
+        QCOMPARE(layer->focusedItem()->box()->rect(), QRect(0, 0, 100, 200));
+        controller.view().show();
+
+        QDomDocument document;
+        ClickAction click(element(document, QStringLiteral("<action id=\"Click\" type=\"%1\"/>").arg(type)));
+        env.clearLog();
+        click.exec(controller);
+        QCOMPARE(QCursor::pos(), QPoint(49, 99));
+        QCOMPARE(env.logContains(QStringLiteral("X11Explorer: click not done")), clicks);
+        QVERIFY(env.logContains(QStringLiteral("X11Explorer: restoreFocus not done")));
+        QVERIFY(controller.view().isVisible());
+        QCOMPARE(controller.currentScene()->name(), QStringLiteral("Event")); // the menu stays in front
+    }
+
+    // The keyboard action clicks once (left), then presses one key per character.
+    // (Which click and which keys: the end-to-end test on X.)
+    void keyboardClicksThenTypes()
+    {
+        vektest::IsolatedEnvironment env;
+        writeDefaultSettings();
+        Configuration::setDesktopGeometryOverride(QRect(0, 0, 300, 300));
+        MainController controller(nullptr);
+        ProgramContext context;
+        context.region = Configuration::desktopGeometry();
+        Layer *layer = controller.createLayer(context);
+        controller.showScene(layer);
+        controller.view().show();
+
+        QDomDocument document;
+        KeyboardAction keyboard(element(document, "<action id=\"Keyboard\" press=\"AB&#13;\"/>"));
+        env.clearLog();
+        keyboard.exec(controller);
+        QCOMPARE(QCursor::pos(), QPoint(49, 49));
+        QStringList calls;
+        for (const QString &line : env.logLines())
+            if (line.contains(QLatin1String(" not done")))
+                calls << line.section(QLatin1Char(' '), 2, 2);
+        // The overlay is waited for before the click, the focus restored last.
+        QCOMPARE(calls, QStringList({ "sync", "waitUntilHidden", "click", "pressKey", "pressKey", "pressKey",
+                                      "restoreFocus" }));
+        QVERIFY(controller.view().isVisible());
+    }
+};
+
+QTEST_MAIN(TestPointerKeyboardActions)
+#include "tst_pointerkeyboardactions.moc"

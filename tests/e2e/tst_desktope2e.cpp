@@ -1,0 +1,257 @@
+#include "actions/registration.h"
+#include "app/defaultsettings.h"
+#include "app/maincontroller.h"
+#include "configuration/box.h"
+#include "navigation/abstractitem.h"
+#include "navigation/abstractscene.h"
+#include "navigation/layer.h"
+#include "platform/icommunicationgraphicalserver.h"
+#include "testsupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QScreen>
+#include <QtTest>
+
+#include <memory>
+
+// The whole road on a real X server: keys injected into the desktop reach the
+// overlay, which launches programs of our own from "Home" and clicks and types
+// into the recorder window underneath, whose record is compared with what was
+// asked. The data tree beside this test program holds test menus.
+class TestDesktopEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private:
+    enum VirtualKey { VkReturn = 0x0D, VkRight = 0x27 };
+
+    vektest::IsolatedEnvironment *env = nullptr;
+    std::unique_ptr<ICommunicationGraphicalServer> keyboard; // the test's own hands
+    std::unique_ptr<MainController> controller;
+    QString recorderOut;
+    const QString boxedProgram = QStringLiteral("boxedprogram");
+
+    QString dataRoot() const { return QCoreApplication::applicationDirPath() + QStringLiteral("/../share/vek"); }
+
+    void writeDataTree()
+    {
+        QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../share")).removeRecursively();
+        QFile schema(vektest::sourceDir() + QStringLiteral("/share/vek/common/schema.xsd"));
+        QVERIFY(schema.open(QIODevice::ReadOnly));
+        QVERIFY(!vektest::writeFile(dataRoot() + QStringLiteral("/common/schema.xsd"), schema.readAll()).isEmpty());
+
+        const QString recorder = vektest::buildDir() + QStringLiteral("/tests/bin/inputrecorder");
+        // The same recorder under another name: a short-lived program with boxes.
+        const QString boxed = QCoreApplication::applicationDirPath() + QLatin1Char('/') + boxedProgram;
+        QFile::remove(boxed);
+        QVERIFY(QFile::link(recorder, boxed));
+
+        auto entry = [](int x, const QString &action) {
+            return QStringLiteral("  <box type=\"2\" x=\"%1\" y=\"100\" width=\"100\" height=\"80\">"
+                                  "<style text=\"e%1\"/>%2</box>\n")
+                .arg(x)
+                .arg(action);
+        };
+        QString home = QStringLiteral("<menu id=\"Home\">\n");
+        home += entry(100, QStringLiteral(R"(<action id="ExecProcess" path="%1" arguments="--out=%2" time="1500"/>)")
+                               .arg(recorder, recorderOut));
+        home += entry(250, QStringLiteral(R"(<action id="ExecProcess" path="%1" arguments="--quit-after=3000" )"
+                                          R"(time="300"/>)")
+                               .arg(boxed));
+        home += QStringLiteral("</menu>\n");
+
+        QString event = QStringLiteral("<menu id=\"Event\">\n");
+        event += entry(100, QStringLiteral(R"(<action id="Zoom" isZoom="1"/>)"));
+        for (int type = 1; type <= 4; ++type)
+            event += entry(100 + 150 * type, QStringLiteral(R"(<action id="Click" type="%1"/>)").arg(type));
+        event += entry(850, QStringLiteral(R"(<action id="Keyboard" press="AB1 "/>)"));
+        event += QStringLiteral("</menu>\n");
+
+        const QByteArray navigation = "<menu id=\"Navigation\">\n"
+                                      "  <box type=\"2\" x=\"100\" y=\"100\" width=\"100\" height=\"80\">"
+                                      "<action id=\"PopMenu\" MenuId=\"Home\"/></box>\n</menu>\n";
+        const QByteArray boxes = "<boxes id=\"boxedprogram\">\n"
+                                 "  <box type=\"1\" x=\"10\" y=\"20\" width=\"300\" height=\"200\">"
+                                 "<action id=\"PopMenu\" MenuId=\"Event\"/>"
+                                 "<children><box type=\"1\" x=\"10\" y=\"20\" width=\"150\" height=\"100\"/></children>"
+                                 "</box>\n"
+                                 "  <box type=\"1\" x=\"400\" y=\"20\" width=\"300\" height=\"200\">"
+                                 "<action id=\"PopMenu\" MenuId=\"Event\"/></box>\n"
+                                 "</boxes>\n";
+        const QString config = dataRoot() + QStringLiteral("/config/");
+        QVERIFY(!vektest::writeFile(config + QStringLiteral("menus/home.xml"), home.toUtf8()).isEmpty());
+        QVERIFY(!vektest::writeFile(config + QStringLiteral("menus/event.xml"), event.toUtf8()).isEmpty());
+        QVERIFY(!vektest::writeFile(config + QStringLiteral("menus/navigation.xml"), navigation).isEmpty());
+        QVERIFY(!vektest::writeFile(config + QStringLiteral("boxes/boxedprogram.xml"), boxes).isEmpty());
+    }
+
+    static int focusIndex(AbstractScene *scene)
+    {
+        return scene ? scene->itemList().indexOf(scene->focusedItem()) : -1;
+    }
+    QString frontName() const
+    {
+        AbstractScene *scene = controller->currentScene();
+        return scene ? scene->name() : QString();
+    }
+    // A key typed on the desktop, which has to reach the overlay: the window
+    // that has the keyboard focus.
+    void type(int virtualKey)
+    {
+        verifyFocusOnOverlay();
+        QVERIFY(keyboard->pressKey(virtualKey));
+    }
+    // Moves the front menu's focus to the entry at index with Right presses.
+    void focusEntry(int index)
+    {
+        AbstractScene *scene = controller->currentScene();
+        QVERIFY(scene);
+        for (int step = 0; step < 20 && focusIndex(scene) != index; ++step) {
+            const int before = focusIndex(scene);
+            type(VkRight);
+            QTRY_VERIFY(focusIndex(scene) != before);
+        }
+        QCOMPARE(focusIndex(scene), index);
+    }
+    QStringList recorded() const
+    {
+        QFile file(recorderOut);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        QStringList lines;
+        for (const QByteArray &line : file.readAll().split('\n'))
+            if (!line.isEmpty() && !line.startsWith("focus") && !line.startsWith("ready"))
+                lines << QString::fromUtf8(line);
+        return lines;
+    }
+    // Validates the focused entry and waits for the recorder's new lines.
+    void validateAndRecord(const QStringList &expected)
+    {
+        const int before = recorded().size();
+        type(VkReturn);
+        QTRY_VERIFY_WITH_TIMEOUT(recorded().size() >= before + expected.size(), 10000);
+        QTest::qWait(300); // and nothing more arrives
+        QCOMPARE(recorded().mid(before), expected);
+    }
+    // The window that had the focus when navigation started (the overlay) has it.
+    void verifyFocusOnOverlay()
+    {
+        ProgramContext now;
+        QTRY_VERIFY2(keyboard->saveFocus(now) && now.windowHandle == controller->targetWindow()->windowHandle,
+                     qPrintable(QStringLiteral("the focus is on 0x%1").arg(now.windowHandle, 0, 16)));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        env = new vektest::IsolatedEnvironment;
+        recorderOut = env->filePath(QStringLiteral("recorder.txt"));
+        writeDataTree();
+        writeDefaultSettings();
+        registerActionTypes();
+        keyboard = ICommunicationGraphicalServer::create();
+        controller = std::make_unique<MainController>(nullptr);
+        controller->on_start_navigation();
+        QCOMPARE(frontName(), QStringLiteral("Home"));
+        QTRY_VERIFY(controller->view().isActiveWindow());
+        QCOMPARE(controller->targetWindow()->windowHandle, controller->view().winId());
+    }
+    void cleanupTestCase()
+    {
+        controller.reset(); // closes the layers, which stop their programs
+        keyboard.reset();
+        QFile::remove(QCoreApplication::applicationDirPath() + QLatin1Char('/') + boxedProgram);
+        delete env;
+    }
+
+    // A program with a boxes file gets its boxes; when it exits by itself, its
+    // layer closes and Home comes back.
+    void launchProgramWithBoxes()
+    {
+        focusEntry(1);
+        env->clearLog();
+        type(VkReturn);
+        QTRY_COMPARE_WITH_TIMEOUT(frontName(), boxedProgram, 10000);
+        auto *layer = static_cast<Layer *>(controller->currentScene());
+        QCOMPARE(layer->type(), int(AbstractScene::CustomLayer));
+        QVERIFY(layer->process());
+        const QList<AbstractItem *> items = layer->itemList();
+        QCOMPARE(items.size(), 2);
+        QCOMPARE(items[0]->box()->rect(), QRect(10, 20, 300, 200));
+        QCOMPARE(items[1]->box()->rect(), QRect(400, 20, 300, 200));
+        QCOMPARE(layer->focusedItem(), items[0]);
+        QVERIFY(env->logContains(QStringLiteral("INFO: Schema for 'boxedprogram' asked")));
+        QVERIFY(env->logContains(QStringLiteral("INFO: Configuration found, schema loading")));
+
+        QTRY_COMPARE_WITH_TIMEOUT(frontName(), QStringLiteral("Home"), 15000);
+        QVERIFY(!controller->sceneByName(boxedProgram));
+        QVERIFY(!controller->currentLayer());
+    }
+
+    // A program without boxes gets the grid of the whole desktop; through the
+    // Event menu every click type, then a Keyboard entry, reach the recorder
+    // window at the centre of the focused cell, and the focus comes back.
+    void clicksAndKeysOnTheGrid()
+    {
+        focusEntry(0);
+        env->clearLog();
+        type(VkReturn);
+        QTRY_COMPARE_WITH_TIMEOUT(frontName(), QStringLiteral("inputrecorder"), 10000);
+        QVERIFY(env->logContains(
+            QStringLiteral("WARNING: No configuration found for this program, loading the default schema")));
+        Layer *layer = controller->currentLayer();
+        QCOMPARE(layer->type(), int(AbstractScene::GridLayer));
+        QCOMPARE(layer->region(), controller->view().screen()->virtualGeometry());
+        QTRY_VERIFY(QFile(recorderOut).size() > 0);
+        verifyFocusOnOverlay();
+
+        // The second cell, its Event menu, zoom in once.
+        focusEntry(1);
+        type(VkReturn);
+        QTRY_COMPARE(frontName(), QStringLiteral("Event"));
+        focusEntry(0);
+        const QRect cell = layer->focusedItem()->box()->rect();
+        type(VkReturn);
+        QTRY_COMPARE(frontName(), QStringLiteral("inputrecorder"));
+        const QRect zoomed = layer->focusedItem()->box()->rect();
+        QVERIFY(cell.contains(zoomed) && zoomed.width() < cell.width());
+        type(VkReturn);
+        QTRY_COMPARE(frontName(), QStringLiteral("Event"));
+
+        // Division toward zero, inclusive right and bottom.
+        const QPoint centre((zoomed.left() + zoomed.right()) / 2, (zoomed.top() + zoomed.bottom()) / 2);
+        const QString at = QStringLiteral(" %1 %2").arg(centre.x()).arg(centre.y());
+        const QList<QStringList> expected = {
+            { "down left" + at, "up left" + at },
+            { "down middle" + at, "up middle" + at },
+            { "down right" + at, "up right" + at },
+            { "down left" + at, "up left" + at, "down left" + at, "up left" + at },
+        };
+        for (int type = 1; type <= 4; ++type) {
+            focusEntry(type);
+            validateAndRecord(expected[type - 1]);
+            if (QTest::currentTestFailed())
+                return;
+            QCOMPARE(frontName(), QStringLiteral("Event")); // the overlay is back as it was
+            verifyFocusOnOverlay();
+        }
+
+        // Keyboard: a left click there, then A, B, 1 and space.
+        focusEntry(5);
+        QStringList keys = { "down left" + at, "up left" + at };
+        const QList<QPair<int, QString>> typed = { { 0x41, "61" }, { 0x42, "62" }, { 0x31, "31" }, { 0x20, "20" } };
+        for (const auto &key : typed) {
+            const QString fields = QStringLiteral("qt=0x%1 text=%2 mods=0x0").arg(key.first, 0, 16).arg(key.second);
+            keys << QStringLiteral("key ") + fields << QStringLiteral("keyup ") + fields;
+        }
+        validateAndRecord(keys);
+        if (QTest::currentTestFailed())
+            return;
+        verifyFocusOnOverlay();
+    }
+};
+
+QTEST_MAIN(TestDesktopEndToEnd)
+#include "tst_desktope2e.moc"
