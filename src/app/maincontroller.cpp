@@ -3,17 +3,28 @@
 #include "actions/iaction.h"
 #include "actions/popmenuaction.h"
 #include "app/log.h"
+#include "eyetrack/eyesactionscallbackfunc.h"
+#include "eyetrack/eyetrack.h"
+#include "eyetrack/gui.h"
+#include "eyetrack/qthreadex.h"
 #include "navigation/abstractitem.h"
 #include "navigation/abstractscene.h"
 #include "navigation/layer.h"
 #include "platform/icommunicationgraphicalserver.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QGraphicsScene>
 #include <QRectF>
+#include <QThread>
 
 namespace {
 // Set by the first navigation start; shared by every controller (there is one).
 bool navigationInitialized = false;
+
+// Longest wait for the overlay to become the active window at a start.
+constexpr int kActivationTimeoutMs = 2000;
 
 // The scene rectangle of a scene's inclusive integer region.
 QRectF sceneRectOf(const AbstractScene *scene)
@@ -33,6 +44,14 @@ MainController::MainController(Systray *systray)
 
 MainController::~MainController()
 {
+    // A worker still running (quitting with eye tracking on) is stopped and
+    // waited for: no thread may be destroyed while it runs.
+    if (eyeThread) {
+        eyeRestartPending = false;
+        tracker->stop_tracker();
+        cleanup_eyetracking();
+    }
+
     // Scenes closed while they were still busy (a layer closing itself from its
     // own signal) wait for the event loop; delete those that are still alive
     // before the rest of the controller goes, so they never outlive the view,
@@ -150,6 +169,15 @@ void MainController::on_start_navigation()
         navigationInitialized = true;
     }
     m_view.showOverlay();
+    // The window saved here gets the focus back after every click and key sent
+    // to the desktop, so it must be the overlay itself: on X11 the window
+    // manager maps and focuses it on its own time, so wait (briefly) for that.
+    QElapsedTimer clock;
+    clock.start();
+    while (!m_view.isActiveWindow() && clock.elapsed() < kActivationTimeoutMs) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QThread::msleep(5);
+    }
     if (m_explorer)
         m_explorer->saveFocus(m_targetWindow);
 }
@@ -158,6 +186,15 @@ void MainController::on_stop_navigation()
 {
     Log::instance()->log(Log::Info, QStringLiteral("Stoppage de la navigation."));
     m_view.hide();
+    if (tracker) {
+        // The overlay is hidden on purpose now: the feedback window must not
+        // bring it back.
+        if (eyeGui)
+            eyeGui->forgetHiddenView();
+        eyeRestoreView = false;
+        eyeRestartPending = false;
+        tracker->stop_tracker();
+    }
 }
 
 void MainController::on_action_emitted(IAction &action)
@@ -170,4 +207,153 @@ void MainController::initialize()
     Log::instance()->log(Log::Info, QStringLiteral("Initialisation du MainController."));
     PopMenuAction home(QStringLiteral("Home"));
     home.exec(*this);
+}
+
+QString MainController::eyeTrackingDataDirectory() const
+{
+    if (!dataDirectory.isEmpty())
+        return dataDirectory;
+    const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/../share");
+    return QFileInfo(beside + QStringLiteral("/resources")).isDir() ? beside : dataDirectory;
+}
+
+void MainController::on_start_eyetracking()
+{
+    if (eyeThread) {
+        // The previous worker has not ended yet: never two workers on one camera.
+        Log::instance()->log(Log::Info, QStringLiteral("Eye tracking restarts once the previous worker has ended."));
+        eyeRestartPending = true;
+        eyeRestoreView = false;
+        tracker->stop_tracker();
+        return;
+    }
+    const QString data = eyeTrackingDataDirectory();
+    eyeThread = new QThreadEx;
+    tracker = new eyetrack::EyeTrack(&eyeCallbacks, data, nullptr);
+    eyeGui = new Gui(data, &m_view);
+    keyBridge = new eyetrack::eyes_actions_callback_func(m_explorer.get());
+    helpShown = false;
+    eyeRestoreView = false;
+
+    using eyetrack::eyes_actions_callback;
+    // The callback object serves every activation: connect the controller once.
+    connect(&eyeCallbacks, &eyes_actions_callback::Sig_BlinkLeft, this, &MainController::Slt_BlinkLeft, Qt::UniqueConnection);
+    connect(&eyeCallbacks, &eyes_actions_callback::Sig_BlinkRight, this, &MainController::Slt_BlinkRight, Qt::UniqueConnection);
+    connect(&eyeCallbacks, &eyes_actions_callback::Sig_BlinkDouble, this, &MainController::Slt_BlinkDouble, Qt::UniqueConnection);
+    connect(&eyeCallbacks, &eyes_actions_callback::Sig_LookLeft, this, &MainController::Slt_LookLeft, Qt::UniqueConnection);
+    connect(&eyeCallbacks, &eyes_actions_callback::Sig_LookRight, this, &MainController::Slt_LookRight, Qt::UniqueConnection);
+    connect(&eyeCallbacks, &eyes_actions_callback::Sig_LookBottom, this, &MainController::Slt_LookBottom, Qt::UniqueConnection);
+    connect(&eyeCallbacks, &eyes_actions_callback::Sig_LookTop, this, &MainController::Slt_LookTop, Qt::UniqueConnection);
+    connect(&eyeCallbacks, &eyes_actions_callback::Sig_LookUnknown, this, &MainController::Slt_LookUnknown, Qt::UniqueConnection);
+    connect(&eyeCallbacks, &eyes_actions_callback::Sig_DisplayHelp, this, &MainController::Slt_DisplayHelp, Qt::UniqueConnection);
+    connect(&eyeCallbacks, &eyes_actions_callback::Sig_No_Device, eyeGui, &Gui::Slt_DisplayNoDevice);
+    connect(&eyeCallbacks, &eyes_actions_callback::Sig_EyesProblem, eyeGui, &Gui::Slt_DisplayEyesProblem);
+
+    tracker->moveToThread(eyeThread);
+    connect(eyeThread, &QThread::started, tracker, &eyetrack::EyeTrack::run_tracker);
+    // quit() is thread-safe; called directly it also works while the main loop
+    // is not running (quitting).
+    connect(tracker, &eyetrack::EyeTrack::finished, eyeThread, &QThread::quit, Qt::DirectConnection);
+    connect(eyeThread, &QThread::finished, this, &MainController::cleanup_eyetracking);
+    eyeThread->start(QThread::InheritPriority);
+}
+
+void MainController::on_stop_eyetracking()
+{
+    if (!tracker)
+        return;
+    eyeRestartPending = false;
+    eyeRestoreView = true;
+    tracker->stop_tracker();
+}
+
+void MainController::cleanup_eyetracking()
+{
+    if (!eyeThread)
+        return;
+    // The thread has announced its end; let it finish for good before its
+    // objects go. The tracker is deleted here, once its thread has ended, so the
+    // controller never holds a pointer to a deleted tracker.
+    eyeThread->wait();
+    delete tracker;
+    delete eyeThread;
+    if (eyeGui && eyeRestoreView)
+        eyeGui->restoreView();
+    delete eyeGui;
+    delete keyBridge;
+    tracker = nullptr;
+    eyeThread = nullptr;
+    eyeGui = nullptr;
+    keyBridge = nullptr;
+    helpShown = false;
+    eyeRestoreView = false;
+    if (eyeRestartPending) {
+        eyeRestartPending = false;
+        on_start_eyetracking();
+    }
+}
+
+void MainController::Slt_LookLeft()
+{
+    if (eyeGui)
+        eyeGui->Update(eyetrack::LEFT);
+    if (!helpShown && keyBridge)
+        keyBridge->Slt_LookLeft();
+}
+
+void MainController::Slt_LookRight()
+{
+    if (eyeGui)
+        eyeGui->Update(eyetrack::RIGHT);
+    if (!helpShown && keyBridge)
+        keyBridge->Slt_LookRight();
+}
+
+void MainController::Slt_LookTop()
+{
+    if (eyeGui)
+        eyeGui->Update(eyetrack::TOP);
+    if (!helpShown && keyBridge)
+        keyBridge->Slt_LookTop();
+}
+
+void MainController::Slt_LookBottom()
+{
+    if (eyeGui)
+        eyeGui->Update(eyetrack::BOTTOM);
+    if (!helpShown && keyBridge)
+        keyBridge->Slt_LookBottom();
+}
+
+void MainController::Slt_LookUnknown()
+{
+    if (eyeGui)
+        eyeGui->Update(eyetrack::UNKNOWN);
+    if (!helpShown && keyBridge)
+        keyBridge->Slt_LookUnknown();
+}
+
+void MainController::Slt_BlinkLeft()
+{
+    if (!helpShown && keyBridge)
+        keyBridge->Slt_BlinkLeft();
+}
+
+void MainController::Slt_BlinkRight()
+{
+    if (!helpShown && keyBridge)
+        keyBridge->Slt_BlinkRight();
+}
+
+void MainController::Slt_BlinkDouble()
+{
+    if (!helpShown && keyBridge)
+        keyBridge->Slt_BlinkDouble();
+}
+
+void MainController::Slt_DisplayHelp(bool status)
+{
+    if (eyeGui)
+        eyeGui->Slt_DisplayHelp(status);
+    helpShown = status;
 }

@@ -4,6 +4,7 @@
 #include "configuration/configuration.h"
 #include "configuration/programcontext.h"
 #include "profiles/profile.h"
+#include "eyetrack/eyesactionscallback.h"
 
 #include <QList>
 #include <QObject>
@@ -16,6 +17,12 @@ class IAction;
 class ICommunicationGraphicalServer;
 class Layer;
 class Systray;
+class Gui;
+class QThreadEx;
+namespace eyetrack {
+class EyeTrack;
+class eyes_actions_callback_func;
+}
 
 // Hub of the running program: owns the overlay view and the scene stack, starts
 // and stops navigation and runs every action the view or a layer emits.
@@ -59,13 +66,36 @@ public:
     // profile search at construction).
     QString dataDirectory;
 
+    // Eye tracking; every pointer is null while it is not enabled.
+    bool isEyeTrackingEnabled() const { return eyeThread != nullptr; }
+    Gui *eyeTrackingWindow() const { return eyeGui; }
+    eyetrack::EyeTrack *eyeTracker() const { return tracker; }
+    eyetrack::eyes_actions_callback &eyeTrackingCallbacks() { return eyeCallbacks; }
+
 public Q_SLOTS:
     void on_start_navigation();
     void on_stop_navigation();
     void on_action_emitted(IAction &action);
+    void on_start_eyetracking();
+    void on_stop_eyetracking();
+
+private Q_SLOTS:
+    void Slt_LookLeft();
+    void Slt_LookRight();
+    void Slt_LookTop();
+    void Slt_LookBottom();
+    void Slt_LookUnknown();
+    void Slt_BlinkLeft();
+    void Slt_BlinkRight();
+    void Slt_BlinkDouble();
+    void Slt_DisplayHelp(bool status);
+    void cleanup_eyetracking();
 
 private:
     void initialize();
+    // The data folder of the eye tracker: dataDirectory, or the data tree beside
+    // the program while no profile search has chosen one.
+    QString eyeTrackingDataDirectory() const;
 
     View m_view;
     QList<AbstractScene *> sceneStack;
@@ -74,4 +104,17 @@ private:
     ProgramContext m_targetWindow;
     QList<Profile> m_profiles;
     Profile m_currentProfile;
+
+    QThreadEx *eyeThread = nullptr;
+    eyetrack::EyeTrack *tracker = nullptr;
+    eyetrack::eyes_actions_callback eyeCallbacks;
+    eyetrack::eyes_actions_callback_func *keyBridge = nullptr;
+    Gui *eyeGui = nullptr;
+    bool helpShown = false;
+    // Enable chosen while the previous worker was still ending: start again once
+    // it has.
+    bool eyeRestartPending = false;
+    // Eye tracking was disabled (not stopped with navigation): the overlay that
+    // the feedback window hid comes back.
+    bool eyeRestoreView = false;
 };

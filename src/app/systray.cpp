@@ -48,6 +48,8 @@ Systray::Systray(QWidget *parent)
     connect(_startEyeTracking, &QAction::triggered, this, &Systray::on__startEyeTracking_triggered);
     connect(this, &Systray::navigationStarted, &_controller, &MainController::on_start_navigation);
     connect(this, &Systray::navigationStoped, &_controller, &MainController::on_stop_navigation);
+    connect(this, &Systray::eyeTrackingStarted, &_controller, &MainController::on_start_eyetracking);
+    connect(this, &Systray::eyeTrackingStopped, &_controller, &MainController::on_stop_eyetracking);
 
     setWindowIcon(icon);
     _trayIcon->setVisible(true);

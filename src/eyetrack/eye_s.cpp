@@ -23,6 +23,10 @@ bool eye_s::write(const QString &path) const
 
 bool eye_s::read(const QString &path, int flag)
 {
+    if (!QFile::exists(path)) {
+        image.release();
+        return false;
+    }
     try {
         image = cv::imread(QFile::encodeName(path).toStdString(), flag);
     } catch (const cv::Exception &e) {

@@ -100,47 +100,51 @@ bool EyeTrack::readFrame(cv::Mat &frame)
     return false;
 }
 
+bool EyeTrack::search_frame(const cv::Mat &bgr)
+{
+    SharedDetection &s = shared();
+    try {
+        {
+            OpenCvTime::Scope timing;
+            cv::cvtColor(bgr, s.grey, cv::COLOR_BGR2GRAY);
+        }
+        m_faceDetector->set_image(s.grey);
+        const int faces = m_faceDetector->detect(1, cv::Size(200, 200), cv::Size(0, 0));
+        if (faces == 0)
+            return false;
+        const cv::Mat face = s.grey(m_faceDetector->objects().front());
+        ObjectDetect &eyeDetector = m_eyes->eyeDetector();
+        eyeDetector.set_image(face);
+        s.eyeCount = eyeDetector.detect(2, cv::Size(50, 37), cv::Size(0, 0));
+        s.eyesFoundHistory.push_back(s.eyeCount != 0);
+        if (s.problemTimer.elapsed() > 2000) {
+            const bool verdict = s.eyesFoundHistory.most_frequent();
+            if (callback)
+                Q_EMIT callback->Sig_EyesProblem(!verdict);
+            s.eyesFoundHistory.clear();
+            s.problemTimer.restart();
+        }
+        return s.eyeCount == 2;
+    } catch (const cv::Exception &e) {
+        qDebug() << "Exception caught : " << e.what();
+        return false;
+    }
+}
+
 bool EyeTrack::detect_eyes(qint64 timeLimitMs)
 {
     SharedDetection &s = shared();
     ElapsedClock attempt;
     attempt.start();
     for (;;) {
-        bool twoEyes = false;
         m_frameRead = false;
         if (m_deviceLost)
             return false;
         if (readFrame(s.frame)) {
             m_frameRead = true;
-            try {
-                {
-                    OpenCvTime::Scope timing;
-                    cv::cvtColor(s.frame, s.grey, cv::COLOR_BGR2GRAY);
-                }
-                m_faceDetector->set_image(s.grey);
-                const int faces = m_faceDetector->detect(1, cv::Size(200, 200), cv::Size(0, 0));
-                if (faces > 0) {
-                    const cv::Mat face = s.grey(m_faceDetector->objects().front());
-                    ObjectDetect &eyeDetector = m_eyes->eyeDetector();
-                    eyeDetector.set_image(face);
-                    s.eyeCount = eyeDetector.detect(2, cv::Size(50, 37), cv::Size(0, 0));
-                    s.eyesFoundHistory.push_back(s.eyeCount != 0);
-                    if (s.problemTimer.elapsed() > 2000) {
-                        const bool verdict = s.eyesFoundHistory.most_frequent();
-                        if (callback)
-                            Q_EMIT callback->Sig_EyesProblem(!verdict);
-                        s.eyesFoundHistory.clear();
-                        s.problemTimer.restart();
-                    }
-                    twoEyes = s.eyeCount == 2;
-                }
-            } catch (const cv::Exception &e) {
-                qDebug() << "Exception caught : " << e.what();
-                twoEyes = false;
-            }
+            if (search_frame(s.frame))
+                return true;
         }
-        if (twoEyes)
-            return true;
         if (m_deviceLost)
             return false;
         // An unlimited search still ends on a stop request, so stopping never

@@ -34,6 +34,9 @@ public:
     // timeLimitMs has passed (a negative limit never passes; a stop request or a
     // lost camera also ends the search). True when two eyes were found.
     bool detect_eyes(qint64 timeLimitMs);
+    // One search on a given colour frame (grey conversion, face, eyes inside the
+    // face, eyes-problem window); true when a face with two eyes was found.
+    bool search_frame(const cv::Mat &bgr);
     // Records the ten eye templates while the arrows light in turn.
     bool calibrate();
     // The tracking loop.
@@ -44,6 +47,8 @@ public:
     bool deviceLost() const { return m_deviceLost; }
     // Whether the last detect_eyes attempt got a frame at all.
     bool frameRead() const { return m_frameRead; }
+    // Failed frame reads since the last good one.
+    int failedReads() const { return failures; }
 
     ObjectDetect &faceDetector() { return *m_faceDetector; }
     Eyes &eyes() { return *m_eyes; }

@@ -1,0 +1,559 @@
+// Classification rules of the eye tracker: majorities, eye assignment, template
+// matching, the frame direction, the two windows and the signal dispatch.
+#include "eyetrack/eyes.h"
+#include "eyetrack/eyesactionscallback.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <opencv2/imgcodecs.hpp>
+
+using namespace eyetrack;
+
+Q_DECLARE_METATYPE(QList<int>)
+
+namespace {
+// The eleven signals of the callback, in declaration order.
+struct SignalSpies {
+    explicit SignalSpies(eyes_actions_callback *cb)
+    {
+        const char *const signalNames[] = { SIGNAL(Sig_BlinkLeft()), SIGNAL(Sig_BlinkRight()),
+            SIGNAL(Sig_BlinkDouble()), SIGNAL(Sig_LookTop()), SIGNAL(Sig_LookRight()), SIGNAL(Sig_LookBottom()),
+            SIGNAL(Sig_LookLeft()), SIGNAL(Sig_LookUnknown()), SIGNAL(Sig_DisplayHelp(bool)),
+            SIGNAL(Sig_EyesProblem(bool)), SIGNAL(Sig_No_Device()) };
+        for (const char *s : signalNames)
+            spies.emplace_back(std::make_unique<QSignalSpy>(cb, s));
+    }
+    // Counts per signal, in declaration order.
+    QList<int> counts() const
+    {
+        QList<int> c;
+        for (const auto &s : spies)
+            c << int(s->count());
+        return c;
+    }
+    std::vector<std::unique_ptr<QSignalSpy>> spies;
+};
+
+// A grey image whose pixels encode their position, so that any view into it
+// tells where it was cut.
+cv::Mat positionedImage(int w, int h)
+{
+    cv::Mat m(h, w, CV_8UC1);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            m.at<uchar>(y, x) = static_cast<uchar>((x * 7 + y * 13) % 251);
+    return m;
+}
+
+// Offset of a view inside its parent image.
+cv::Point originOf(const cv::Mat &view)
+{
+    cv::Size whole;
+    cv::Point offset;
+    view.locateROI(whole, offset);
+    return offset;
+}
+
+cv::Mat texture(int w, int h, int seed)
+{
+    cv::Mat m(h, w, CV_8UC1);
+    cv::RNG rng(seed);
+    rng.fill(m, cv::RNG::UNIFORM, 0, 256);
+    return m;
+}
+
+eye_s eye(const cv::Mat &image, Direction d = UNKNOWN, double score = 0.0)
+{
+    eye_s e;
+    e.image = image;
+    e.direction = d;
+    e.score = score;
+    return e;
+}
+} // namespace
+
+class TestEyeClassification : public QObject
+{
+    Q_OBJECT
+
+    // Per-user data (the calibration's templates) stays out of the real home.
+    QTemporaryDir dataHome;
+
+    qint64 now = 0;
+    ElapsedClock::TimeSource fakeClock()
+    {
+        return [this] { return now; };
+    }
+
+private Q_SLOTS:
+    void initTestCase();
+    void mostFrequent_data();
+    void mostFrequent();
+    void mostFrequentOfEnums();
+    void extractEyes_data();
+    void extractEyes();
+    void matchSizes_data();
+    void matchSizes();
+    void matchKeepsEarlierTemplateOnEqualScore();
+    void frameDirection_data();
+    void frameDirection();
+    void blinkState_data();
+    void blinkState();
+    void blinkWindow_data();
+    void blinkWindow();
+    void directionWindow_data();
+    void directionWindow();
+    void processWithoutTemplatesReportsUnknownOnce();
+    void dispatch_data();
+    void dispatch();
+    void templatesReadFromUserFolderFirst();
+    void trainWritesBothFilesOnlyWithTwoEyes();
+};
+
+void TestEyeClassification::initTestCase()
+{
+    qputenv("XDG_DATA_HOME", dataHome.path().toLocal8Bit());
+}
+
+void TestEyeClassification::mostFrequent_data()
+{
+    QTest::addColumn<QList<int>>("values");
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<int>("countOfFirst");
+
+    QTest::newRow("empty gives zero") << QList<int> {} << 0 << 0;
+    QTest::newRow("single") << QList<int> { 3 } << 3 << 1;
+    QTest::newRow("clear majority late") << QList<int> { 1, 4, 4 } << 4 << 1;
+    QTest::newRow("tie goes to oldest first occurrence") << QList<int> { 1, 4, 4, 1 } << 1 << 2;
+    QTest::newRow("tie, oldest is the later-repeated value") << QList<int> { 4, 1, 1, 4 } << 4 << 2;
+    QTest::newRow("three-way tie") << QList<int> { 2, 3, 5, 5, 3, 2 } << 2 << 2;
+    QTest::newRow("majority not first") << QList<int> { 2, 3, 3, 2, 3 } << 3 << 2;
+}
+
+void TestEyeClassification::mostFrequent()
+{
+    QFETCH(QList<int>, values);
+    QFETCH(int, expected);
+    QFETCH(int, countOfFirst);
+    extdeque<int> d;
+    for (int v : values)
+        d.push_back(v);
+    QCOMPARE(d.most_frequent(), expected);
+    QCOMPARE(d.count(values.isEmpty() ? 0 : values.first()), countOfFirst);
+}
+
+void TestEyeClassification::mostFrequentOfEnums()
+{
+    extdeque<Direction> dirs;
+    for (Direction d : { TOP, LEFT, LEFT, TOP })
+        dirs.push_back(d);
+    QCOMPARE(dirs.most_frequent(), TOP);
+    dirs.push_back(LEFT);
+    QCOMPARE(dirs.most_frequent(), LEFT);
+
+    extdeque<bool> found;
+    for (bool b : { false, true, true, false })
+        found.push_back(b);
+    QCOMPARE(found.most_frequent(), false);
+    found.clear();
+    QCOMPARE(found.size(), size_t(0));
+}
+
+void TestEyeClassification::extractEyes_data()
+{
+    // Face of 100 x 80; a rectangle is given as x, y, w, h.
+    QTest::addColumn<QList<int>>("rects");
+    QTest::addColumn<QPoint>("left"); // origin of leftEye in the face, (-1,-1) when empty
+    QTest::addColumn<QPoint>("right");
+
+    const QPoint none(-1, -1);
+    QTest::newRow("none") << QList<int> {} << none << none;
+    QTest::newRow("two, first further left") << QList<int> { 10, 20, 30, 20, 60, 22, 30, 20 } << QPoint(60, 22)
+                                             << QPoint(10, 20);
+    QTest::newRow("two, first further right") << QList<int> { 60, 22, 30, 20, 10, 20, 30, 20 } << QPoint(60, 22)
+                                              << QPoint(10, 20);
+    QTest::newRow("two, same x: first is left") << QList<int> { 40, 5, 20, 20, 40, 50, 20, 20 } << QPoint(40, 5)
+                                                << QPoint(40, 50);
+    QTest::newRow("one, past half width") << QList<int> { 51, 10, 20, 20 } << QPoint(51, 10) << none;
+    QTest::newRow("one, exactly at half width") << QList<int> { 50, 10, 20, 20 } << none << QPoint(50, 10);
+    QTest::newRow("one, left half") << QList<int> { 5, 10, 20, 20 } << none << QPoint(5, 10);
+    QTest::newRow("three: only the first two") << QList<int> { 10, 20, 20, 20, 70, 20, 20, 20, 40, 50, 20, 20 }
+                                               << QPoint(70, 20) << QPoint(10, 20);
+}
+
+void TestEyeClassification::extractEyes()
+{
+    QFETCH(QList<int>, rects);
+    QFETCH(QPoint, left);
+    QFETCH(QPoint, right);
+
+    vektest::IsolatedEnvironment env;
+    eyes_actions_callback cb;
+    Eyes eyes(&cb, env.path());
+    const cv::Mat grey = positionedImage(300, 200);
+    const cv::Mat face = grey(cv::Rect(50, 40, 100, 80));
+    std::vector<cv::Rect> r;
+    for (int i = 0; i + 3 < rects.size(); i += 4)
+        r.emplace_back(rects[i], rects[i + 1], rects[i + 2], rects[i + 3]);
+    // The real search never returns more than two, but the assignment must not
+    // depend on that.
+    eyes.leftEye.image = grey; // stale images must go
+    eyes.rightEye.image = grey;
+    eyes.extract_eyes(face, r);
+
+    auto check = [&](const eye_s &e, const QPoint &expected) {
+        if (expected == QPoint(-1, -1)) {
+            QVERIFY(!e.present());
+            QVERIFY(e.image.data == nullptr);
+            return;
+        }
+        QVERIFY(e.present());
+        const cv::Point o = originOf(e.image);
+        QCOMPARE(QPoint(o.x - 50, o.y - 40), expected);
+        // A view, not a copy.
+        QCOMPARE(e.image.datastart, grey.datastart);
+    };
+    check(eyes.leftEye, left);
+    check(eyes.rightEye, right);
+}
+
+void TestEyeClassification::matchSizes_data()
+{
+    QTest::addColumn<QSize>("current");
+    QTest::addColumn<QSize>("templ");
+    QTest::addColumn<bool>("scores");
+
+    // Both images are top-left crops of one texture, so the smaller one is found
+    // in the larger one whichever plays the template.
+    QTest::newRow("same size") << QSize(40, 30) << QSize(40, 30) << true;
+    QTest::newRow("template smaller in both") << QSize(40, 30) << QSize(30, 20) << true;
+    QTest::newRow("template larger in both: roles swap") << QSize(30, 20) << QSize(40, 30) << true;
+    QTest::newRow("template larger in one, equal in other") << QSize(30, 30) << QSize(40, 30) << true;
+    QTest::newRow("larger in one, smaller in other: error") << QSize(40, 20) << QSize(30, 30) << false;
+    QTest::newRow("empty template") << QSize(40, 30) << QSize(0, 0) << false;
+    QTest::newRow("empty current") << QSize(0, 0) << QSize(20, 20) << false;
+}
+
+void TestEyeClassification::matchSizes()
+{
+    QFETCH(QSize, current);
+    QFETCH(QSize, templ);
+    QFETCH(bool, scores);
+
+    const cv::Mat big = texture(60, 60, 7);
+    eye_s cur;
+    if (!current.isEmpty())
+        cur.image = big(cv::Rect(0, 0, current.width(), current.height()));
+    eye_s t;
+    t.direction = BOTTOM;
+    if (!templ.isEmpty())
+        t.image = big(cv::Rect(0, 0, templ.width(), templ.height()));
+    Eyes::match(cur, t);
+    if (scores) {
+        QCOMPARE(cur.direction, BOTTOM);
+        QVERIFY2(cur.score > 0.99, qPrintable(QString::number(cur.score)));
+    } else {
+        QCOMPARE(cur.direction, UNKNOWN);
+        QCOMPARE(cur.score, 0.0);
+    }
+}
+
+void TestEyeClassification::matchKeepsEarlierTemplateOnEqualScore()
+{
+    const cv::Mat img = texture(30, 30, 3);
+    eye_s cur = eye(img);
+    Eyes::match(cur, eye(img, RIGHT));
+    Eyes::match(cur, eye(img.clone(), LEFT)); // same score: no change
+    QCOMPARE(cur.direction, RIGHT);
+    // A worse template does not replace a better one; a negative best never wins.
+    eye_s fresh = eye(img);
+    cv::Mat inverted = 255 - img;
+    Eyes::match(fresh, eye(inverted, TOP));
+    QCOMPARE(fresh.direction, UNKNOWN);
+    QCOMPARE(fresh.score, 0.0);
+}
+
+void TestEyeClassification::frameDirection_data()
+{
+    QTest::addColumn<int>("leftDir");
+    QTest::addColumn<double>("leftScore");
+    QTest::addColumn<int>("rightDir");
+    QTest::addColumn<double>("rightScore");
+    QTest::addColumn<int>("expected");
+
+    QTest::newRow("agree regardless of scores") << int(LEFT) << 0.3 << int(LEFT) << 0.9 << int(LEFT);
+    QTest::newRow("left scores higher") << int(TOP) << 0.9 << int(LEFT) << 0.8 << int(TOP);
+    QTest::newRow("right scores higher") << int(TOP) << 0.7 << int(BOTTOM) << 0.8 << int(BOTTOM);
+    QTest::newRow("equal scores: right eye") << int(TOP) << 0.8 << int(LEFT) << 0.8 << int(LEFT);
+    QTest::newRow("closed left eye") << int(UNKNOWN) << 0.0 << int(RIGHT) << 0.6 << int(RIGHT);
+    QTest::newRow("both unknown") << int(UNKNOWN) << 0.0 << int(UNKNOWN) << 0.0 << int(UNKNOWN);
+}
+
+void TestEyeClassification::frameDirection()
+{
+    QFETCH(int, leftDir);
+    QFETCH(double, leftScore);
+    QFETCH(int, rightDir);
+    QFETCH(double, rightScore);
+    QFETCH(int, expected);
+    const eye_s l = eye(cv::Mat(), Direction(leftDir), leftScore);
+    const eye_s r = eye(cv::Mat(), Direction(rightDir), rightScore);
+    QCOMPARE(int(Eyes::frame_direction(l, r)), expected);
+}
+
+void TestEyeClassification::blinkState_data()
+{
+    QTest::addColumn<bool>("left");
+    QTest::addColumn<bool>("right");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("both") << true << true << int(BLINK_NONE);
+    QTest::newRow("left missing") << false << true << int(BLINK_LEFT);
+    QTest::newRow("right missing") << true << false << int(BLINK_RIGHT);
+    QTest::newRow("both missing") << false << false << int(BLINK_DOUBLE);
+}
+
+void TestEyeClassification::blinkState()
+{
+    QFETCH(bool, left);
+    QFETCH(bool, right);
+    QFETCH(int, expected);
+    const cv::Mat img = texture(10, 10, 1);
+    QCOMPARE(int(Eyes::blink_state(eye(left ? img : cv::Mat()), eye(right ? img : cv::Mat()))), expected);
+}
+
+void TestEyeClassification::blinkWindow_data()
+{
+    // Frames as (time in ms since the window opened, state); the counts of
+    // Sig_BlinkDouble after each frame.
+    QTest::addColumn<QList<int>>("times");
+    QTest::addColumn<QList<int>>("states");
+    QTest::addColumn<QList<int>>("doubles");
+
+    QTest::newRow("exactly 500 ms does not close")
+        << QList<int> { 0, 250, 500 } << QList<int> { BLINK_DOUBLE, BLINK_DOUBLE, BLINK_DOUBLE }
+        << QList<int> { 0, 0, 0 };
+    QTest::newRow("closes after 500 ms on a blink majority")
+        << QList<int> { 0, 250, 501 } << QList<int> { BLINK_DOUBLE, BLINK_NONE, BLINK_DOUBLE }
+        << QList<int> { 0, 0, 1 };
+    QTest::newRow("one-eye majority still gives a double blink")
+        << QList<int> { 100, 200, 501 } << QList<int> { BLINK_LEFT, BLINK_LEFT, BLINK_NONE }
+        << QList<int> { 0, 0, 1 };
+    QTest::newRow("open-eye majority gives nothing")
+        << QList<int> { 100, 200, 501 } << QList<int> { BLINK_NONE, BLINK_DOUBLE, BLINK_NONE }
+        << QList<int> { 0, 0, 0 };
+    QTest::newRow("tie: oldest state wins")
+        << QList<int> { 100, 200, 300, 501 } << QList<int> { BLINK_RIGHT, BLINK_NONE, BLINK_NONE, BLINK_RIGHT }
+        << QList<int> { 0, 0, 0, 1 };
+    QTest::newRow("every blink window emits; the next window starts at the close")
+        << QList<int> { 501, 900, 1001, 1002 }
+        << QList<int> { BLINK_DOUBLE, BLINK_DOUBLE, BLINK_DOUBLE, BLINK_DOUBLE } << QList<int> { 1, 1, 1, 2 };
+}
+
+void TestEyeClassification::blinkWindow()
+{
+    QFETCH(QList<int>, times);
+    QFETCH(QList<int>, states);
+    QFETCH(QList<int>, doubles);
+    vektest::IsolatedEnvironment env;
+    eyes_actions_callback cb;
+    now = 1000;
+    Eyes eyes(&cb, env.path(), fakeClock());
+    SignalSpies spies(&cb);
+    for (int i = 0; i < times.size(); ++i) {
+        now = 1000 + times[i];
+        eyes.blink_step(eyes_blink(states[i]));
+        QCOMPARE(spies.counts().at(2), doubles[i]);
+    }
+    const QList<int> c = spies.counts();
+    QCOMPARE(c.at(0) + c.at(1), 0); // single-eye blinks are never emitted
+}
+
+void TestEyeClassification::directionWindow_data()
+{
+    QTest::addColumn<int>("last"); // lastDirection before the frames
+    QTest::addColumn<QList<int>>("times");
+    QTest::addColumn<QList<int>>("dirs");
+    // Index of the look signal (3 top ... 7 unknown) emitted after each frame, -1 none.
+    QTest::addColumn<QList<int>>("emitted");
+    QTest::addColumn<int>("lastAfter");
+
+    QTest::newRow("300 ms exactly does not close")
+        << int(UNKNOWN) << QList<int> { 0, 300 } << QList<int> { LEFT, LEFT } << QList<int> { -1, -1 } << int(UNKNOWN);
+    QTest::newRow("majority of three frames") << int(UNKNOWN) << QList<int> { 100, 200, 301 }
+                                              << QList<int> { TOP, LEFT, LEFT } << QList<int> { -1, -1, 6 }
+                                              << int(LEFT);
+    QTest::newRow("tie of four frames: first wins") << int(UNKNOWN) << QList<int> { 100, 200, 250, 301 }
+                                                    << QList<int> { TOP, LEFT, LEFT, TOP }
+                                                    << QList<int> { -1, -1, -1, 3 } << int(TOP);
+    QTest::newRow("same as last: nothing") << int(RIGHT) << QList<int> { 100, 301 } << QList<int> { RIGHT, RIGHT }
+                                           << QList<int> { -1, -1 } << int(RIGHT);
+    QTest::newRow("holding a look reports it once, neutral gaze lets it through again")
+        << int(UNKNOWN) << QList<int> { 301, 602, 903, 1204 } << QList<int> { BOTTOM, BOTTOM, UNKNOWN, BOTTOM }
+        << QList<int> { 5, -1, 7, 5 } << int(BOTTOM);
+}
+
+void TestEyeClassification::directionWindow()
+{
+    QFETCH(int, last);
+    QFETCH(QList<int>, times);
+    QFETCH(QList<int>, dirs);
+    QFETCH(QList<int>, emitted);
+    QFETCH(int, lastAfter);
+    vektest::IsolatedEnvironment env;
+    eyes_actions_callback cb;
+    now = 5000;
+    Eyes eyes(&cb, env.path(), fakeClock());
+    Eyes::setLastDirection(Direction(last));
+    SignalSpies spies(&cb);
+    QList<int> before = spies.counts();
+    for (int i = 0; i < times.size(); ++i) {
+        now = 5000 + times[i];
+        eyes.direction_step(Direction(dirs[i]));
+        const QList<int> after = spies.counts();
+        int which = -1;
+        for (int s = 0; s < after.size(); ++s) {
+            if (after[s] != before[s]) {
+                QVERIFY2(which == -1, "two signals for one frame");
+                QCOMPARE(after[s] - before[s], 1);
+                which = s;
+            }
+        }
+        QCOMPARE(which, emitted[i]);
+        before = after;
+    }
+    QCOMPARE(int(Eyes::lastDirection()), lastAfter);
+    Eyes::setLastDirection(UNKNOWN);
+}
+
+void TestEyeClassification::processWithoutTemplatesReportsUnknownOnce()
+{
+    // No template anywhere: every frame is UNKNOWN; a direction left over from
+    // an earlier activation gives one neutral look, then nothing.
+    vektest::IsolatedEnvironment env;
+    QDir(Eyes::userTemplateFolder()).removeRecursively();
+    eyes_actions_callback cb;
+    now = 0;
+    Eyes eyes(&cb, env.path(), fakeClock());
+    QVERIFY(eyes.leftTemplates.isEmpty());
+    Eyes::setLastDirection(LEFT);
+    SignalSpies spies(&cb);
+    const cv::Mat face = texture(120, 100, 9);
+    eyes.eyeDetector().set_image(face);
+    for (int i = 1; i <= 10; ++i) {
+        now = i * 200;
+        eyes.process();
+    }
+    // Look signals: only one Sig_LookUnknown; blinks: every window of empty eyes.
+    const QList<int> c = spies.counts();
+    QCOMPARE(c.mid(3, 5), (QList<int> { 0, 0, 0, 0, 1 }));
+    QVERIFY(c.at(2) >= 3);
+    QCOMPARE(Eyes::lastDirection(), UNKNOWN);
+}
+
+void TestEyeClassification::dispatch_data()
+{
+    QTest::addColumn<bool>("look");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<int>("signal"); // index in declaration order, -1 none
+
+    QTest::newRow("look top") << true << int(TOP) << 3;
+    QTest::newRow("look right") << true << int(RIGHT) << 4;
+    QTest::newRow("look bottom") << true << int(BOTTOM) << 5;
+    QTest::newRow("look left") << true << int(LEFT) << 6;
+    QTest::newRow("look unknown") << true << int(UNKNOWN) << 7;
+    QTest::newRow("look 6 (end of calibration)") << true << 6 << -1;
+    QTest::newRow("look 0") << true << 0 << -1;
+    QTest::newRow("blink left") << false << int(BLINK_LEFT) << 0;
+    QTest::newRow("blink right") << false << int(BLINK_RIGHT) << 1;
+    QTest::newRow("blink double") << false << int(BLINK_DOUBLE) << 2;
+    QTest::newRow("blink none") << false << int(BLINK_NONE) << -1;
+}
+
+void TestEyeClassification::dispatch()
+{
+    QFETCH(bool, look);
+    QFETCH(int, value);
+    QFETCH(int, signal);
+    eyes_actions_callback cb;
+    SignalSpies spies(&cb);
+    if (look)
+        cb.emit_look(value);
+    else
+        cb.emit_blink(value);
+    QList<int> expected;
+    for (int i = 0; i < 11; ++i)
+        expected << (i == signal ? 1 : 0);
+    QCOMPARE(spies.counts(), expected);
+}
+
+void TestEyeClassification::templatesReadFromUserFolderFirst()
+{
+    vektest::IsolatedEnvironment env;
+    const QString user = Eyes::userTemplateFolder();
+    QDir(user).removeRecursively();
+    const QString data = env.path() + QStringLiteral("/resources/eyes_lookat/");
+    QVERIFY(QDir().mkpath(data));
+    QVERIFY(QDir().mkpath(user));
+    // The data tree holds a complete set of 20 x 20 images, the user folder a
+    // complete set of 30 x 30 images.
+    auto writeSet = [](const QString &folder, int size, int upTo, bool skipRight3 = false) {
+        for (int n = 1; n <= upTo; ++n) {
+            const cv::Mat img = texture(size, size, n);
+            QVERIFY(cv::imwrite((folder + QStringLiteral("LEFTEYE_%1.png").arg(n)).toStdString(), img));
+            if (!(skipRight3 && n == 3))
+                QVERIFY(cv::imwrite((folder + QStringLiteral("RIGHTEYE_%1.png").arg(n)).toStdString(), img));
+        }
+    };
+    writeSet(data, 20, 5);
+    writeSet(user, 30, 5);
+    eyes_actions_callback cb;
+    {
+        Eyes eyes(&cb, env.path());
+        QVERIFY(eyes.load_templates());
+        QCOMPARE(eyes.leftTemplates.size(), 5);
+        QCOMPARE(eyes.leftTemplates[0].image.cols, 30);
+        for (int n = 0; n < 5; ++n) {
+            QCOMPARE(int(eyes.leftTemplates[n].direction), n + 1);
+            QCOMPARE(int(eyes.rightTemplates[n].direction), n + 1);
+            QCOMPARE(eyes.rightTemplates[n].image.channels(), 1);
+        }
+    }
+    // An incomplete user set (right eye of direction 3 missing) falls back to
+    // the complete set of the data tree.
+    QVERIFY(QFile::remove(user + QStringLiteral("RIGHTEYE_3.png")));
+    {
+        Eyes eyes(&cb, env.path());
+        QVERIFY(eyes.load_templates());
+        QCOMPARE(eyes.leftTemplates[0].image.cols, 20);
+    }
+    // Both incomplete: false, and the pairs before the gap are kept.
+    QVERIFY(QFile::remove(data + QStringLiteral("LEFTEYE_2.png")));
+    {
+        Eyes eyes(&cb, env.path());
+        QVERIFY(!eyes.load_templates());
+        QCOMPARE(eyes.leftTemplates.size(), 2);
+        QCOMPARE(eyes.rightTemplates.size(), 2);
+        QCOMPARE(eyes.leftTemplates[0].image.cols, 30);
+    }
+    QDir(user).removeRecursively();
+}
+
+void TestEyeClassification::trainWritesBothFilesOnlyWithTwoEyes()
+{
+    vektest::IsolatedEnvironment env;
+    const QString user = Eyes::userTemplateFolder();
+    QDir(user).removeRecursively();
+    eyes_actions_callback cb;
+    Eyes eyes(&cb, env.path());
+    // Without an eye search that found two eyes nothing is written.
+    QVERIFY(!eyes.train(LEFT));
+    QVERIFY(!QFile::exists(user + QStringLiteral("LEFTEYE_4.png")));
+    QVERIFY(eyes.leftTemplates.isEmpty());
+    QDir(user).removeRecursively();
+}
+
+QTEST_MAIN(TestEyeClassification)
+#include "tst_eyeclassification.moc"

@@ -1,0 +1,244 @@
+// Face and eye detection, blink states and gaze directions on recorded footage
+// (Debian's opencv-doc sample video) and on frames derived from it.
+#include "eyetrack/eyes.h"
+#include "eyetrack/eyesactionscallback.h"
+#include "eyetrack/eyetrack.h"
+#include "eyetrack/objectdetect.h"
+#include "footage.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <opencv2/imgproc.hpp>
+
+using namespace eyetrack;
+
+class TestEyeDetection : public QObject
+{
+    Q_OBJECT
+
+    // Per-user data (the calibration's templates) stays out of the real home.
+    QTemporaryDir dataHome;
+
+    QString share() const { return vektest::buildDir() + QStringLiteral("/share"); }
+    const cv::Mat &base() const { return footage::sampleFrames().at(footage::BaseFrame); }
+
+private Q_SLOTS:
+    void initTestCase();
+    void cascadeLoading_data();
+    void cascadeLoading();
+    void sizeLimits_data();
+    void sizeLimits();
+    void faceAndTwoEyesOnFootage();
+    void eyesProblemVerdict();
+    void blinkFrames();
+    void directionsOfDerivedFrames();
+};
+
+void TestEyeDetection::initTestCase()
+{
+    qputenv("XDG_DATA_HOME", dataHome.path().toLocal8Bit());
+    if (footage::sampleFrames().size() <= size_t(footage::BaseFrame))
+        QSKIP("the opencv-doc sample video is not installed");
+}
+
+void TestEyeDetection::cascadeLoading_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("loaded");
+    QTest::addColumn<QString>("logLine");
+
+    const QString face = vektest::buildDir() + QStringLiteral("/share/resources/lbpcascade_frontalface.xml");
+    QTest::newRow("face cascade") << face << true << QStringLiteral("INFO: ") + face + " loaded successfully";
+    QTest::newRow("missing file") << QStringLiteral("/nonexistent/cascade.xml") << false
+                                  << QStringLiteral("ERROR: Could not load classifier cascade `/nonexistent/cascade.xml`");
+    QTest::newRow("empty path") << QString() << false << QString();
+}
+
+void TestEyeDetection::cascadeLoading()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, loaded);
+    QFETCH(QString, logLine);
+    vektest::IsolatedEnvironment env;
+    ObjectDetect detector;
+    QCOMPARE(detector.load_cascade(QFile::encodeName(path)), loaded);
+    QCOMPARE(detector.cascadePath(), QFile::encodeName(path));
+    if (!logLine.isEmpty())
+        QVERIFY2(env.logLines().contains(logLine), qPrintable(env.logLines().join('\n')));
+    // A classifier that did not load finds nothing, even in a face.
+    if (!loaded) {
+        cv::Mat grey;
+        cv::cvtColor(base(), grey, cv::COLOR_BGR2GRAY);
+        detector.set_image(grey);
+        QCOMPARE(detector.detect(1, cv::Size(200, 200), cv::Size(0, 0)), 0);
+    }
+}
+
+void TestEyeDetection::sizeLimits_data()
+{
+    // The base frame (face about 310 px wide) scaled to a size; face search
+    // parameters.
+    QTest::addColumn<QSize>("imageSize");
+    QTest::addColumn<QSize>("minSize");
+    QTest::addColumn<QSize>("maxSize");
+    QTest::addColumn<bool>("found");
+
+    QTest::newRow("full frame") << QSize(720, 528) << QSize(200, 200) << QSize(0, 0) << true;
+    QTest::newRow("200 px high: never a face") << QSize(273, 200) << QSize(200, 200) << QSize(0, 0) << false;
+    QTest::newRow("200 px wide: never a face") << QSize(200, 528) << QSize(200, 200) << QSize(0, 0) << false;
+    QTest::newRow("maximum not below the image") << QSize(720, 528) << QSize(200, 200) << QSize(720, 400) << false;
+    QTest::newRow("negative size") << QSize(720, 528) << QSize(-1, 200) << QSize(0, 0) << false;
+    QTest::newRow("maximum bounds the result") << QSize(720, 528) << QSize(200, 200) << QSize(250, 250) << false;
+}
+
+void TestEyeDetection::sizeLimits()
+{
+    QFETCH(QSize, imageSize);
+    QFETCH(QSize, minSize);
+    QFETCH(QSize, maxSize);
+    QFETCH(bool, found);
+    vektest::IsolatedEnvironment env;
+    ObjectDetect detector;
+    QVERIFY(detector.load_cascade(QFile::encodeName(share() + QStringLiteral("/resources/lbpcascade_frontalface.xml"))));
+    cv::Mat grey, scaled;
+    cv::cvtColor(base(), grey, cv::COLOR_BGR2GRAY);
+    if (imageSize == QSize(720, 528))
+        scaled = grey;
+    else
+        cv::resize(grey(cv::Rect(0, 0, 720, 528)), scaled, cv::Size(imageSize.width(), imageSize.height()));
+    detector.set_image(scaled);
+    detector.set_image(cv::Mat()); // ignored: the image stays
+    QCOMPARE(detector.image().cols, imageSize.width());
+    const int n = detector.detect(1, cv::Size(minSize.width(), minSize.height()), cv::Size(maxSize.width(), maxSize.height()));
+    QCOMPARE(n > 0, found);
+    QCOMPARE(int(detector.objects().size()), n);
+    QVERIFY(n <= 1);
+}
+
+void TestEyeDetection::faceAndTwoEyesOnFootage()
+{
+    // Through the tracker's own search: a face and exactly two eyes on the
+    // frames around the base frame, the left eye being the one further right in
+    // the image; none on the opening frames, which show no face.
+    vektest::IsolatedEnvironment env;
+    eyes_actions_callback cb;
+    EyeTrack tracker(&cb, share());
+    for (int i = footage::BaseFrame - 3; i <= footage::BaseFrame + 3; ++i) {
+        const cv::Mat &frame = footage::sampleFrames().at(i);
+        QVERIFY2(tracker.search_frame(frame), qPrintable(QString::number(i)));
+        const cv::Rect face = tracker.faceDetector().objects().front();
+        QVERIFY(face.width >= 200 && face.height >= 200);
+        QCOMPARE(EyeTrack::eyeCount(), 2);
+        const std::vector<cv::Rect> eyes = tracker.eyes().eyeDetector().objects();
+        QCOMPARE(int(eyes.size()), 2);
+        for (const cv::Rect &e : eyes) {
+            QVERIFY(e.width >= 50 && e.height >= 37);
+            QVERIFY((cv::Rect(0, 0, face.width, face.height) & e) == e);
+            QVERIFY(e.y < face.height / 2); // eyes are in the upper half of the face
+        }
+        tracker.eyes().extract_eyes();
+        const cv::Rect further = eyes[0].x > eyes[1].x ? eyes[0] : eyes[1];
+        cv::Size whole;
+        cv::Point origin;
+        tracker.eyes().leftEye.image.locateROI(whole, origin);
+        QCOMPARE(origin.x, face.x + further.x);
+        QCOMPARE(whole, cv::Size(720, 528)); // a view into the grey frame, not a copy
+    }
+    for (int i = 0; i < 2; ++i)
+        QVERIFY(!tracker.search_frame(footage::sampleFrames().at(i)));
+}
+
+void TestEyeDetection::eyesProblemVerdict()
+{
+    // The first face frame after a reset decides at once; then two seconds of
+    // frames with a face are collected before the next verdict.
+    vektest::IsolatedEnvironment env;
+    EyeTrack::resetSharedState();
+    eyes_actions_callback cb;
+    QSignalSpy problem(&cb, &eyes_actions_callback::Sig_EyesProblem);
+    EyeTrack tracker(&cb, share());
+    const cv::Mat closed = footage::blinkFrame(base());
+    QVERIFY(!closed.empty());
+    QVERIFY(!tracker.search_frame(footage::emptyFrame(base()))); // no face: counts neither way
+    QCOMPARE(problem.count(), 0);
+    QVERIFY(!tracker.search_frame(closed));
+    QCOMPARE(problem.count(), 1);
+    QCOMPARE(problem.at(0).at(0).toBool(), true);
+    QVERIFY(tracker.search_frame(base()));
+    QCOMPARE(problem.count(), 1);
+    EyeTrack::resetSharedState();
+    QVERIFY(tracker.search_frame(base()));
+    QCOMPARE(problem.count(), 2);
+    QCOMPARE(problem.at(1).at(0).toBool(), false);
+}
+
+void TestEyeDetection::blinkFrames()
+{
+    // Eyes painted over: the face is still there, no eye is found, the frame is
+    // a double blink.
+    vektest::IsolatedEnvironment env;
+    eyes_actions_callback cb;
+    EyeTrack tracker(&cb, share());
+    for (int i : { footage::BaseFrame - 2, footage::BaseFrame, footage::BaseFrame + 2 }) {
+        const cv::Mat closed = footage::blinkFrame(footage::sampleFrames().at(i));
+        QVERIFY(!closed.empty());
+        QVERIFY(!tracker.search_frame(closed));
+        QCOMPARE(tracker.faceDetector().objects().size(), size_t(1));
+        QCOMPARE(EyeTrack::eyeCount(), 0);
+        tracker.eyes().extract_eyes();
+        QCOMPARE(Eyes::blink_state(tracker.eyes().leftEye, tracker.eyes().rightEye), BLINK_DOUBLE);
+        // Open again: both eyes present.
+        QVERIFY(tracker.search_frame(footage::sampleFrames().at(i)));
+        tracker.eyes().extract_eyes();
+        QCOMPARE(Eyes::blink_state(tracker.eyes().leftEye, tracker.eyes().rightEye), BLINK_NONE);
+    }
+}
+
+void TestEyeDetection::directionsOfDerivedFrames()
+{
+    // Templates trained on the base frame with the irises moved in each
+    // direction; then later and earlier frames of the footage with the same moves
+    // are classified through the templates read back from their files.
+    vektest::IsolatedEnvironment env;
+    QDir(Eyes::userTemplateFolder()).removeRecursively();
+    eyes_actions_callback cb;
+    EyeTrack tracker(&cb, share());
+    Eyes &eyes = tracker.eyes();
+    for (int n = TOP; n <= UNKNOWN; ++n) {
+        const cv::Mat look = footage::lookFrame(base(), Direction(n));
+        QVERIFY(!look.empty());
+        QVERIFY2(tracker.search_frame(look), qPrintable(QString::number(n)));
+        QVERIFY(eyes.train(Direction(n)));
+    }
+    for (const char *eye : { "LEFTEYE_", "RIGHTEYE_" })
+        for (int n = 1; n <= 5; ++n)
+            QVERIFY(QFile::exists(Eyes::userTemplateFolder() + QLatin1String(eye) + QString::number(n) + ".png"));
+    QVERIFY(eyes.load_templates());
+    QCOMPARE(eyes.leftTemplates.size(), 5);
+
+    int checked = 0;
+    for (int i = footage::BaseFrame - 3; i <= footage::BaseFrame + 3; ++i) {
+        for (int n = TOP; n <= UNKNOWN; ++n) {
+            const cv::Mat look = footage::lookFrame(footage::sampleFrames().at(i), Direction(n));
+            if (look.empty() || !tracker.search_frame(look))
+                continue; // the cascade missed an eye in this derived frame
+            eyes.extract_eyes();
+            eyes.leftEye.score = eyes.rightEye.score = 0.0;
+            eyes.leftEye.direction = eyes.rightEye.direction = UNKNOWN;
+            for (const eye_s &t : eyes.leftTemplates)
+                Eyes::match(eyes.leftEye, t);
+            for (const eye_s &t : eyes.rightTemplates)
+                Eyes::match(eyes.rightEye, t);
+            QCOMPARE(Eyes::frame_direction(eyes.leftEye, eyes.rightEye), Direction(n));
+            ++checked;
+        }
+    }
+    QVERIFY2(checked >= 25, qPrintable(QString::number(checked)));
+    QDir(Eyes::userTemplateFolder()).removeRecursively();
+}
+
+QTEST_MAIN(TestEyeDetection)
+#include "tst_eyedetection.moc"

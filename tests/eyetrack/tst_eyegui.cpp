@@ -1,0 +1,246 @@
+// The eye-tracking feedback window: geometry, arrow lighting and the rules by
+// which it hides and shows the navigation overlay.
+#include "eyetrack/gui.h"
+#include "testsupport.h"
+
+#include <QImage>
+#include <QtTest>
+
+using namespace eyetrack;
+
+class TestEyeGui : public QObject
+{
+    Q_OBJECT
+
+    QString dataDir() const { return vektest::buildDir() + QStringLiteral("/share"); }
+
+    // "T", "R", "B", "L" for the lit arrows, "-" when none.
+    static QString lit(const Gui &gui)
+    {
+        QString s;
+        if (gui.top()->isSelected())
+            s += QLatin1Char('T');
+        if (gui.right()->isSelected())
+            s += QLatin1Char('R');
+        if (gui.bottom()->isSelected())
+            s += QLatin1Char('B');
+        if (gui.left()->isSelected())
+            s += QLatin1Char('L');
+        return s.isEmpty() ? QStringLiteral("-") : s;
+    }
+
+private Q_SLOTS:
+    void geometryOnFullHd();
+    void arrowImages();
+    void missingImagesLeaveArrowsEmpty();
+    void lighting_data();
+    void lighting();
+    void overlayHiding_data();
+    void overlayHiding();
+    void restoreAfterDisable();
+};
+
+void TestEyeGui::geometryOnFullHd()
+{
+    QWidget view;
+    Gui gui(dataDir(), &view, QRect(0, 0, 1920, 1080));
+    QCOMPARE(gui.top()->pos(), QPoint(910, 10));
+    QCOMPARE(gui.right()->pos(), QPoint(1810, 490));
+    QCOMPARE(gui.bottom()->pos(), QPoint(910, 970));
+    QCOMPARE(gui.left()->pos(), QPoint(10, 490));
+    for (QLabel *label : { gui.help(), gui.problem(), gui.noDevice() }) {
+        QCOMPARE(label->geometry(), QRect(QPoint(120, 0), QPoint(1799, 1079)));
+        QVERIFY(label->wordWrap());
+        QCOMPARE(label->alignment(), Qt::AlignCenter);
+        QVERIFY(!label->isVisibleTo(&gui));
+    }
+    QCOMPARE(gui.help()->text(),
+        QStringLiteral("Procédure de calibrage des yeux\nRegardez les fleches qui s'allument en bleu à tour de rôle"));
+    QCOMPARE(gui.noDevice()->text(),
+        QStringLiteral("Aucune caméra détectée. Veuillez vérifier le bon fonctionnement de votre matériel."));
+    QVERIFY(gui.problem()->text().endsWith(QStringLiteral("(60cm environ)\nUn recalibrage va s'exécuter.")));
+    QVERIFY(gui.help()->styleSheet().contains(QStringLiteral("font-weight: bold")));
+    QCOMPARE(gui.minimumSize(), QSize(1920, 1080));
+    QCOMPARE(gui.pos(), QPoint(0, 0));
+    QVERIFY(gui.isVisible());
+    // Never takes input or focus from the overlay.
+    QVERIFY(gui.windowFlags() & Qt::WindowTransparentForInput);
+    QVERIFY(gui.windowFlags() & Qt::WindowDoesNotAcceptFocus);
+    QVERIFY(gui.windowFlags() & Qt::WindowStaysOnTopHint);
+    QVERIFY(!gui.isEnabled());
+    QCOMPARE(gui.current(), UNKNOWN);
+    QCOMPARE(lit(gui), QStringLiteral("-"));
+    QVERIFY(!gui.isViewHidden());
+}
+
+void TestEyeGui::arrowImages()
+{
+    // Every image exists, fits in 100 x 100, and the highlighted ones are blue.
+    for (const QString name : { "top", "right", "bottom", "left" }) {
+        for (bool highlighted : { false, true }) {
+            const QString path = dataDir() + QStringLiteral("/resources/gui/") + name
+                + (highlighted ? QStringLiteral("_selected.png") : QStringLiteral(".png"));
+            const QImage img(path);
+            QVERIFY2(!img.isNull(), qPrintable(path));
+            QVERIFY(img.width() <= 100 && img.height() <= 100);
+            const QColor centre = img.pixelColor(img.width() / 2, img.height() / 2);
+            QVERIFY(centre.alpha() > 0);
+            if (highlighted)
+                QVERIFY2(centre.blue() > 2 * centre.red() && centre.blue() > centre.green(), qPrintable(path));
+            else
+                QVERIFY2(qAbs(centre.blue() - centre.red()) < 40, qPrintable(path));
+        }
+    }
+    QWidget view;
+    Gui gui(dataDir(), &view, QRect(0, 0, 1920, 1080));
+    QVERIFY(!gui.left()->plainImage().pixmap().isNull());
+    QVERIFY(gui.left()->plainImage().isVisibleTo(gui.left()));
+    QVERIFY(!gui.left()->highlightedImage().isVisibleTo(gui.left()));
+    QVERIFY(gui.left()->maximumWidth() <= 100);
+}
+
+void TestEyeGui::missingImagesLeaveArrowsEmpty()
+{
+    vektest::IsolatedEnvironment env;
+    QWidget view;
+    view.show();
+    Gui gui(env.path(), &view, QRect(0, 0, 800, 600));
+    QVERIFY(gui.top()->plainImage().pixmap().isNull());
+    gui.Update(TOP);
+    QCOMPARE(lit(gui), QStringLiteral("T"));
+    gui.Slt_DisplayHelp(true);
+    QVERIFY(!view.isVisible());
+    gui.Slt_DisplayHelp(false);
+    QVERIFY(view.isVisible());
+    QCOMPARE(gui.top()->pos(), QPoint(350, 10));
+    QCOMPARE(gui.bottom()->pos(), QPoint(350, 490));
+}
+
+void TestEyeGui::lighting_data()
+{
+    // Calls as "U<dir>" (Update), "S<dir>" (look slot); lit arrows and current
+    // after each call. dir: T R B L U(nknown).
+    QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("calibration order") << QStringList { "UT", "UR", "UB", "UL", "UU" }
+                                       << QStringList { "T", "R", "B", "L", "-" };
+    QTest::newRow("same direction twice") << QStringList { "UL", "UL" } << QStringList { "L", "L" };
+    QTest::newRow("look slots") << QStringList { "ST", "SB", "SU" } << QStringList { "T", "B", "-" };
+}
+
+void TestEyeGui::lighting()
+{
+    QFETCH(QStringList, calls);
+    QFETCH(QStringList, expected);
+    QWidget view;
+    Gui gui(dataDir(), &view, QRect(0, 0, 1920, 1080));
+    const QHash<QChar, Direction> dirs { { 'T', TOP }, { 'R', RIGHT }, { 'B', BOTTOM }, { 'L', LEFT }, { 'U', UNKNOWN } };
+    for (int i = 0; i < calls.size(); ++i) {
+        const Direction d = dirs.value(calls[i].at(1));
+        if (calls[i].at(0) == QLatin1Char('U')) {
+            gui.Update(d);
+        } else {
+            switch (d) {
+            case TOP:
+                gui.Slt_LookTop();
+                break;
+            case RIGHT:
+                gui.Slt_LookRight();
+                break;
+            case BOTTOM:
+                gui.Slt_LookBottom();
+                break;
+            case LEFT:
+                gui.Slt_LookLeft();
+                break;
+            default:
+                gui.Slt_LookUnknown();
+                break;
+            }
+        }
+        QCOMPARE(lit(gui), expected[i]);
+        QCOMPARE(gui.current(), d);
+    }
+}
+
+void TestEyeGui::overlayHiding_data()
+{
+    // Events: h+/h- help, p+/p- eyes problem, n no camera, V the overlay is shown
+    // by someone else, X hidden by someone else. After each: overlay visible?
+    // window recorded that it hid it?
+    QTest::addColumn<bool>("viewShownAtStart");
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<QString>("visible"); // one 0/1 per event
+    QTest::addColumn<QString>("hidden"); // one 0/1 per event
+
+    QTest::newRow("calibration hides and shows") << true << QStringList { "h+", "h-" } << "01" << "10";
+    QTest::newRow("problem outlasts the help")
+        << true << QStringList { "h+", "p+", "h-", "p-" } << "0001" << "1110";
+    QTest::newRow("help off twice is harmless") << true << QStringList { "h-", "h+", "h-", "h-" } << "1011"
+                                                << "0100";
+    QTest::newRow("no camera keeps it hidden") << true << QStringList { "n", "h-", "p-" } << "000" << "111";
+    QTest::newRow("overlay hidden before the message comes back after it")
+        << false << QStringList { "p+", "p-" } << "01" << "10";
+    QTest::newRow("never shows an overlay it did not hide") << false << QStringList { "p-", "h-" } << "00" << "00";
+    QTest::newRow("overlay shown meanwhile stays shown")
+        << true << QStringList { "h+", "V", "h-" } << "011" << "110";
+}
+
+void TestEyeGui::overlayHiding()
+{
+    QFETCH(bool, viewShownAtStart);
+    QFETCH(QStringList, events);
+    QFETCH(QString, visible);
+    QFETCH(QString, hidden);
+    QWidget view;
+    view.setVisible(viewShownAtStart);
+    Gui gui(dataDir(), &view, QRect(0, 0, 1920, 1080));
+    for (int i = 0; i < events.size(); ++i) {
+        const QString &e = events[i];
+        if (e == QLatin1String("h+"))
+            gui.Slt_DisplayHelp(true);
+        else if (e == QLatin1String("h-"))
+            gui.Slt_DisplayHelp(false);
+        else if (e == QLatin1String("p+"))
+            gui.Slt_DisplayEyesProblem(true);
+        else if (e == QLatin1String("p-"))
+            gui.Slt_DisplayEyesProblem(false);
+        else if (e == QLatin1String("n"))
+            gui.Slt_DisplayNoDevice();
+        else if (e == QLatin1String("V"))
+            view.show();
+        else if (e == QLatin1String("X"))
+            view.hide();
+        QVERIFY2(view.isVisible() == (visible.at(i) == QLatin1Char('1')), qPrintable(QStringLiteral("after ") + e));
+        QVERIFY2(gui.isViewHidden() == (hidden.at(i) == QLatin1Char('1')), qPrintable(QStringLiteral("after ") + e));
+    }
+    QCOMPARE(gui.help()->isVisibleTo(&gui), events.lastIndexOf(QStringLiteral("h+")) > events.lastIndexOf(QStringLiteral("h-")));
+}
+
+void TestEyeGui::restoreAfterDisable()
+{
+    // Disabling eye tracking over the no-camera message brings the overlay
+    // back; a navigation stop in between means it stays hidden.
+    QWidget view;
+    view.show();
+    {
+        Gui gui(dataDir(), &view, QRect(0, 0, 1920, 1080));
+        gui.Slt_DisplayNoDevice();
+        QVERIFY(!view.isVisible());
+        gui.restoreView();
+        QVERIFY(view.isVisible());
+        QVERIFY(!gui.isViewHidden());
+    }
+    {
+        Gui gui(dataDir(), &view, QRect(0, 0, 1920, 1080));
+        gui.Slt_DisplayHelp(true);
+        view.hide();
+        gui.forgetHiddenView();
+        gui.restoreView();
+        QVERIFY(!view.isVisible());
+    }
+}
+
+QTEST_MAIN(TestEyeGui)
+#include "tst_eyegui.moc"
