@@ -248,6 +248,9 @@ bool writeFile(const QString &path, const QString &name, const QMap<int, int> &s
 bool saveFile(const QString &path, const QString &name, const QMap<int, int> &shortcuts)
 {
     const QString userCopy = userCopyOf(path);
+    // The per-user folder is ours to create; the data tree's is not.
+    if (samePath(path, userCopy))
+        QDir().mkpath(userFolder());
     if (writeFile(path, name, shortcuts)) {
         if (!samePath(path, userCopy) && QFileInfo::exists(userCopy) && !QFile::remove(userCopy))
             warn(QStringLiteral("Stale profile file %1 cannot be removed").arg(userCopy));

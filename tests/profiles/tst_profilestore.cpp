@@ -70,6 +70,7 @@ private Q_SLOTS:
     void nameProblems();
     void readOnlyDataTreeFallsBackToUserFolder();
     void userCopyOverridesAndIsRetiredByALaterWrite();
+    void withoutDataTreeProfilesLiveInUserFolder();
 };
 
 void TestProfileStore::writesTheFileFormat_data()
@@ -413,11 +414,18 @@ void TestProfileStore::userCopyOverridesAndIsRetiredByALaterWrite()
         QStringLiteral("P"), Shortcuts { { 5, 2 } }));
     QVERIFY(!QFileInfo::exists(userCopy));
     QCOMPARE(ProfileStore::loadAll(f.dataDir).at(1), (Profile { "P", { { 5, 2 } } }));
+}
 
-    // Without a data tree, profiles live in the per-user folder alone.
-    QCOMPARE(QFileInfo(ProfileStore::pathForName(QString(), QStringLiteral("Z"))).absolutePath(),
-        QFileInfo(ProfileStore::userFolder()).absoluteFilePath());
-    QCOMPARE(ProfileStore::loadAll(QString()), (QList<Profile> { Profile { "O", {} } }));
+void TestProfileStore::withoutDataTreeProfilesLiveInUserFolder()
+{
+    Fixture f;
+    QVERIFY(!QFileInfo::exists(ProfileStore::userFolder()));
+    const QString path = ProfileStore::pathForName(QString(), QStringLiteral("Z"));
+    QCOMPARE(path, ProfileStore::userFolder() + QStringLiteral("/Z.xml"));
+    QVERIFY(ProfileStore::saveFile(path, QStringLiteral("Z"), Shortcuts { { 90, 3 } }));
+    QCOMPARE(ProfileStore::loadAll(QString()), (QList<Profile> { Profile { "Z", { { 90, 3 } } } }));
+    QVERIFY(ProfileStore::removeByName(QString(), QStringLiteral("Z")));
+    QVERIFY(ProfileStore::loadAll(QString()).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestProfileStore)

@@ -19,12 +19,12 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QTableView>
-#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 

@@ -1,0 +1,386 @@
+// The settings dialog reached from the tray on a real desktop: the tray menu,
+// the dialog and the profile editor are driven with real pointer and key input
+// (xdotool through XTest).
+
+#include "actions/registration.h"
+#include "app/defaultsettings.h"
+#include "app/maincontroller.h"
+#include "app/systray.h"
+#include "navigation/abstractitem.h"
+#include "navigation/layer.h"
+#include "profiles/addprofilwindow.h"
+#include "profiles/keyboardhandle.h"
+#include "profiles/profilestore.h"
+#include "settings/settingsdialog.h"
+#include "testsupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QListView>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QStandardItemModel>
+#include <QSystemTrayIcon>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+#include <functional>
+
+namespace {
+
+bool xdotool(const QStringList &arguments)
+{
+    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
+}
+
+void clickAt(const QPoint &global, int button = 1)
+{
+    // No --sync: it waits for a motion that never comes when the pointer is
+    // already there.
+    xdotool({ QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y()),
+        QStringLiteral("sleep"), QStringLiteral("0.05"), QStringLiteral("click"), QString::number(button) });
+}
+
+void clickWidget(QWidget *widget)
+{
+    clickAt(widget->mapToGlobal(widget->rect().center()));
+}
+
+template<typename T> T *visibleTopLevel()
+{
+    const QList<QWidget *> windows = QApplication::topLevelWidgets();
+    for (QWidget *w : windows)
+        if (auto *t = qobject_cast<T *>(w);
+            t && t->isVisible() && t->windowHandle() && t->windowHandle()->isExposed())
+            return t;
+    return nullptr;
+}
+
+QPushButton *buttonNamed(QWidget *parent, const QString &text)
+{
+    const QList<QPushButton *> buttons = parent->findChildren<QPushButton *>();
+    for (QPushButton *b : buttons)
+        if (b->text() == text)
+            return b;
+    return nullptr;
+}
+
+QStringList listed(const SettingsDialog *dialog)
+{
+    QStringList names;
+    const QAbstractItemModel *model = dialog->ProfillistView->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        names << model->index(row, 0).data().toString();
+    return names;
+}
+
+// Steps polled in turn from the event loop (also from inside the dialogs' modal
+// loops); each returns true once its condition held and it acted. A step that
+// does not complete in time ends the script and closes the open dialogs.
+class Script : public QObject
+{
+public:
+    void add(const QString &name, std::function<bool()> step) { m_steps.append({ name, std::move(step) }); }
+    void start()
+    {
+        m_clock.start();
+        connect(&m_timer, &QTimer::timeout, this, &Script::poll);
+        m_timer.start(50);
+    }
+    bool finished() const { return m_finished; }
+    const QString &failure() const { return m_failure; }
+
+private:
+    void poll()
+    {
+        if (m_busy || m_finished)
+            return;
+        if (m_index >= m_steps.size()) {
+            stop();
+            return;
+        }
+        m_busy = true;
+        const bool done = m_steps.at(m_index).second();
+        m_busy = false;
+        if (done) {
+            ++m_index;
+            m_clock.restart();
+        } else if (m_clock.elapsed() > 15000) {
+            QStringList windows;
+            const QList<QWidget *> topLevels = QApplication::topLevelWidgets();
+            for (QWidget *w : topLevels)
+                if (w->isVisible())
+                    windows << QStringLiteral("%1 \"%2\" exposed=%3")
+                                   .arg(QString::fromLatin1(w->metaObject()->className()), w->windowTitle())
+                                   .arg(w->windowHandle() && w->windowHandle()->isExposed());
+            const QString shot
+                = vektest::buildDir() + QStringLiteral("/screenshots/tst_settingstray-failure.png");
+            QDir().mkpath(QFileInfo(shot).absolutePath());
+            QGuiApplication::primaryScreen()->grabWindow(0).save(shot);
+            m_failure = QStringLiteral("step \"%1\" did not complete; visible windows: %2")
+                            .arg(m_steps.at(m_index).first, windows.join(QStringLiteral(", ")));
+            for (int i = 0; i < 5; ++i)
+                if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+                    dialog->reject();
+            if (auto *menu = visibleTopLevel<QMenu>())
+                menu->close();
+            stop();
+        }
+    }
+    void stop()
+    {
+        m_timer.stop();
+        m_finished = true;
+    }
+
+    QList<QPair<QString, std::function<bool()>>> m_steps;
+    int m_index = 0;
+    bool m_busy = false;
+    bool m_finished = false;
+    QString m_failure;
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+};
+
+// Opens "Setting" from the tray icon's menu with the pointer. The icon is
+// clicked again when its menu does not show (the tray host may still have been
+// placing it).
+void openSettingsFromTray(Script &script, Systray &tray)
+{
+    auto clicked = std::make_shared<QElapsedTimer>();
+    auto rightClickIcon = [&tray, clicked] {
+        const QRect icon = tray.trayIcon()->geometry();
+        if (!tray.trayIcon()->isVisible() || icon.isEmpty())
+            return false;
+        clickAt(icon.center(), 3);
+        clicked->start();
+        return true;
+    };
+    script.add(QStringLiteral("right-click the tray icon"), rightClickIcon);
+    script.add(QStringLiteral("choose Setting"), [&tray, clicked, rightClickIcon] {
+        QMenu *menu = tray.trayMenu();
+        if (!menu->isVisible()) {
+            if (clicked->elapsed() > 2000)
+                rightClickIcon();
+            return false;
+        }
+        for (QAction *action : menu->actions()) {
+            if (action->text() == QLatin1String("Setting")) {
+                clickAt(menu->mapToGlobal(menu->actionGeometry(action).center()));
+                return true;
+            }
+        }
+        return false;
+    });
+}
+
+// Closes the settings dialog's advice boxes with their OK button, recording
+// their titles, until the dialog is gone.
+std::function<bool()> untilSettingsClosed(QStringList *notices)
+{
+    return [notices] {
+        if (auto *box = visibleTopLevel<QMessageBox>()) {
+            if (!notices->contains(box->windowTitle()))
+                *notices << box->windowTitle();
+            clickWidget(box->button(QMessageBox::Ok));
+            return false;
+        }
+        return !visibleTopLevel<SettingsDialog>();
+    };
+}
+
+} // namespace
+
+class TestSettingsTray : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void gridSizeReachesTheNextProgramLayer();
+    void profileAddedIsKeptAcrossDialogsAndStarts();
+};
+
+void TestSettingsTray::initTestCase()
+{
+    QVERIFY2(QSystemTrayIcon::isSystemTrayAvailable(), "needs a tray host");
+    QVERIFY2(
+        QProcess::execute(QStringLiteral("xdotool"), { QStringLiteral("version") }) == 0, "needs xdotool");
+    registerActionTypes();
+}
+
+void TestSettingsTray::gridSizeReachesTheNextProgramLayer()
+{
+    vektest::IsolatedEnvironment env;
+    qputenv("XDG_DATA_HOME", env.filePath(QStringLiteral("userdata")).toLocal8Bit());
+    writeDefaultSettings();
+    Systray tray;
+
+    Script script;
+    int pageOnOpen = -1;
+    bool listEntryOnOpen = true;
+    openSettingsFromTray(script, tray);
+    script.add(QStringLiteral("dialog shown; pick General"), [&] {
+        auto *dialog = visibleTopLevel<SettingsDialog>();
+        if (!dialog)
+            return false;
+        pageOnOpen = dialog->confStack->currentIndex();
+        listEntryOnOpen = dialog->confList->currentItem() != nullptr;
+        QListWidget *list = dialog->confList;
+        clickAt(list->viewport()->mapToGlobal(list->visualItemRect(list->item(0)).center()));
+        return true;
+    });
+    script.add(QStringLiteral("type 5 into the grid size"), [&] {
+        auto *dialog = visibleTopLevel<SettingsDialog>();
+        if (!dialog || dialog->confStack->currentIndex() != 0)
+            return false;
+        clickWidget(dialog->squareNumberBox);
+        xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("5") });
+        return true;
+    });
+    script.add(QStringLiteral("press OK"), [&] {
+        auto *dialog = visibleTopLevel<SettingsDialog>();
+        if (!dialog || dialog->squareNumberBox->value() != 5)
+            return false;
+        clickWidget(dialog->buttonBox->button(QDialogButtonBox::Ok));
+        return true;
+    });
+    QStringList notices;
+    script.add(QStringLiteral("dialog closed"), untilSettingsClosed(&notices));
+    script.start();
+    QTRY_VERIFY_WITH_TIMEOUT(script.finished(), 120000);
+    QVERIFY2(script.failure().isEmpty(), qPrintable(script.failure()));
+
+    // A fresh store has no language yet: OK stores English and says so.
+    QCOMPARE(notices, QStringList { QStringLiteral("Language changed") });
+    QCOMPARE(QSettings().value(QStringLiteral("general/language")).toString(), QStringLiteral("en_US"));
+    QCOMPARE(pageOnOpen, 1);
+    QVERIFY(!listEntryOnOpen);
+    QCOMPARE(QSettings().value(QStringLiteral("general/squareNumber")).toString(), QStringLiteral("5"));
+
+    // The next program layer: a program without boxes of its own gets the grid.
+    MainController &controller = tray.controller();
+    ProgramContext program;
+    program.program = QStringLiteral("e2e-program-without-boxes");
+    program.region = QGuiApplication::primaryScreen()->geometry();
+    env.clearLog();
+    Layer *layer = controller.createLayer(program);
+    controller.showScene(layer);
+    QVERIFY2(env.logContains(QStringLiteral("AbstractScene::initialize - 25 items a ajoute a la scene")),
+        qPrintable(env.logLines().join(QLatin1Char('\n'))));
+    int cells = 0;
+    for (QGraphicsItem *item : layer->items())
+        if (dynamic_cast<AbstractItem *>(item))
+            ++cells;
+    QCOMPARE(cells, 25);
+}
+
+void TestSettingsTray::profileAddedIsKeptAcrossDialogsAndStarts()
+{
+    vektest::IsolatedEnvironment env;
+    qputenv("XDG_DATA_HOME", env.filePath(QStringLiteral("userdata")).toLocal8Bit());
+    writeDefaultSettings();
+    const QString name = QStringLiteral("Jeu e2e");
+    auto tray = std::make_unique<Systray>();
+
+    Script script;
+    QStringList rowsInEditor;
+    QStringList listedAfterAdd;
+    QStringList listedOnReopen;
+    openSettingsFromTray(script, *tray);
+    script.add(QStringLiteral("press Ajouter"), [&] {
+        auto *dialog = visibleTopLevel<SettingsDialog>();
+        if (!dialog)
+            return false;
+        clickWidget(dialog->AddProfil);
+        return true;
+    });
+    script.add(QStringLiteral("type the name"), [&] {
+        auto *editor = visibleTopLevel<AddProfilWindow>();
+        if (!editor)
+            return false;
+        clickWidget(editor->nameEdit);
+        xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), name });
+        return true;
+    });
+    script.add(QStringLiteral("capture a key"), [&] {
+        auto *editor = visibleTopLevel<AddProfilWindow>();
+        if (!editor || editor->nameEdit->text() != name)
+            return false;
+        editor->actionBox->setCurrentIndex(2);
+        clickWidget(editor->keyEdit);
+        xdotool({ QStringLiteral("key"), QStringLiteral("a") });
+        return true;
+    });
+    script.add(QStringLiteral("add the pair"), [&] {
+        auto *editor = visibleTopLevel<AddProfilWindow>();
+        if (!editor || editor->keyEdit->text() != QLatin1String("A"))
+            return false;
+        clickWidget(buttonNamed(editor, QStringLiteral("Ajouter")));
+        return true;
+    });
+    script.add(QStringLiteral("accept the editor"), [&] {
+        auto *editor = visibleTopLevel<AddProfilWindow>();
+        if (!editor || editor->shortcuts.isEmpty())
+            return false;
+        const QAbstractItemModel *model = editor->table()->model();
+        for (int r = 0; model && r < model->rowCount(); ++r)
+            rowsInEditor << model->index(r, 0).data().toString() + QLatin1Char('|')
+                    + model->index(r, 1).data().toString();
+        clickWidget(buttonNamed(editor, QStringLiteral("Ok")));
+        return true;
+    });
+    script.add(QStringLiteral("close with OK"), [&] {
+        auto *dialog = visibleTopLevel<SettingsDialog>();
+        if (!dialog || visibleTopLevel<AddProfilWindow>())
+            return false;
+        listedAfterAdd = listed(dialog);
+        clickWidget(dialog->buttonBox->button(QDialogButtonBox::Ok));
+        return true;
+    });
+    QStringList notices;
+    script.add(QStringLiteral("dialog closed"), untilSettingsClosed(&notices));
+    openSettingsFromTray(script, *tray);
+    script.add(QStringLiteral("reopened: read the list and cancel"), [&] {
+        auto *dialog = visibleTopLevel<SettingsDialog>();
+        if (!dialog)
+            return false;
+        listedOnReopen = listed(dialog);
+        clickWidget(dialog->buttonBox->button(QDialogButtonBox::Cancel));
+        return true;
+    });
+    script.add(QStringLiteral("dialog closed again"), [] { return !visibleTopLevel<SettingsDialog>(); });
+    script.start();
+    QTRY_VERIFY_WITH_TIMEOUT(script.finished(), 120000);
+    QVERIFY2(script.failure().isEmpty(), qPrintable(script.failure()));
+
+    QCOMPARE(rowsInEditor, QStringList { QStringLiteral("Retour -- EEG|A") });
+    QCOMPARE(listedAfterAdd, QStringList { name });
+    QCOMPARE(listedOnReopen, QStringList { name });
+
+    const QString file = ProfileStore::pathForName(tray->controller().dataDirectory, name);
+    QVERIFY2(QFileInfo::exists(file), qPrintable(file));
+    const Profile expected { name.toUtf8(), { { Qt::Key_A, 2 } } };
+    QCOMPARE(tray->controller().profiles(), QList<Profile> { expected });
+
+    // The next start reads it back.
+    tray.reset();
+    Systray restarted;
+    QCOMPARE(restarted.controller().profiles(), QList<Profile> { expected });
+}
+
+QTEST_MAIN(TestSettingsTray)
+#include "tst_settingstray.moc"
