@@ -155,11 +155,8 @@ void Gui::set_view_hidden(bool hide)
     if (helpLabel->isVisibleTo(this) || noDeviceLabel->isVisibleTo(this) || problemLabel->isVisibleTo(this))
         return;
     if (viewHidden) {
-        if (view) {
-            view->show();
-            // The overlay comes back above this window: keep the arrows on top.
-            raise();
-        }
+        if (view)
+            showView();
         viewHidden = false;
     }
 }
@@ -167,6 +164,15 @@ void Gui::set_view_hidden(bool hide)
 void Gui::restoreView()
 {
     if (viewHidden && view)
-        view->show();
+        showView();
     viewHidden = false;
+}
+
+void Gui::showView()
+{
+    view->show();
+    // The overlay gets the keyboard back (the gaze keys go to the focused
+    // window), and this window stays above it with the arrows.
+    view->activateWindow();
+    raise();
 }
