@@ -17,11 +17,10 @@
 
 #include <opencv2/videoio.hpp>
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <sys/resource.h>
 #include <vector>
 
 using namespace eyetrack;
@@ -103,10 +102,12 @@ int main(int argc, char **argv)
     std::printf("footage: %s, %zu frames %dx%d, %d passes, templates %d\n", path.c_str(), frames.size(),
         frames.front().cols, frames.front().rows, passes, int(eyes.leftTemplates.size()));
     std::printf("frames with a face: %d, with two eyes: %d of %.0f\n", faces, twoEyes, n);
-    std::printf("per-frame work:        median %.2f ms, p99 %.2f ms\n", percentile(total, 0.5), percentile(total, 0.99));
+    std::printf("per-frame work:        median %.2f ms, p99 %.2f ms\n", percentile(total, 0.5),
+        percentile(total, 0.99));
     std::printf("outside OpenCV calls:  median %.3f ms, p99 %.3f ms\n", percentile(outside, 0.5),
         percentile(outside, 0.99));
-    std::printf("CPU share at 30 fps:   %.1f %% of one core (median frame), %.1f %% (measured CPU time %.2f s over %.0f "
+    std::printf("CPU share at 30 fps:   %.1f %% of one core (median frame), %.1f %% (measured CPU time %.2f "
+                "s over %.0f "
                 "frames, wall %.2f s)\n",
         percentile(total, 0.5) * 30.0 / 10.0, cpu / n * 30.0 * 100.0, cpu, n, wall);
     return 0;

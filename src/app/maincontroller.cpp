@@ -206,7 +206,8 @@ void MainController::on_start_eyetracking()
 {
     if (eyeThread) {
         // The previous worker has not ended yet: never two workers on one camera.
-        Log::instance()->log(Log::Info, QStringLiteral("Eye tracking restarts once the previous worker has ended."));
+        Log::instance()->log(
+            Log::Info, QStringLiteral("Eye tracking restarts once the previous worker has ended."));
         eyeRestartPending = true;
         eyeRestoreView = false;
         tracker->stop_tracker();
@@ -222,15 +223,24 @@ void MainController::on_start_eyetracking()
 
     using eyetrack::eyes_actions_callback;
     // The callback object serves every activation: connect the controller once.
-    connect(&eyeCallbacks, &eyes_actions_callback::Sig_BlinkLeft, this, &MainController::Slt_BlinkLeft, Qt::UniqueConnection);
-    connect(&eyeCallbacks, &eyes_actions_callback::Sig_BlinkRight, this, &MainController::Slt_BlinkRight, Qt::UniqueConnection);
-    connect(&eyeCallbacks, &eyes_actions_callback::Sig_BlinkDouble, this, &MainController::Slt_BlinkDouble, Qt::UniqueConnection);
-    connect(&eyeCallbacks, &eyes_actions_callback::Sig_LookLeft, this, &MainController::Slt_LookLeft, Qt::UniqueConnection);
-    connect(&eyeCallbacks, &eyes_actions_callback::Sig_LookRight, this, &MainController::Slt_LookRight, Qt::UniqueConnection);
-    connect(&eyeCallbacks, &eyes_actions_callback::Sig_LookBottom, this, &MainController::Slt_LookBottom, Qt::UniqueConnection);
-    connect(&eyeCallbacks, &eyes_actions_callback::Sig_LookTop, this, &MainController::Slt_LookTop, Qt::UniqueConnection);
-    connect(&eyeCallbacks, &eyes_actions_callback::Sig_LookUnknown, this, &MainController::Slt_LookUnknown, Qt::UniqueConnection);
-    connect(&eyeCallbacks, &eyes_actions_callback::Sig_DisplayHelp, this, &MainController::Slt_DisplayHelp, Qt::UniqueConnection);
+    connect(&eyeCallbacks, &eyes_actions_callback::Sig_BlinkLeft, this, &MainController::Slt_BlinkLeft,
+        Qt::UniqueConnection);
+    connect(&eyeCallbacks, &eyes_actions_callback::Sig_BlinkRight, this, &MainController::Slt_BlinkRight,
+        Qt::UniqueConnection);
+    connect(&eyeCallbacks, &eyes_actions_callback::Sig_BlinkDouble, this, &MainController::Slt_BlinkDouble,
+        Qt::UniqueConnection);
+    connect(&eyeCallbacks, &eyes_actions_callback::Sig_LookLeft, this, &MainController::Slt_LookLeft,
+        Qt::UniqueConnection);
+    connect(&eyeCallbacks, &eyes_actions_callback::Sig_LookRight, this, &MainController::Slt_LookRight,
+        Qt::UniqueConnection);
+    connect(&eyeCallbacks, &eyes_actions_callback::Sig_LookBottom, this, &MainController::Slt_LookBottom,
+        Qt::UniqueConnection);
+    connect(&eyeCallbacks, &eyes_actions_callback::Sig_LookTop, this, &MainController::Slt_LookTop,
+        Qt::UniqueConnection);
+    connect(&eyeCallbacks, &eyes_actions_callback::Sig_LookUnknown, this, &MainController::Slt_LookUnknown,
+        Qt::UniqueConnection);
+    connect(&eyeCallbacks, &eyes_actions_callback::Sig_DisplayHelp, this, &MainController::Slt_DisplayHelp,
+        Qt::UniqueConnection);
     connect(&eyeCallbacks, &eyes_actions_callback::Sig_No_Device, eyeGui, &Gui::Slt_DisplayNoDevice);
     connect(&eyeCallbacks, &eyes_actions_callback::Sig_EyesProblem, eyeGui, &Gui::Slt_DisplayEyesProblem);
 

@@ -58,8 +58,8 @@ void TestE2eEyeTracking::initTestCase()
     video = env->filePath(QStringLiteral("camera.avi"));
     QVERIFY(footage::writeVideo(video,
         { { look(TOP), 5.5 }, { look(RIGHT), 2.0 }, { look(BOTTOM), 2.0 }, { look(LEFT), 2.0 },
-            { look(UNKNOWN), 3.5 }, { footage::blinkFrame(base), 0.8 }, { look(UNKNOWN), 2.2 }, { look(LEFT), 2.0 },
-            { look(UNKNOWN), 4.0 } },
+            { look(UNKNOWN), 3.5 }, { footage::blinkFrame(base), 0.8 }, { look(UNKNOWN), 2.2 },
+            { look(LEFT), 2.0 }, { look(UNKNOWN), 4.0 } },
         15.0));
 }
 
@@ -118,7 +118,8 @@ void TestE2eEyeTracking::calibrateThenSteerWithTheEyes()
     QCOMPARE(arrows, (QStringList { "-", "T", "R", "B", "L", "-" }));
     for (const char *eye : { "LEFTEYE_", "RIGHTEYE_" })
         for (int n = 1; n <= 5; ++n)
-            QVERIFY(QFile::exists(Eyes::userTemplateFolder() + QLatin1String(eye) + QString::number(n) + ".png"));
+            QVERIFY(
+                QFile::exists(Eyes::userTemplateFolder() + QLatin1String(eye) + QString::number(n) + ".png"));
     QTRY_VERIFY(view.isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(view.isActiveWindow(), 3000);
 
@@ -177,7 +178,8 @@ void TestE2eEyeTracking::missingCameraShowsTheMessageUntilDisabled()
     tray.startEyeTrackingAction()->trigger();
     tray.startEyeTrackingAction()->trigger();
     QVERIFY(controller.isEyeTrackingEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(controller.eyeTrackingWindow() && controller.eyeTrackingWindow()->noDevice()->isVisible(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        controller.eyeTrackingWindow() && controller.eyeTrackingWindow()->noDevice()->isVisible(), 5000);
     int windows = 0;
     for (QWidget *w : QApplication::topLevelWidgets())
         windows += qobject_cast<Gui *>(w) ? 1 : 0;
