@@ -22,6 +22,7 @@ public:
         return true;
     }
     bool sync() override { return true; }
+    bool waitUntilHidden(WId, int) override { return true; }
     QList<int> keys;
 };
 } // namespace
