@@ -7,7 +7,8 @@
 
 PopMenuAction::PopMenuAction(const QDomElement &element)
 {
-    Log::instance()->log(Log::Debug, QStringLiteral("PopMenuAction::PopMenuAction(QDomElement const & domElement)"));
+    Log::instance()->log(
+        Log::Debug, QStringLiteral("PopMenuAction::PopMenuAction(QDomElement const & domElement)"));
     load(element);
 }
 

@@ -1,9 +1,12 @@
 #include "actions/registration.h"
 
 #include "actions/cancelaction.h"
+#include "actions/clickaction.h"
 #include "actions/closeaction.h"
 #include "actions/execmenuaction.h"
+#include "actions/execprocessaction.h"
 #include "actions/idomfactory.h"
+#include "actions/keyboardaction.h"
 #include "actions/moveaction.h"
 #include "actions/popmenuaction.h"
 #include "actions/quitaction.h"
@@ -21,10 +24,13 @@ IAction *create(const QDomElement &element)
 void registerActionTypes()
 {
     // Order: Cancel, Click, Close, Keyboard, ExecMenu, ExecProcess, Move, PopMenu,
-    // Quit, Read, Zoom. Each type is added here when its class exists.
+    // Quit, Read, Zoom.
     IDomFactory::registerType(QStringLiteral("Cancel"), &create<CancelAction>);
+    IDomFactory::registerType(QStringLiteral("Click"), &create<ClickAction>);
     IDomFactory::registerType(QStringLiteral("Close"), &create<CloseAction>);
+    IDomFactory::registerType(QStringLiteral("Keyboard"), &create<KeyboardAction>);
     IDomFactory::registerType(QStringLiteral("ExecMenu"), &create<ExecMenuAction>);
+    IDomFactory::registerType(QStringLiteral("ExecProcess"), &create<ExecProcessAction>);
     IDomFactory::registerType(QStringLiteral("Move"), &create<MoveAction>);
     IDomFactory::registerType(QStringLiteral("PopMenu"), &create<PopMenuAction>);
     IDomFactory::registerType(QStringLiteral("Quit"), &create<QuitAction>);

@@ -1,9 +1,40 @@
 #include "app/defaultsettings.h"
 
+#include <QList>
+#include <QPair>
 #include <QSettings>
 #include <QVariant>
 
 namespace {
+// Qt's INI back-end (the native store on Linux and other Unix systems) writes the
+// group "general" as "[%General]" and reads that section back as "General", so
+// at the next start every "general/..." key would look missing: the defaults
+// would overwrite the user's grid size and the language would never be read.
+// Bring such keys back under "general" before anything reads them; the case-
+// insensitive stores (Windows registry, macOS) have nothing to repair.
+void restoreGeneralGroup(QSettings &settings)
+{
+#if defined(Q_OS_WIN) || defined(Q_OS_DARWIN)
+    if (settings.format() != QSettings::IniFormat)
+        return;
+#endif
+    settings.beginGroup(QStringLiteral("General"));
+    QList<QPair<QString, QVariant>> values;
+    const QStringList keys = settings.allKeys();
+    for (const QString &key : keys)
+        values.append({key, settings.value(key)});
+    settings.endGroup();
+    if (values.isEmpty())
+        return;
+
+    settings.remove(QStringLiteral("General"));
+    for (const auto &entry : std::as_const(values)) {
+        const QString key = QStringLiteral("general/") + entry.first;
+        if (!settings.contains(key)) // a value set in this run wins
+            settings.setValue(key, entry.second);
+    }
+}
+
 // A value is rewritten only when its string form is empty (missing or stored empty).
 void writeIfEmpty(QSettings &settings, const QString &key, const QVariant &value)
 {
@@ -15,6 +46,7 @@ void writeIfEmpty(QSettings &settings, const QString &key, const QVariant &value
 void writeDefaultSettings()
 {
     QSettings settings;
+    restoreGeneralGroup(settings);
 
     settings.beginGroup(QStringLiteral("general"));
     // Only a stored empty string becomes en_US: a missing language stays missing so

@@ -13,13 +13,18 @@
 #include "platform/icommunicationgraphicalserver.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGraphicsScene>
 #include <QRectF>
+#include <QThread>
 
 namespace {
 // Set by the first navigation start; shared by every controller (there is one).
 bool navigationInitialized = false;
+
+// Longest wait for the overlay to become the active window at a start.
+constexpr int kActivationTimeoutMs = 2000;
 
 // The scene rectangle of a scene's inclusive integer region.
 QRectF sceneRectOf(const AbstractScene *scene)
@@ -34,6 +39,7 @@ MainController::MainController(Systray *systray)
     , m_configuration()
     , m_explorer(ICommunicationGraphicalServer::create())
 {
+    loadProfiles();
 }
 
 MainController::~MainController()
@@ -163,6 +169,15 @@ void MainController::on_start_navigation()
         navigationInitialized = true;
     }
     m_view.showOverlay();
+    // The window saved here gets the focus back after every click and key sent
+    // to the desktop, so it must be the overlay itself: on X11 the window
+    // manager maps and focuses it on its own time, so wait (briefly) for that.
+    QElapsedTimer clock;
+    clock.start();
+    while (!m_view.isActiveWindow() && clock.elapsed() < kActivationTimeoutMs) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QThread::msleep(5);
+    }
     if (m_explorer)
         m_explorer->saveFocus(m_targetWindow);
 }

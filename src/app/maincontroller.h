@@ -3,6 +3,7 @@
 #include "app/view.h"
 #include "configuration/configuration.h"
 #include "configuration/programcontext.h"
+#include "profiles/profile.h"
 #include "eyetrack/eyesactionscallback.h"
 
 #include <QList>
@@ -50,6 +51,17 @@ public:
     ICommunicationGraphicalServer *explorer() const { return m_explorer.get(); }
     ProgramContext *targetWindow() { return &m_targetWindow; }
 
+    // Keyboard profiles: those read at construction, then those the settings
+    // dialog adds; the settings dialog also erases from the list.
+    QList<Profile> &profiles() { return m_profiles; }
+    const Profile &currentProfile() const { return m_currentProfile; }
+    // Chooses dataDirectory and reads every profile file (run by the constructor).
+    void loadProfiles();
+    // Appends the profile of a file, when it is one.
+    void loadProfile(const QString &path);
+    void addProfile(const Profile &profile);
+    void setCurrentProfile(const Profile &profile);
+
     // Folder of "profils" and of the eye-tracking "resources" (chosen by the
     // profile search at construction).
     QString dataDirectory;
@@ -90,6 +102,8 @@ private:
     Configuration m_configuration;
     std::unique_ptr<ICommunicationGraphicalServer> m_explorer;
     ProgramContext m_targetWindow;
+    QList<Profile> m_profiles;
+    Profile m_currentProfile;
 
     QThreadEx *eyeThread = nullptr;
     eyetrack::EyeTrack *tracker = nullptr;

@@ -1,6 +1,7 @@
 #include "app/systray.h"
 
 #include "app/log.h"
+#include "settings/settingsdialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -102,7 +103,8 @@ void Systray::on__aboutQtAction_triggered()
 
 void Systray::on__settingAction_triggered()
 {
-    // The settings dialog is not part of this build yet: the entry does nothing.
+    SettingsDialog dialog(&_controller, this);
+    dialog.exec();
 }
 
 void Systray::on__aboutVekAction_triggered()

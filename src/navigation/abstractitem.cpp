@@ -50,7 +50,7 @@ void AbstractItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QW
         const QPixmap image = ImageCache::pixmap(imagePath);
         if (!image.isNull()) {
             const QPointF topLeft(r.x() + r.width() * 0.5 - image.width() * 0.5,
-                                  r.y() + r.height() * 0.5 - image.height() * 0.5);
+                r.y() + r.height() * 0.5 - image.height() * 0.5);
             painter->drawPixmap(topLeft, image);
         }
     }

@@ -23,8 +23,9 @@ AbstractScene::~AbstractScene()
 
 void AbstractScene::initialize(const QList<AbstractItem *> &items)
 {
-    Log::instance()->log(Log::Info, QStringLiteral("AbstractScene::initialize - ") + QString::number(items.size())
-                             + QStringLiteral(" items a ajoute a la scene"));
+    Log::instance()->log(Log::Info,
+        QStringLiteral("AbstractScene::initialize - ") + QString::number(items.size())
+            + QStringLiteral(" items a ajoute a la scene"));
     clearItems();
 
     // Qt lists the most recently added item first: adding from the last entry to

@@ -6,7 +6,7 @@
 // A named table of keyboard key code -> command index.
 struct Profile
 {
-    QByteArray name;
+    QByteArray name; // UTF-8
     QMap<int, int> shortcuts;
 
     bool operator==(const Profile &other) const

@@ -191,6 +191,8 @@ bool loadFile(const QString &path, Profile &profile)
         const int key = element.attribute(QStringLiteral("key")).toInt(nullptr, 10);
         result.shortcuts.insert(key, action);
     }
+    Log::instance()->log(Log::Info,
+        QStringLiteral("Profile \"%1\" read from %2").arg(root.attribute(QStringLiteral("name")), path));
     profile = result;
     return true;
 }

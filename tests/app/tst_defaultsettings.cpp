@@ -17,6 +17,7 @@ private Q_SLOTS:
     void storedValues_data();
     void storedValues();
     void deletedKeyComesBack();
+    void valuesFromAnEarlierRunAreRead();
 };
 
 void TestDefaultSettings::firstRunWritesEveryKeyButLanguage()
@@ -119,6 +120,37 @@ void TestDefaultSettings::deletedKeyComesBack()
     writeDefaultSettings();
     QCOMPARE(QSettings().value(QStringLiteral("color/opacity")).toDouble(), 0.5);
     QCOMPARE(QSettings().value(QStringLiteral("general/squareNumber")).toInt(), 4);
+}
+
+// What an earlier run left on disk: Qt writes the group "general" as "%General"
+// and, unaided, would read it back as "General".
+void TestDefaultSettings::valuesFromAnEarlierRunAreRead()
+{
+    vektest::IsolatedEnvironment environment;
+    const QString fileName = QSettings().fileName();
+    QVERIFY(!vektest::writeFile(fileName,
+                                "[%General]\nlanguage=fr_FR\nsquareNumber=4\ncustomCheck=false\n"
+                                "[color]\nopacity=0.8\n")
+                 .isEmpty());
+    QSettings().sync(); // picks up the file written behind the store's back
+
+    writeDefaultSettings();
+
+    QSettings settings;
+    QCOMPARE(settings.value(QStringLiteral("general/language")).toString(), QStringLiteral("fr_FR"));
+    QCOMPARE(settings.value(QStringLiteral("general/squareNumber")).toInt(), 4);
+    QCOMPARE(settings.value(QStringLiteral("general/customCheck")).toBool(), false);
+    QCOMPARE(settings.value(QStringLiteral("general/customXMLPath")).toString(), QStringLiteral("./config/"));
+    QCOMPARE(settings.value(QStringLiteral("color/opacity")).toDouble(), 0.8);
+    QVERIFY(!settings.childGroups().contains(QStringLiteral("General")));
+
+    // And the file written now reads back the same way at the next start.
+    QFile file(fileName);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString content = QString::fromUtf8(file.readAll());
+    QCOMPARE(content.count(QLatin1String("[%General]")), 1);
+    QVERIFY(content.contains(QLatin1String("language=fr_FR")));
+    QVERIFY(content.contains(QLatin1String("squareNumber=4")));
 }
 
 QTEST_GUILESS_MAIN(TestDefaultSettings)

@@ -49,11 +49,12 @@ private:
 };
 
 // Items for boxes of one type, one per rectangle, in order.
-inline QList<AbstractItem *> itemsFor(BoxStore &store, quint32 type, const QList<QRect> &rects)
+inline QList<AbstractItem *> itemsFor(
+    BoxStore &store, quint32 type, const QList<QRect> &rects, const QString &styleAttributes = QString())
 {
     QList<AbstractItem *> items;
     for (const QRect &r : rects)
-        items << createItem(store.add(type, r));
+        items << createItem(store.add(type, r, styleAttributes));
     return items;
 }
 
@@ -85,26 +86,51 @@ inline void gridMoveTable()
     };
     const Row rows[] = {
         // Left: previous cell; the first of a row goes to the end of the row above.
-        {0, Qt::Key_Left, 8, true}, {1, Qt::Key_Left, 0, false}, {2, Qt::Key_Left, 1, false},
-        {3, Qt::Key_Left, 2, true}, {4, Qt::Key_Left, 3, false}, {5, Qt::Key_Left, 4, false},
-        {6, Qt::Key_Left, 5, true}, {7, Qt::Key_Left, 6, false}, {8, Qt::Key_Left, 7, false},
+        { 0, Qt::Key_Left, 8, true },
+        { 1, Qt::Key_Left, 0, false },
+        { 2, Qt::Key_Left, 1, false },
+        { 3, Qt::Key_Left, 2, true },
+        { 4, Qt::Key_Left, 3, false },
+        { 5, Qt::Key_Left, 4, false },
+        { 6, Qt::Key_Left, 5, true },
+        { 7, Qt::Key_Left, 6, false },
+        { 8, Qt::Key_Left, 7, false },
         // Right: next cell; the last of a row goes to the start of the next one.
-        {0, Qt::Key_Right, 1, false}, {1, Qt::Key_Right, 2, false}, {2, Qt::Key_Right, 3, true},
-        {3, Qt::Key_Right, 4, false}, {4, Qt::Key_Right, 5, false}, {5, Qt::Key_Right, 6, true},
-        {6, Qt::Key_Right, 7, false}, {7, Qt::Key_Right, 8, false}, {8, Qt::Key_Right, 0, true},
+        { 0, Qt::Key_Right, 1, false },
+        { 1, Qt::Key_Right, 2, false },
+        { 2, Qt::Key_Right, 3, true },
+        { 3, Qt::Key_Right, 4, false },
+        { 4, Qt::Key_Right, 5, false },
+        { 5, Qt::Key_Right, 6, true },
+        { 6, Qt::Key_Right, 7, false },
+        { 7, Qt::Key_Right, 8, false },
+        { 8, Qt::Key_Right, 0, true },
         // Up: the cell above; from the top row the previous cell (no wrap in the column).
-        {0, Qt::Key_Up, 8, false}, {1, Qt::Key_Up, 0, false}, {2, Qt::Key_Up, 1, false},
-        {3, Qt::Key_Up, 0, false}, {4, Qt::Key_Up, 1, false}, {5, Qt::Key_Up, 2, false},
-        {6, Qt::Key_Up, 3, false}, {7, Qt::Key_Up, 4, false}, {8, Qt::Key_Up, 5, false},
+        { 0, Qt::Key_Up, 8, false },
+        { 1, Qt::Key_Up, 0, false },
+        { 2, Qt::Key_Up, 1, false },
+        { 3, Qt::Key_Up, 0, false },
+        { 4, Qt::Key_Up, 1, false },
+        { 5, Qt::Key_Up, 2, false },
+        { 6, Qt::Key_Up, 3, false },
+        { 7, Qt::Key_Up, 4, false },
+        { 8, Qt::Key_Up, 5, false },
         // Down: the cell below; from the bottom row the top of the same column.
-        {0, Qt::Key_Down, 3, false}, {1, Qt::Key_Down, 4, false}, {2, Qt::Key_Down, 5, false},
-        {3, Qt::Key_Down, 6, false}, {4, Qt::Key_Down, 7, false}, {5, Qt::Key_Down, 8, false},
-        {6, Qt::Key_Down, 0, false}, {7, Qt::Key_Down, 1, false}, {8, Qt::Key_Down, 2, false},
+        { 0, Qt::Key_Down, 3, false },
+        { 1, Qt::Key_Down, 4, false },
+        { 2, Qt::Key_Down, 5, false },
+        { 3, Qt::Key_Down, 6, false },
+        { 4, Qt::Key_Down, 7, false },
+        { 5, Qt::Key_Down, 8, false },
+        { 6, Qt::Key_Down, 0, false },
+        { 7, Qt::Key_Down, 1, false },
+        { 8, Qt::Key_Down, 2, false },
     };
     for (const Row &row : rows) {
-        const char *name = row.key == Qt::Key_Left ? "left" : row.key == Qt::Key_Right ? "right"
-                                                           : row.key == Qt::Key_Up      ? "up"
-                                                                                        : "down";
+        const char *name = row.key == Qt::Key_Left ? "left"
+            : row.key == Qt::Key_Right             ? "right"
+            : row.key == Qt::Key_Up                ? "up"
+                                                   : "down";
         QTest::addRow("%d %s", row.start, name) << row.start << row.key << row.expected << row.leavesRow;
     }
 }

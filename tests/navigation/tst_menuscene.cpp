@@ -10,6 +10,7 @@
 #include "testsupport.h"
 
 #include <QGraphicsRectItem>
+#include <QGraphicsView>
 #include <QTest>
 
 namespace {
@@ -19,7 +20,7 @@ class MarkerAction : public IAction
 public:
     explicit MarkerAction(const QDomElement &element) { load(element); }
     void load(const QDomElement &element) override { name = element.attribute(QStringLiteral("name")); }
-    void exec(MainController &) override {}
+    void exec(MainController &) override { }
     QString name;
 };
 
@@ -42,7 +43,8 @@ private:
     int *m_deletions;
 };
 
-const int kAllKeys[] = {Qt::Key_Return, Qt::Key_Left, Qt::Key_Up, Qt::Key_Right, Qt::Key_Down, Qt::Key_Escape};
+const int kAllKeys[]
+    = { Qt::Key_Return, Qt::Key_Left, Qt::Key_Up, Qt::Key_Right, Qt::Key_Down, Qt::Key_Escape };
 
 } // namespace
 
@@ -55,6 +57,7 @@ private Q_SLOTS:
     void initializeListsInOrderAndFocusesFirst();
     void initializeSkipsNullEntries();
     void reinitializeDeletesPreviousItems();
+    void focusSurvivesLeavingTheView();
     void sceneWithoutFocusIgnoresKeys_data();
     void sceneWithoutFocusIgnoresKeys();
     void returnYieldsFocusedAction();
@@ -83,10 +86,11 @@ void MenuSceneTest::initializeListsInOrderAndFocusesFirst()
     QVERIFY(!menu.hasName(QStringLiteral("home")));
 
     const QList<AbstractItem *> items = navtest::itemsFor(
-        store, 2, {QRect(0, 0, 100, 50), QRect(0, 60, 100, 50), QRect(0, 120, 100, 50)});
+        store, 2, { QRect(0, 0, 100, 50), QRect(0, 60, 100, 50), QRect(0, 120, 100, 50) });
     menu.initialize(items);
 
-    QVERIFY(env.logLines().contains(QStringLiteral("INFO: AbstractScene::initialize - 3 items a ajoute a la scene")));
+    QVERIFY(env.logLines().contains(
+        QStringLiteral("INFO: AbstractScene::initialize - 3 items a ajoute a la scene")));
     QCOMPARE(menu.itemList(), items);
     // Qt's own listing, topmost first, is the list order too.
     QList<AbstractItem *> listing;
@@ -112,10 +116,10 @@ void MenuSceneTest::initializeSkipsNullEntries()
     Menu menu(QStringLiteral("m"));
     AbstractItem *a = createItem(store.add(2, QRect(0, 0, 10, 10)));
     AbstractItem *b = createItem(store.add(2, QRect(20, 0, 10, 10)));
-    menu.initialize({nullptr, a, nullptr, b});
+    menu.initialize({ nullptr, a, nullptr, b });
 
     QVERIFY(env.logContains(QStringLiteral("INFO: AbstractScene::initialize - 4 items a ajoute a la scene")));
-    QCOMPARE(menu.itemList(), QList<AbstractItem *>({a, b}));
+    QCOMPARE(menu.itemList(), QList<AbstractItem *>({ a, b }));
     QCOMPARE(menu.items().size(), 2);
     QCOMPARE(menu.focusedItem(), a);
 }
@@ -125,20 +129,56 @@ void MenuSceneTest::reinitializeDeletesPreviousItems()
     vektest::IsolatedEnvironment env;
     int deletions = 0;
     Menu menu(QStringLiteral("grid"));
-    menu.initialize({new DefaultItem(new TrackedGridBox(QRect(0, 0, 10, 10), &deletions)),
-                     new DefaultItem(new TrackedGridBox(QRect(10, 0, 10, 10), &deletions))});
+    menu.initialize({ new DefaultItem(new TrackedGridBox(QRect(0, 0, 10, 10), &deletions)),
+        new DefaultItem(new TrackedGridBox(QRect(10, 0, 10, 10), &deletions)) });
     menu.handleKey(Qt::Key_Right);
 
     AbstractItem *next = new DefaultItem(new TrackedGridBox(QRect(0, 0, 5, 5), &deletions));
-    menu.initialize({next});
+    menu.initialize({ next });
     QCOMPARE(deletions, 2);
-    QCOMPARE(menu.itemList(), QList<AbstractItem *>({next}));
+    QCOMPARE(menu.itemList(), QList<AbstractItem *>({ next }));
     QCOMPARE(menu.focusedItem(), next);
 
     menu.clearItems();
     QCOMPARE(deletions, 3);
     QVERIFY(!menu.focusedItem());
     QVERIFY(menu.items().isEmpty());
+}
+
+void MenuSceneTest::focusSurvivesLeavingTheView()
+{
+    vektest::IsolatedEnvironment env;
+    navtest::BoxStore store;
+    const QString colours = QStringLiteral(R"(focusColor="#ff0000" blurColor="#0000ff" opacity="1")");
+    Menu layerLike(QStringLiteral("under"));
+    Menu front(QStringLiteral("front"));
+    layerLike.initialize(navtest::itemsFor(store, 2, { QRect(0, 0, 50, 50), QRect(60, 0, 50, 50) }, colours));
+    front.initialize(navtest::itemsFor(store, 2, { QRect(0, 0, 50, 50) }, colours));
+    AbstractItem *second = layerLike.itemList().at(1);
+
+    QGraphicsView view(&layerLike);
+    view.show();
+    view.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    layerLike.handleKey(Qt::Key_Right);
+    QCOMPARE(layerLike.focusedItem(), second);
+
+    // A view clears the Qt focus of the scene it lets go; the scene still knows
+    // its focused item (the pointer and key actions of the menu in front use it).
+    view.setScene(&front);
+    QCOMPARE(layerLike.focusedItem(), second);
+    QCOMPARE(front.focusedItem(), front.itemList().first());
+
+    // Moving in a scene off the view works from that item.
+    layerLike.handleKey(Qt::Key_Left);
+    QCOMPARE(layerLike.focusedItem(), layerLike.itemList().first());
+    layerLike.handleKey(Qt::Key_Right);
+
+    view.setScene(&layerLike);
+    QCOMPARE(layerLike.focusedItem(), second);
+    QCOMPARE(layerLike.focusItem(), second);
+    QCOMPARE(second->currentColor(), second->box()->style().focusColor());
+    QCOMPARE(layerLike.itemList().first()->currentColor(), second->box()->style().blurColor());
 }
 
 void MenuSceneTest::sceneWithoutFocusIgnoresKeys_data()
@@ -153,7 +193,7 @@ void MenuSceneTest::sceneWithoutFocusIgnoresKeys()
     QFETCH(bool, nullEntries);
     vektest::IsolatedEnvironment env;
     Menu menu(QStringLiteral("empty"));
-    menu.initialize(nullEntries ? QList<AbstractItem *>({nullptr, nullptr}) : QList<AbstractItem *>());
+    menu.initialize(nullEntries ? QList<AbstractItem *>({ nullptr, nullptr }) : QList<AbstractItem *>());
     QVERIFY(!menu.focusedItem());
     menu.focusFirst();
     for (int key : kAllKeys) {
@@ -172,7 +212,8 @@ void MenuSceneTest::returnYieldsFocusedAction()
         R"(<box type="2" x="120" y="0" width="50" height="50"/></menu>)")));
     std::vector<std::unique_ptr<Box>> boxes;
     QList<AbstractItem *> items;
-    for (QDomElement e = document.documentElement().firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+    for (QDomElement e = document.documentElement().firstChildElement(); !e.isNull();
+         e = e.nextSiblingElement()) {
         boxes.push_back(std::make_unique<Box>(e));
         items << createItem(boxes.back().get());
     }
@@ -198,14 +239,14 @@ void MenuSceneTest::region_data()
     QTest::addColumn<QList<QRectF>>("rects");
     QTest::addColumn<QRect>("expected");
 
-    QTest::newRow("integer bounds") << QList<QRectF>{{100, 200, 400, 60}, {100, 300, 400, 60}}
+    QTest::newRow("integer bounds") << QList<QRectF> { { 100, 200, 400, 60 }, { 100, 300, 400, 60 } }
                                     << QRect(QPoint(100, 200), QPoint(499, 359));
     // Each value is cut before the sums: 10.7 + 100.6 would give 111, not 110.
-    QTest::newRow("fractional") << QList<QRectF>{{10.7, 20.2, 100.6, 50.9}}
+    QTest::newRow("fractional") << QList<QRectF> { { 10.7, 20.2, 100.6, 50.9 } }
                                 << QRect(QPoint(10, 20), QPoint(109, 69));
-    QTest::newRow("negative, toward zero") << QList<QRectF>{{-10.5, -3.5, 20.0, 10.9}}
-                                           << QRect(QPoint(-10, -3), QPoint(9, 6));
-    QTest::newRow("no items") << QList<QRectF>{} << QRect(QPoint(0, 0), QPoint(-1, -1));
+    QTest::newRow("negative, toward zero")
+        << QList<QRectF> { { -10.5, -3.5, 20.0, 10.9 } } << QRect(QPoint(-10, -3), QPoint(9, 6));
+    QTest::newRow("no items") << QList<QRectF> {} << QRect(QPoint(0, 0), QPoint(-1, -1));
 }
 
 void MenuSceneTest::region()
@@ -273,8 +314,8 @@ void MenuSceneTest::columnMoves()
     vektest::IsolatedEnvironment env;
     navtest::BoxStore store;
     Menu menu(QStringLiteral("column"));
-    menu.initialize(navtest::itemsFor(
-        store, 2, {QRect(0, 0, 300, 80), QRect(0, 100, 300, 80), QRect(0, 200, 300, 80), QRect(0, 300, 300, 80)}));
+    menu.initialize(navtest::itemsFor(store, 2,
+        { QRect(0, 0, 300, 80), QRect(0, 100, 300, 80), QRect(0, 200, 300, 80), QRect(0, 300, 300, 80) }));
     menu.giveFocus(menu.itemList().at(start));
     QCOMPARE(menu.handleKey(key), nullptr);
     QCOMPARE(navtest::focusedIndex(menu), expected);
@@ -288,17 +329,18 @@ void MenuSceneTest::columnOverlap_data()
     QTest::addColumn<int>("expected");
 
     // Index 1 is the step-back fallback, so reaching 0 shows the column match.
-    const QList<QRect> partly = {QRect(0, 0, 100, 100), QRect(300, 0, 100, 100), QRect(50, 300, 100, 100)};
+    const QList<QRect> partly = { QRect(0, 0, 100, 100), QRect(300, 0, 100, 100), QRect(50, 300, 100, 100) };
     QTest::newRow("partly overlapping: up") << partly << 2 << int(Qt::Key_Up) << 0;
     QTest::newRow("partly overlapping: down") << partly << 0 << int(Qt::Key_Down) << 2;
 
-    const QList<QRect> touching = {QRect(0, 0, 100, 100), QRect(300, 0, 100, 100), QRect(100, 300, 100, 100)};
+    const QList<QRect> touching
+        = { QRect(0, 0, 100, 100), QRect(300, 0, 100, 100), QRect(100, 300, 100, 100) };
     QTest::newRow("touching edges: up falls back") << touching << 2 << int(Qt::Key_Up) << 1;
     // Down wraps through the list and comes back to the item itself.
     QTest::newRow("touching edges: down stays") << touching << 0 << int(Qt::Key_Down) << 0;
 
     // A zero-width item intersects nothing, not even its own column.
-    const QList<QRect> flat = {QRect(0, 0, 100, 100), QRect(50, 150, 0, 100), QRect(300, 0, 100, 100)};
+    const QList<QRect> flat = { QRect(0, 0, 100, 100), QRect(50, 150, 0, 100), QRect(300, 0, 100, 100) };
     QTest::newRow("zero width: down falls forward") << flat << 1 << int(Qt::Key_Down) << 2;
     QTest::newRow("zero width: up falls back") << flat << 1 << int(Qt::Key_Up) << 0;
 }

@@ -177,7 +177,7 @@ void NavigationItemsTest::onlyGridItemsOwnTheirBox()
     // Deleted by its scene, as the scenes do with their items.
     {
         Menu scene(QStringLiteral("owner"));
-        scene.initialize({createItem(box)});
+        scene.initialize({ createItem(box) });
     }
     QCOMPARE(deleted, owned);
     if (!owned)
@@ -189,9 +189,8 @@ void NavigationItemsTest::focusColoursFollowTheFocus()
     vektest::IsolatedEnvironment env;
     navtest::BoxStore store;
     Menu scene(QStringLiteral("colours"));
-    const QList<AbstractItem *> items
-        = {createItem(store.add(2, QRect(0, 0, 100, 100), kColours)),
-           createItem(store.add(2, QRect(200, 0, 100, 100), kColours))};
+    const QList<AbstractItem *> items = { createItem(store.add(2, QRect(0, 0, 100, 100), kColours)),
+        createItem(store.add(2, QRect(200, 0, 100, 100), kColours)) };
     scene.initialize(items);
 
     QImage image = render(scene);
@@ -221,7 +220,7 @@ void NavigationItemsTest::defaultStyleShowsChangedSettingsAtNextFocusChange()
 
     Menu scene(QStringLiteral("grid"));
     const QList<AbstractItem *> items
-        = {createItem(new Box(0, QRect(0, 0, 100, 100))), createItem(new Box(0, QRect(100, 0, 100, 100)))};
+        = { createItem(new Box(0, QRect(0, 0, 100, 100))), createItem(new Box(0, QRect(100, 0, 100, 100))) };
     scene.initialize(items);
     QCOMPARE(render(scene).pixel(50, 50), qRgb(0, 255, 0));
 
@@ -248,9 +247,9 @@ void NavigationItemsTest::imageIsCentredUnscaled()
 
     navtest::BoxStore store;
     Menu scene(QStringLiteral("image"));
-    scene.initialize({createItem(store.add(
-        2, QRect(100, 100, 200, 100),
-        QStringLiteral(R"(focusColor="#ffffff" blurColor="#ffffff" opacity="1" imagePath="%1")").arg(path)))});
+    scene.initialize({ createItem(store.add(2, QRect(100, 100, 200, 100),
+        QStringLiteral(R"(focusColor="#ffffff" blurColor="#ffffff" opacity="1" imagePath="%1")")
+            .arg(path))) });
 
     const QImage image = render(scene);
     QCOMPARE(pixelsOf(image, qRgb(0, 255, 0)), QRect(180, 140, 40, 20));
@@ -278,7 +277,7 @@ void NavigationItemsTest::textPlacement()
         style += QStringLiteral(R"( imagePath="%1")").arg(path);
     navtest::BoxStore store;
     Menu scene(QStringLiteral("text"));
-    scene.initialize({createItem(store.add(2, QRect(100, 100, 200, 100), style))});
+    scene.initialize({ createItem(store.add(2, QRect(100, 100, 200, 100), style)) });
 
     const QImage image = render(scene);
     const QRect text = pixelsOf(image, qRgb(255, 0, 255));
@@ -308,8 +307,8 @@ void NavigationItemsTest::roundedCorners()
     vektest::IsolatedEnvironment env;
     navtest::BoxStore store;
     Menu scene(QStringLiteral("corners"));
-    scene.initialize({createItem(store.add(2, QRect(100, 100, 200, 100),
-                                           kColours + (rounded ? QStringLiteral(R"( rounded="true")") : QString())))});
+    scene.initialize({ createItem(store.add(2, QRect(100, 100, 200, 100),
+        kColours + (rounded ? QStringLiteral(R"( rounded="true")") : QString()))) });
     const QImage image = render(scene);
     // A corner radius of 15 leaves the corner pixels a few pixels in unfilled.
     QCOMPARE(image.pixel(103, 103) == qRgb(255, 0, 0), !rounded);
@@ -331,9 +330,9 @@ void NavigationItemsTest::imageFileDecodedOnce()
     navtest::BoxStore store;
     Menu scene(QStringLiteral("cache"));
     const QString withImage = kColours + QStringLiteral(R"( imagePath="%1")");
-    scene.initialize({createItem(store.add(2, QRect(0, 0, 50, 50), withImage.arg(path))),
-                      createItem(store.add(2, QRect(100, 0, 50, 50), withImage.arg(path))),
-                      createItem(store.add(2, QRect(200, 0, 50, 50), withImage.arg(missing)))});
+    scene.initialize({ createItem(store.add(2, QRect(0, 0, 50, 50), withImage.arg(path))),
+        createItem(store.add(2, QRect(100, 0, 50, 50), withImage.arg(path))),
+        createItem(store.add(2, QRect(200, 0, 50, 50), withImage.arg(missing))) });
 
     const quint64 before = ImageCache::loadCount();
     QImage image;

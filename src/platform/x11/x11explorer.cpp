@@ -147,7 +147,6 @@ bool X11Explorer::saveFocus(ProgramContext &context)
     int revertTo = 0;
     XGetInputFocus(m_display.get(), &focus, &revertTo);
     context.windowHandle = static_cast<WId>(focus);
-    Log::instance()->log(Log::Debug, QStringLiteral("X11Explorer::saveFocus - window %1").arg(hex(focus)));
     return true;
 }
 
@@ -177,6 +176,18 @@ bool X11Explorer::restoreFocus(const ProgramContext &expected, const ProgramCont
         logFailure(QStringLiteral("XSetInputFocus(%1) failed: %2").arg(hex(window), error));
         return false;
     }
+    // Tell the window manager too, or it keeps another window as the active one
+    // (and toolkits that follow the manager's idea do not see themselves activated).
+    XEvent message = {};
+    message.xclient.type = ClientMessage;
+    message.xclient.window = window;
+    message.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+    message.xclient.format = 32;
+    message.xclient.data.l[0] = 2; // source: a direct user request
+    message.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &message);
+    XFlush(display);
     return previous == static_cast<Window>(expected.windowHandle);
 }
 
@@ -217,6 +228,7 @@ bool X11Explorer::click(int type)
     for (int i = 0; i < clicks && ok; ++i)
         ok = sendButton(button, true) && sendButton(button, false);
     XFlush(m_display.get());
+    m_clickPending = ok;
     return ok;
 }
 
@@ -280,6 +292,12 @@ bool X11Explorer::pressKey(int code)
         logFailure(QStringLiteral("pressKey: XKeysymToKeycode(%1) found no key and no spare keycode is left")
                        .arg(VirtualKeyMap::keysymName(keysym)));
         return false;
+    }
+    // Keys typed right after a click belong to the clicked window, whose focus
+    // the window manager hands over on its own time.
+    if (m_clickPending) {
+        m_clickPending = false;
+        waitForFocusUnderPointer(kClickFocusTimeoutMs);
     }
     Display *display = m_display.get();
     const bool ok = XTestFakeKeyEvent(display, keycode, True, CurrentTime)
@@ -361,6 +379,52 @@ bool X11Explorer::waitUntilViewable(unsigned long window, int timeoutMs)
             return true;
         if (clock.elapsed() >= timeoutMs)
             return false;
+        QThread::msleep(2);
+    }
+}
+
+unsigned long X11Explorer::topLevelOf(unsigned long window)
+{
+    Display *display = m_display.get();
+    ErrorTrap trap(display);
+    Window current = window;
+    for (int depth = 0; depth < 64; ++depth) {
+        Window root = None, parent = None, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, current, &root, &parent, &children, &count) || !trap.failed().isEmpty())
+            return None;
+        if (children)
+            XFree(children);
+        if (current == root)
+            return None;
+        if (parent == None || parent == root)
+            return current;
+        current = parent;
+    }
+    return None;
+}
+
+void X11Explorer::waitForFocusUnderPointer(int timeoutMs)
+{
+    Display *display = m_display.get();
+    const Window root = DefaultRootWindow(display);
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        Window rootReturn = None, under = None;
+        int rootX = 0, rootY = 0, x = 0, y = 0;
+        unsigned int mask = 0;
+        XQueryPointer(display, root, &rootReturn, &under, &rootX, &rootY, &x, &y, &mask);
+        Window focus = None;
+        int revertTo = 0;
+        XGetInputFocus(display, &focus, &revertTo);
+        // Nothing but the root under the pointer, or focus following the pointer.
+        if (under == None || focus == PointerRoot)
+            return;
+        if (focus != None && topLevelOf(focus) == under)
+            return;
+        if (clock.elapsed() >= timeoutMs)
+            return; // a window that takes no focus: the keys go where the focus is
         QThread::msleep(2);
     }
 }

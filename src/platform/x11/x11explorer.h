@@ -35,6 +35,9 @@ public:
 
     // How long restoreFocus waits for a window that was just shown to be mapped.
     static constexpr int kMapTimeoutMs = 2000;
+    // How long the first key after a click waits for the window manager to give
+    // the focus to the clicked window.
+    static constexpr int kClickFocusTimeoutMs = 500;
 
 private:
     struct DisplayCloser
@@ -49,10 +52,14 @@ private:
     // 1 viewable, 0 off the screen, -1 no such window.
     int onScreen(unsigned long window);
     bool waitUntilViewable(unsigned long window, int timeoutMs);
+    unsigned long topLevelOf(unsigned long window);
+    void waitForFocusUnderPointer(int timeoutMs);
 
     std::unique_ptr<_XDisplay, DisplayCloser> m_display;
     QString m_unavailableReason;
     // Keysyms missing from the keyboard map, bound by us to spare keycodes; the
     // bindings are removed again when the explorer goes.
     QHash<unsigned long, unsigned int> m_boundKeycodes;
+    // A click was injected and no key since.
+    bool m_clickPending = false;
 };

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "actions/iaction.h"
+
+#include <QPoint>
+#include <QRect>
+
+// Moves the pointer to the centre of the current layer's focused box and clicks
+// there, with the overlay out of the way.
+class ClickAction : public IAction
+{
+public:
+    explicit ClickAction(const QDomElement &actionElement);
+
+    void load(const QDomElement &element) override;
+    void exec(MainController &controller) override;
+
+    int clickType() const { return m_type; }
+
+    // Centre of an inclusive rectangle, each coordinate rounded toward zero.
+    static QPoint centreOf(const QRect &rect);
+    // Hides the overlay and waits until it is really off the screen, so that
+    // input injected next reaches the desktop underneath.
+    static void hideOverlay(MainController &controller);
+
+    // The pause after the click, with the overlay hidden.
+    static constexpr unsigned long kPauseMs = 700;
+    // Longest wait for the overlay to leave the screen.
+    static constexpr int kHideTimeoutMs = 2000;
+
+private:
+    int m_type = 1;
+};

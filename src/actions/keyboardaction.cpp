@@ -1,0 +1,52 @@
+#include "actions/keyboardaction.h"
+
+#include "actions/clickaction.h"
+#include "app/log.h"
+#include "app/maincontroller.h"
+#include "configuration/box.h"
+#include "navigation/abstractitem.h"
+#include "navigation/layer.h"
+#include "platform/icommunicationgraphicalserver.h"
+
+#include <QCursor>
+
+KeyboardAction::KeyboardAction(const QDomElement &actionElement)
+{
+    Log::instance()->log(Log::Debug,
+                         QStringLiteral("KeyboardAction::KeyboardAction(const QDomElement & actionElement)"));
+    load(actionElement);
+}
+
+void KeyboardAction::load(const QDomElement &element)
+{
+    if (element.hasAttribute(QStringLiteral("press")))
+        m_press = element.attribute(QStringLiteral("press"));
+}
+
+int KeyboardAction::keyCodeOf(QChar character)
+{
+    return static_cast<unsigned char>(character.toLatin1());
+}
+
+void KeyboardAction::exec(MainController &controller)
+{
+    Log::instance()->log(Log::Debug, QStringLiteral("KeyboardAction::exec"));
+    Layer *layer = controller.currentLayer();
+    if (!layer)
+        return;
+    AbstractItem *item = layer->focusedItem();
+    if (!item || !item->box())
+        return;
+
+    QCursor::setPos(ClickAction::centreOf(item->box()->rect()));
+    ClickAction::hideOverlay(controller);
+    ICommunicationGraphicalServer *explorer = controller.explorer();
+    if (explorer) {
+        explorer->click(ICommunicationGraphicalServer::LeftClick);
+        for (const QChar character : std::as_const(m_press))
+            explorer->pressKey(keyCodeOf(character));
+    }
+    controller.view().showOverlay();
+    if (explorer)
+        explorer->restoreFocus(*controller.targetWindow(), *controller.targetWindow());
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "actions/iaction.h"
+
+#include <QString>
+
+// Left-clicks the centre of the current layer's focused box, then presses one key
+// per character of its text: the key whose Windows virtual-key code is the
+// character's 8-bit code (so "A" is the A key and "\r" is Enter).
+class KeyboardAction : public IAction
+{
+public:
+    explicit KeyboardAction(const QDomElement &actionElement);
+
+    void load(const QDomElement &element) override;
+    void exec(MainController &controller) override;
+
+    const QString &press() const { return m_press; }
+
+    // The code pressed for a character: its 8-bit code, 0 when it has none.
+    static int keyCodeOf(QChar character);
+
+private:
+    QString m_press;
+};

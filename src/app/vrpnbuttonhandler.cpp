@@ -1,0 +1,47 @@
+#include "app/vrpnbuttonhandler.h"
+
+#include "app/maincontroller.h"
+#include "app/vrpnbuttonremote.h"
+#include "platform/icommunicationgraphicalserver.h"
+
+#include <QDebug>
+
+#include <cstdio>
+
+int vrpnButtonKey(qint32 button)
+{
+    switch (button) {
+    case 0:
+        return 0x27; // right arrow
+    case 1:
+        return 0x28; // down arrow
+    case 2:
+        return 0x0D; // Return
+    case 3:
+        return 0x26; // up arrow
+    case 4:
+        return 0x25; // left arrow
+    default:
+        return 0;
+    }
+}
+
+bool injectVrpnButton(ICommunicationGraphicalServer *injector, qint32 button, qint32 state)
+{
+    const int key = vrpnButtonKey(button);
+    qDebug() << button;
+    if (key == 0) {
+        std::fputs("Invalid key value!\n", stderr);
+        std::fflush(stderr);
+        return false;
+    }
+    if (state != 1 || !injector)
+        return false;
+    return injector->pressKey(key);
+}
+
+void onVrpnButton(void *userData, const VrpnTime &, qint32 button, qint32 state)
+{
+    auto *controller = static_cast<MainController *>(userData);
+    injectVrpnButton(controller ? controller->explorer() : nullptr, button, state);
+}

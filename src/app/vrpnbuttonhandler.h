@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QtGlobal>
+
+class ICommunicationGraphicalServer;
+struct VrpnTime;
+
+// Windows virtual-key code that EEG button number button stands for (0 right,
+// 1 down, 2 Return, 3 up, 4 left), or 0 for any other number.
+int vrpnButtonKey(qint32 button);
+
+// One button change report: the button number on the debug output, "Invalid key
+// value!" on standard error for a number without a key, and for a press (state 1)
+// one key typed through injector. True when a key was typed.
+bool injectVrpnButton(ICommunicationGraphicalServer *injector, qint32 button, qint32 state);
+
+// Change handler of the EEG button remote; userData is the MainController, whose
+// explorer types the keys.
+void onVrpnButton(void *userData, const VrpnTime &time, qint32 button, qint32 state);

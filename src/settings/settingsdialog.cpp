@@ -1,0 +1,285 @@
+#include "settings/settingsdialog.h"
+
+#include "app/log.h"
+#include "app/maincontroller.h"
+#include "configuration/stylesettings.h"
+#include "profiles/addprofilwindow.h"
+#include "profiles/profilestore.h"
+#include "settings/usernotice.h"
+
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QPalette>
+#include <QPushButton>
+#include <QSettings>
+#include <QSlider>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QStandardItemModel>
+#include <QStringListModel>
+#include <QTableView>
+
+namespace {
+
+void paintSwatch(QLabel *label, const QColor &color)
+{
+    label->setPalette(QPalette(color));
+    label->setAutoFillBackground(true);
+}
+
+QString swatchName(const QLabel *label)
+{
+    return label->palette().color(QPalette::Window).name();
+}
+
+} // namespace
+
+SettingsDialog::SettingsDialog(MainController *controller, QWidget *parent)
+    : QDialog(parent)
+    , controller(controller)
+    , languageCodes { QStringLiteral("en_US"), QStringLiteral("fr_FR") }
+{
+    setupUi(this);
+    on_colorOpacitySlider_valueChanged(colorOpacitySlider->value());
+
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("general"));
+    const int language = languageCodes.indexOf(settings.value(QStringLiteral("language")).toString());
+    if (language >= 0)
+        languageComboBox->setCurrentIndex(language);
+    squareNumberBox->setValue(settings.value(QStringLiteral("squareNumber")).toInt());
+    settings.endGroup();
+
+    settings.beginGroup(QStringLiteral("color"));
+    paintSwatch(colorFocusLabel, QColor(settings.value(QStringLiteral("focus")).toString()));
+    paintSwatch(colorBlurLabel, QColor(settings.value(QStringLiteral("blur")).toString()));
+    paintSwatch(colorTextLabel, QColor(settings.value(QStringLiteral("text")).toString()));
+    colorOpacitySlider->setValue(
+        static_cast<int>(settings.value(QStringLiteral("opacity")).toDouble() * 100));
+    settings.endGroup();
+
+    connect(AddProfil, &QPushButton::clicked, this, &SettingsDialog::addProfil);
+    connect(RemoveProfil, &QPushButton::clicked, this, &SettingsDialog::removeProfil);
+    connect(EditProfil, &QPushButton::clicked, this, &SettingsDialog::editProfil);
+    connect(LoadProfil, &QPushButton::clicked, this, &SettingsDialog::loadProfil);
+    ProfilLabel->setAlignment(Qt::AlignCenter);
+
+    ProfillistView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    profileModel = std::make_unique<QStringListModel>();
+    for (const Profile &profile : std::as_const(controller->profiles()))
+        profileNames << QString::fromUtf8(profile.name);
+    profileModel->setStringList(profileNames);
+    ProfillistView->setModel(profileModel.get());
+
+    // The first focus goes to OK: a list taking the focus would make its first
+    // entry current and turn the page or pick a profile.
+    buttonBox->button(QDialogButtonBox::Ok)->setFocus();
+}
+
+SettingsDialog::~SettingsDialog()
+{
+    ProfillistView->setModel(nullptr);
+}
+
+bool SettingsDialog::writeProfile(const QString &path, const QString &name, const QMap<int, int> &shortcuts)
+{
+    return ProfileStore::saveFile(path, name, shortcuts);
+}
+
+QString SettingsDialog::profilePath(const QString &name) const
+{
+    return ProfileStore::pathForName(controller->dataDirectory, name);
+}
+
+QString SettingsDialog::currentProfileName() const
+{
+    const QModelIndex current = ProfillistView->currentIndex();
+    return current.isValid() ? profileModel->data(current, Qt::DisplayRole).toString() : QString();
+}
+
+void SettingsDialog::addProfil()
+{
+    AddProfilWindow editor(this);
+    if (editor.exec() != QDialog::Accepted)
+        return;
+
+    const QString name = editor.nameEdit->text();
+    if (!writeProfile(profilePath(name), name, editor.shortcuts))
+        UserNotice::show(UserNotice::Warning, this, tr("Profil"),
+            tr("The profile \"%1\" could not be saved; it will be lost when the program ends.").arg(name));
+    controller->addProfile(Profile { name.toUtf8(), editor.shortcuts });
+
+    profileNames << name;
+    const int row = profileModel->rowCount();
+    profileModel->insertRows(row, 1);
+    profileModel->setData(profileModel->index(row), name);
+}
+
+void SettingsDialog::editProfil()
+{
+    if (!ProfillistView->currentIndex().isValid())
+        return;
+    const QString name = currentProfileName();
+
+    Profile profile;
+    for (const Profile &candidate : std::as_const(controller->profiles())) {
+        if (candidate.name == name.toUtf8()) {
+            profile = candidate;
+            break;
+        }
+    }
+
+    AddProfilWindow editor(this);
+    editor.nameEdit->setText(name);
+    QStandardItemModel *model = editor.model();
+    for (auto it = profile.shortcuts.cbegin(); it != profile.shortcuts.cend(); ++it) {
+        editor.shortcuts.insert(it.key(), it.value());
+        // Just before the model's last (empty) row.
+        const int row = model->rowCount() - 1;
+        model->insertRow(row);
+        model->setData(model->index(row, 0), editor.actionBox->itemText(it.value()));
+        model->setData(model->index(row, 1), QKeySequence(it.key()).toString(QKeySequence::NativeText));
+    }
+    editor.table()->setModel(model);
+
+    if (editor.exec() != QDialog::Accepted)
+        return;
+
+    // The name field is not read back: an edit never renames a profile.
+    removeProfilByName(name);
+    if (!writeProfile(profilePath(name), name, editor.shortcuts))
+        UserNotice::show(
+            UserNotice::Warning, this, tr("Profil"), tr("The profile \"%1\" could not be saved.").arg(name));
+}
+
+void SettingsDialog::removeProfil()
+{
+    const QModelIndex current = ProfillistView->currentIndex();
+    if (!current.isValid())
+        return;
+    const QString name = currentProfileName();
+
+    QList<Profile> &profiles = controller->profiles();
+    for (const Profile &candidate : std::as_const(profiles)) {
+        if (candidate.name == name.toUtf8()) {
+            const Profile found = candidate;
+            profiles.removeAll(found);
+            break;
+        }
+    }
+
+    if (current.row() < profileNames.size())
+        profileNames.removeAt(current.row());
+    profileModel->removeRows(current.row(), 1);
+    removeProfilByName(name);
+}
+
+void SettingsDialog::loadProfil()
+{
+    const QString name = currentProfileName();
+    if (name.isEmpty())
+        return;
+    label_current_profil->setText(name);
+    for (const Profile &candidate : std::as_const(controller->profiles())) {
+        if (candidate.name == name.toUtf8()) {
+            controller->setCurrentProfile(candidate);
+            break;
+        }
+    }
+}
+
+void SettingsDialog::removeProfilByName(QString name)
+{
+    ProfileStore::removeByName(controller->dataDirectory, name);
+}
+
+void SettingsDialog::on_confList_currentItemChanged(QListWidgetItem *current, QListWidgetItem *previous)
+{
+    QListWidgetItem *item = current ? current : previous;
+    if (item)
+        confStack->setCurrentIndex(confList->row(item));
+}
+
+void SettingsDialog::on_buttonBox_accepted()
+{
+    QSettings settings;
+
+    settings.beginGroup(QStringLiteral("general"));
+    const int language = languageComboBox->currentIndex();
+    if (language >= 0 && language < languageCodes.size()) {
+        const QString code = languageCodes.at(language);
+        if (settings.value(QStringLiteral("language")).toString() != code) {
+            UserNotice::show(UserNotice::Information, nullptr, tr("Language changed"),
+                tr("The language has been changed. To apply this modification you have to restart the "
+                   "program."));
+            settings.setValue(QStringLiteral("language"), code);
+        }
+    }
+    settings.setValue(QStringLiteral("squareNumber"), squareNumberBox->text());
+    settings.endGroup();
+
+    settings.beginGroup(QStringLiteral("color"));
+    const QString focus = swatchName(colorFocusLabel);
+    const QString blur = swatchName(colorBlurLabel);
+    const QString text = swatchName(colorTextLabel);
+    const double opacity = colorOpacitySlider->value() / 100.0;
+    const bool changed = settings.value(QStringLiteral("focus")).toString() != focus
+        || settings.value(QStringLiteral("blur")).toString() != blur
+        || settings.value(QStringLiteral("opacity")).toDouble() != opacity
+        || settings.value(QStringLiteral("text")).toString() != text;
+    if (changed) {
+        UserNotice::show(UserNotice::Information, nullptr, tr("Color changed"),
+            tr("To apply correctly colors updates, we recommand you to restart the program."));
+        settings.setValue(QStringLiteral("focus"), focus);
+        settings.setValue(QStringLiteral("blur"), blur);
+        settings.setValue(QStringLiteral("opacity"), opacity);
+        settings.setValue(QStringLiteral("text"), text);
+    }
+    settings.endGroup();
+    settings.sync();
+    if (changed)
+        StyleSettings::invalidate();
+    Log::instance()->log(Log::Info, QStringLiteral("Settings saved"));
+
+    accept();
+}
+
+void SettingsDialog::on_buttonBox_rejected()
+{
+    reject();
+}
+
+void SettingsDialog::chooseColor(QLabel *swatch)
+{
+    const QColor color = QColorDialog::getColor(swatch->palette().color(QPalette::Window), this);
+    if (color.isValid())
+        paintSwatch(swatch, color);
+}
+
+void SettingsDialog::on_colorBlurButton_clicked()
+{
+    chooseColor(colorBlurLabel);
+}
+
+void SettingsDialog::on_colorFocusButton_clicked()
+{
+    chooseColor(colorFocusLabel);
+}
+
+void SettingsDialog::on_colorTextButton_clicked()
+{
+    chooseColor(colorTextLabel);
+}
+
+void SettingsDialog::on_colorOpacitySlider_valueChanged(int value)
+{
+    QColor color(Qt::blue);
+    color.setAlphaF(value / 100.0);
+    paintSwatch(colorOpacityLabel, color);
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "settings/settingsform.h"
+
+#include <QDialog>
+#include <QMap>
+#include <QStringList>
+#include <QVector>
+
+#include <memory>
+
+class MainController;
+class QListWidgetItem;
+class QStringListModel;
+
+// The modal dialog for the language, the grid size, the box colours and opacity,
+// and the keyboard profiles. Settings are written by OK only; profile commands
+// change the profile files and the controller's store at once.
+class SettingsDialog : public QDialog, public Ui_SettingsDialog
+{
+    Q_OBJECT
+
+public:
+    SettingsDialog(MainController *controller, QWidget *parent = nullptr);
+    ~SettingsDialog() override;
+
+    // Writes one profile file (in the per-user folder when the path cannot be
+    // written); false when it could not be written at all.
+    bool writeProfile(const QString &path, const QString &name, const QMap<int, int> &shortcuts);
+
+public Q_SLOTS:
+    void addProfil();
+    void loadProfil();
+    void removeProfil();
+    void removeProfilByName(QString name);
+    void editProfil();
+    void on_confList_currentItemChanged(QListWidgetItem *current, QListWidgetItem *previous);
+    void on_buttonBox_accepted();
+    void on_buttonBox_rejected();
+    void on_colorBlurButton_clicked();
+    void on_colorFocusButton_clicked();
+    void on_colorOpacitySlider_valueChanged(int value);
+    void on_colorTextButton_clicked();
+
+private:
+    QString profilePath(const QString &name) const;
+    QString currentProfileName() const;
+    void chooseColor(QLabel *swatch);
+
+    QStringList profileNames;
+    std::unique_ptr<QStringListModel> profileModel;
+    MainController *controller;
+    QVector<QString> languageCodes;
+};

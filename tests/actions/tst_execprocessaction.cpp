@@ -1,0 +1,180 @@
+#include "actions/execprocessaction.h"
+#include "app/maincontroller.h"
+#include "navigation/layer.h"
+#include "testsupport.h"
+
+#include <QDomDocument>
+#include <QFile>
+#include <QtTest>
+
+namespace {
+
+QDomElement element(QDomDocument &document, const QString &xml)
+{
+    document.setContent(xml);
+    return document.documentElement();
+}
+
+// An executable shell script in the test's folder.
+QString script(const vektest::IsolatedEnvironment &env, const QString &name, const QByteArray &body)
+{
+    const QString path = vektest::writeFile(env.filePath(name), "#!/bin/sh\n" + body);
+    QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner | QFile::ExeUser);
+    return path;
+}
+
+} // namespace
+
+class TestExecProcessAction : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { ExecProcessAction::setWaitTimeoutMs(30000); }
+
+    void reading_data()
+    {
+        QTest::addColumn<QString>("attributes");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("finder");
+        QTest::addColumn<QString>("arguments");
+        QTest::addColumn<qulonglong>("time");
+        QTest::newRow("nothing") << "" << "" << "" << "" << 2000ULL;
+        QTest::newRow("plain attributes are quoted") << R"(path="/usr/bin/app" arguments="-a -b" time="0")"
+                                                     << R"("/usr/bin/app")" << "" << R"("-a -b")" << 0ULL;
+        QTest::newRow("platform path wins") << R"(linux-path="/opt/x/app.bin" path="/usr/bin/other")"
+                                            << R"("/opt/x/app.bin")" << "" << "" << 2000ULL;
+        QTest::newRow("empty platform path lets the plain one apply")
+            << R"(linux-path="" path="/usr/bin/other")" << R"("/usr/bin/other")" << "" << "" << 2000ULL;
+        QTest::newRow("other platform's attributes are ignored")
+            << R"(win-path="C:/Tools/app.exe" win-pathfinder="find.exe" win-arguments="/x")" << "" << "" << ""
+            << 2000ULL;
+        QTest::newRow("platform finder and arguments")
+            << R"(linux-pathfinder="../share/f.sh" pathfinder="g.sh" linux-arguments="--new" arguments="--old")" << ""
+            << R"("../share/f.sh")" << R"("--new")" << 2000ULL;
+        QTest::newRow("time not a number reads 0") << R"(time="soon")" << "" << "" << "" << 0ULL;
+    }
+    void reading()
+    {
+        QFETCH(QString, attributes);
+        QDomDocument document;
+        ExecProcessAction action(element(document, QStringLiteral("<action id=\"ExecProcess\" %1/>").arg(attributes)));
+        QTEST(action.path(), "path");
+        QTEST(action.pathFinder(), "finder");
+        QTEST(action.arguments(), "arguments");
+        QTEST(qulonglong(action.time()), "time");
+    }
+
+    void programNames_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("quoted path with folders") << R"("C:/Tools/notepad++.exe")" << "notepad++";
+        QTest::newRow("case kept") << R"("/opt/Editor/Editor.exe")" << "Editor";
+        QTest::newRow("first dot") << R"("/usr/bin/my.tool.exe")" << "my";
+        QTest::newRow("quoted bare name loses its quotes") << R"("gedit")" << "gedit";
+        QTest::newRow("unquoted, from a finder") << "/usr/bin/gnome-calculator" << "gnome-calculator";
+        QTest::newRow("backslashes") << R"("C:\Program Files\Editor\editor.exe")" << "editor";
+        QTest::newRow("folder with spaces") << "/opt/My Apps/tool" << "tool";
+    }
+    void programNames()
+    {
+        QFETCH(QString, path);
+        QTEST(ExecProcessAction::programName(path), "name");
+    }
+
+    // Quoted arguments stay one argument; an unquoted finder output is split.
+    void commandSplitting_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QStringList>("parts");
+        QTest::newRow("quoted path and arguments")
+            << R"("/usr/bin/app" "-a -b")" << QStringList { "/usr/bin/app", "-a -b" };
+        QTest::newRow("no arguments: trailing space") << R"("/opt/My App/app" )" << QStringList { "/opt/My App/app" };
+        QTest::newRow("finder path with a space, unquoted")
+            << R"(/opt/My App/app "-x")" << QStringList { "/opt/My", "App/app", "-x" };
+    }
+    void commandSplitting()
+    {
+        QFETCH(QString, command);
+        QTEST(ExecProcessAction::splitCommand(command), "parts");
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<QString>("attributes"); // %1 is the test folder
+        QTest::addColumn<QString>("message");
+        QTest::newRow("finder missing") << R"(pathfinder="%1/no-such-finder")" << "Finder command doesnot work.";
+        QTest::newRow("finder never ends") << R"(pathfinder="%1/slow.sh" path="/bin/true")"
+                                           << "Finder command meets some issues to finish.";
+        QTest::newRow("finder prints nothing, no path") << R"(pathfinder="%1/silent.sh")" << "No path found";
+        QTest::newRow("no finder, no path") << R"(arguments="-x")" << "No path found";
+        QTest::newRow("program missing") << R"(path="%1/no-such-program" time="0")" << "Program command doesn't work.";
+        QTest::newRow("finder names a missing program")
+            << R"(pathfinder="%1/wrong.sh" time="0")" << "Program command doesn't work.";
+    }
+    void failures()
+    {
+        QFETCH(QString, attributes);
+        QFETCH(QString, message);
+        vektest::IsolatedEnvironment env;
+        script(env, QStringLiteral("slow.sh"), "sleep 10\n");
+        script(env, QStringLiteral("silent.sh"), "exit 0\n");
+        script(env, QStringLiteral("wrong.sh"), "echo " + env.filePath(QStringLiteral("missing")).toUtf8() + "\n");
+        ExecProcessAction::setWaitTimeoutMs(500);
+
+        MainController controller(nullptr);
+        QDomDocument document;
+        ExecProcessAction action(
+            element(document, QStringLiteral("<action id=\"ExecProcess\" %1/>").arg(attributes.arg(env.path()))));
+        env.clearLog();
+        action.exec(controller);
+
+        const QStringList lines = env.logLines();
+        QVERIFY2(lines.contains(QStringLiteral("DEBUG: ") + message), qPrintable(lines.join('\n')));
+        QCOMPARE(lines.last(), QStringLiteral("DEBUG: ") + message); // the action ends there
+        QVERIFY(controller.scenes().isEmpty()); // no layer
+    }
+
+    // The finder's output (line break removed) becomes the path for good, the
+    // quoted arguments arrive as one argument, and the layer is named after the
+    // program and closes when it ends.
+    void launchThroughFinder()
+    {
+        vektest::IsolatedEnvironment env;
+        const QString argsFile = env.filePath(QStringLiteral("args.txt"));
+        const QString program = script(env, QStringLiteral("recorder.tool.sh"),
+                                       "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > " + argsFile.toUtf8()
+                                           + "\nsleep 1\n");
+        script(env, QStringLiteral("finder.sh"), "printf '%s\\n' " + program.toUtf8() + "\n");
+
+        MainController controller(nullptr);
+        QDomDocument document;
+        ExecProcessAction action(element(
+            document, QStringLiteral(R"(<action id="ExecProcess" pathfinder="%1/finder.sh" path="/bin/false" )"
+                                     R"(arguments="-a -b" time="0"/>)")
+                          .arg(env.path())));
+        env.clearLog();
+        action.exec(controller);
+
+        QCOMPARE(action.path(), program); // unquoted, no line break
+        QVERIFY(env.logContains(QStringLiteral("DEBUG: We are going to execute") + program));
+        auto *layer = qobject_cast<Layer *>(static_cast<QObject *>(controller.currentScene()));
+        QVERIFY(layer);
+        QCOMPARE(layer->name(), QStringLiteral("recorder"));
+        QCOMPARE(layer->context().windowHandle, WId(0));
+        QVERIFY(layer->process());
+        QVERIFY(env.logContains(QStringLiteral("INFO: Schema for 'recorder' asked")));
+
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(argsFile) && QFile(argsFile).size() > 0, 5000);
+        QFile args(argsFile);
+        QVERIFY(args.open(QIODevice::ReadOnly));
+        QCOMPARE(args.readAll(), QByteArray("-a -b\n"));
+
+        // The program ends: its layer leaves the stack.
+        QTRY_VERIFY_WITH_TIMEOUT(controller.scenes().isEmpty(), 10000);
+    }
+};
+
+QTEST_MAIN(TestExecProcessAction)
+#include "tst_execprocessaction.moc"

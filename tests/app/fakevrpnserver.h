@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUdpSocket>
+
+// A VRPN server for the tests, written from the wire format alone (it shares no
+// code with the client): it takes direct TCP connections and/or UDP connection
+// requests on one port, sends its cookie and descriptions, reads what the client
+// sends (cookie, descriptions, pings) and sends button changes on demand.
+class FakeVrpnServer : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Message
+    {
+        qint32 length, seconds, microseconds, sender, type;
+        QByteArray payload;
+    };
+
+    // The server's own ids (deliberately not 0, 1, 2... in the client's order).
+    static constexpr qint32 OtherSender = 0;
+    static constexpr qint32 DeviceSender = 3;
+    static constexpr qint32 StatesType = 1;
+    static constexpr qint32 PongType = 2;
+    static constexpr qint32 ChangeType = 5;
+
+    explicit FakeVrpnServer(QObject *parent = nullptr);
+
+    // What is served; set before start().
+    bool acceptDirect = true; // TCP listener on the port
+    bool acceptRequests = true; // UDP connection requests on the port
+    QByteArray cookie = goodCookie("38");
+    bool sendDescriptionsOnConnect = true;
+    bool answerPings = true;
+    // The device's name on this server.
+    QByteArray deviceName = "openvibe-vrpn_button";
+    // Source address of call-backs after a UDP request (a stranger when not the
+    // address the client asked).
+    QHostAddress callbackFrom = QHostAddress::LocalHost;
+
+    // port 0: any free port (the same number for TCP and UDP).
+    bool start(quint16 port = 0);
+    // Closes the listeners and every connection.
+    void stop();
+    quint16 port() const { return m_port; }
+
+    static QByteArray goodCookie(const QByteArray &minor);
+    static QByteArray encode(
+        qint32 seconds, qint32 microseconds, qint32 sender, qint32 type, const QByteArray &payload);
+    static QByteArray describe(qint32 kind, qint32 id, const QByteArray &name);
+    static QByteArray change(qint32 button, qint32 state, qint32 seconds = 1000, qint32 microseconds = 0);
+    // Descriptions of all senders and types of this server.
+    QByteArray descriptions() const;
+
+    // To the current client.
+    void send(const QByteArray &bytes);
+    void sendChange(qint32 button, qint32 state, qint32 seconds = 1000, qint32 microseconds = 0);
+    // Drops the current client, listeners stay.
+    void dropClient();
+    // Stops reading and answering the current client, without closing it.
+    void mute();
+
+    bool hasClient() const { return m_client && m_client->state() == QAbstractSocket::ConnectedState; }
+    QTcpSocket *client() const { return m_client; }
+
+    // Observations.
+    int connections = 0; // clients taken, either way
+    int clientsClosed = 0; // clients that closed their side
+    QList<QByteArray> requests; // UDP datagrams received
+    QByteArray clientCookie; // the first 24 bytes of the last client
+    QMap<qint32, QByteArray> clientSenders; // the client's sender descriptions
+    QMap<qint32, QByteArray> clientTypes; // the client's type descriptions
+    int pings = 0;
+    QList<Message> clientMessages;
+
+private:
+    void takeClient(QTcpSocket *socket);
+    void readClient();
+    void readRequests();
+
+    QTcpServer m_tcp;
+    QUdpSocket m_udp;
+    quint16 m_port = 0;
+    QPointer<QTcpSocket> m_client;
+    QByteArray m_input;
+    bool m_cookieRead = false;
+    bool m_muted = false;
+    bool m_callingBack = false;
+};

@@ -1,0 +1,310 @@
+#include "controllerfixture.h"
+
+#include "actions/closeaction.h"
+#include "actions/popmenuaction.h"
+
+#include <QPointer>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace fixture;
+
+class TestMainController : public QObject
+{
+    Q_OBJECT
+
+private:
+    // A layer of the given type (0 grid, 1 custom) on the controller.
+    Layer *makeLayer(MainController &controller, const QString &program)
+    {
+        return controller.createLayer(context(program));
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        env = std::make_unique<vektest::IsolatedEnvironment>();
+        QSettings().setValue(QStringLiteral("general/squareNumber"), 3);
+        Configuration::setDesktopGeometryOverride(QRect(0, 0, 900, 900));
+        controller = std::make_unique<MainController>(nullptr);
+        loadAll(controller->configuration(), env->path());
+    }
+
+    void cleanup()
+    {
+        controller.reset();
+        Configuration::setDesktopGeometryOverride(QRect());
+        env.reset();
+    }
+
+    void emptyStackQueries()
+    {
+        QVERIFY(!controller->currentScene());
+        QVERIFY(!controller->currentLayer());
+        QVERIFY(!controller->sceneByName(QStringLiteral("Home")));
+        QCOMPARE(controller->indexOfSceneType(2), -1);
+        controller->popScene(); // nothing to pop
+        controller->closeSceneAt(0);
+        QVERIFY(controller->scenes().isEmpty());
+        QVERIFY(!controller->view().scene());
+    }
+
+    void searchesGoFromTheFront()
+    {
+        // Stack, front first: Sub (menu), editor (custom layer), notepad (grid
+        // layer), editor (second layer of the same program), Home (menu).
+        auto *home = new Menu(QStringLiteral("Home"));
+        Layer *editorBack = makeLayer(*controller, QStringLiteral("editor"));
+        Layer *grid = makeLayer(*controller, QStringLiteral("notepad"));
+        Layer *editorFront = makeLayer(*controller, QStringLiteral("editor"));
+        auto *sub = new Menu(QStringLiteral("Sub"));
+        for (AbstractScene *scene : QList<AbstractScene *>{home, editorBack, grid, editorFront, sub})
+            controller->showScene(scene);
+
+        QCOMPARE(grid->type(), 0);
+        QCOMPARE(editorFront->type(), 1);
+        QCOMPARE(controller->scenes(), (QList<AbstractScene *>{sub, editorFront, grid, editorBack, home}));
+        QCOMPARE(controller->currentScene(), sub);
+        QCOMPARE(controller->currentLayer(), editorFront); // menus are skipped
+        QCOMPARE(controller->sceneByName(QStringLiteral("editor")), editorFront);
+        QVERIFY(!controller->sceneByName(QStringLiteral("home"))); // exact match
+        QCOMPARE(controller->indexOfScene(grid), 2);
+        QCOMPARE(controller->indexOfScene(nullptr), -1);
+        QCOMPARE(controller->indexOfSceneType(0), 2);
+        QCOMPARE(controller->indexOfSceneType(1), 1);
+        QCOMPARE(controller->indexOfSceneType(2), 0);
+    }
+
+    void showSceneMovesToTheFrontOnce()
+    {
+        auto *home = new Menu(QStringLiteral("Home"));
+        Layer *layer = makeLayer(*controller, QStringLiteral("editor"));
+        controller->showScene(home);
+        controller->showScene(layer);
+        controller->showScene(home);
+        controller->showScene(nullptr); // ignored
+        QCOMPARE(controller->scenes(), (QList<AbstractScene *>{home, layer}));
+        QCOMPARE(controller->view().scene(), home);
+
+        controller->showScene(layer);
+        QCOMPARE(controller->scenes(), (QList<AbstractScene *>{layer, home}));
+        QCOMPARE(controller->view().scene(), layer);
+        QCOMPARE(controller->view().sceneRect(), QRectF(0, 0, 900, 900));
+    }
+
+    void popSceneDeletesTheFront()
+    {
+        auto *home = new Menu(QStringLiteral("Home"));
+        QList<AbstractItem *> items;
+        controller->configuration().menuItems(QStringLiteral("Home"), items);
+        home->initialize(items);
+        QPointer<AbstractScene> layer = makeLayer(*controller, QStringLiteral("editor"));
+        controller->showScene(home);
+        controller->showScene(layer);
+
+        controller->popScene();
+        QVERIFY(!layer); // deleted at once
+        QCOMPARE(controller->scenes(), QList<AbstractScene *>{home});
+        QCOMPARE(controller->view().scene(), home);
+        QCOMPARE(controller->view().sceneRect(), QRectF(0, 0, 320, 110)); // Home's region
+
+        QPointer<AbstractScene> last = home;
+        controller->popScene();
+        QVERIFY(!last);
+        QVERIFY(controller->scenes().isEmpty());
+        QVERIFY(!controller->view().scene());
+    }
+
+    void closeSceneAt_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("front") << 0 << true;
+        QTest::newRow("behind a menu") << 1 << true;
+        QTest::newRow("past the end") << 3 << false;
+        QTest::newRow("negative") << -1 << false;
+    }
+
+    void closeSceneAt()
+    {
+        QFETCH(int, index);
+        QFETCH(bool, closes);
+        // Stack: layer, Sub, Home  (index 1 closes Sub).
+        auto *home = new Menu(QStringLiteral("Home"));
+        auto *sub = new Menu(QStringLiteral("Sub"));
+        Layer *layer = makeLayer(*controller, QStringLiteral("editor"));
+        controller->showScene(home);
+        controller->showScene(sub);
+        controller->showScene(layer);
+        QList<AbstractScene *> expected = controller->scenes();
+        QPointer<AbstractScene> target = closes ? expected.at(index) : nullptr;
+
+        controller->closeSceneAt(index);
+
+        if (closes)
+            expected.removeAt(index);
+        expected.removeOne(home);
+        expected.prepend(home); // Home comes to the front in every case
+        QCOMPARE(controller->scenes(), expected);
+        QCOMPARE(controller->view().scene(), home);
+        if (closes) {
+            QVERIFY(target); // still alive until the event loop runs
+            flushDeferredDeletes();
+            QVERIFY(!target);
+        }
+    }
+
+    void closeWithoutHomeLeavesNothingShown()
+    {
+        QPointer<Layer> layer = makeLayer(*controller, QStringLiteral("editor"));
+        controller->showScene(layer);
+        QCOMPARE(controller->view().scene(), layer.data());
+        controller->closeSceneAt(0);
+        QVERIFY(controller->scenes().isEmpty());
+        QVERIFY(!controller->view().scene()); // the view lets go of it at once
+        flushDeferredDeletes();
+        QVERIFY(!layer);
+    }
+
+    void closedSceneGoesWithTheController()
+    {
+        QPointer<Layer> layer = makeLayer(*controller, QStringLiteral("editor"));
+        controller->showScene(layer);
+        controller->closeSceneAt(0);
+        QVERIFY(layer);
+        controller.reset(); // before the event loop had a chance
+        QVERIFY(!layer);
+        flushDeferredDeletes(); // nothing left to delete twice
+    }
+
+    void layerClosesItselfWhenItsProgramEnds_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::newRow("program exits") << QStringLiteral("/bin/true");
+        QTest::newRow("program fails to start") << QStringLiteral("/nonexistent/program");
+    }
+
+    void layerClosesItselfWhenItsProgramEnds()
+    {
+        QFETCH(QString, program);
+        PopMenuAction(QStringLiteral("Home")).exec(*controller);
+        AbstractScene *home = controller->currentScene();
+        QPointer<Layer> layer = makeLayer(*controller, QStringLiteral("editor"));
+        controller->showScene(layer);
+
+        auto *process = new QProcess;
+        layer->attachProcess(process);
+        process->start(program, {});
+
+        // The layer leaves the stack and Home is shown as soon as the program is
+        // gone; the layer itself is deleted once its signal has returned.
+        QTRY_VERIFY_WITH_TIMEOUT(!layer, 10000);
+        QCOMPARE(controller->scenes(), QList<AbstractScene *>{home});
+        QCOMPARE(controller->view().scene(), home);
+    }
+
+    void closeActionFromTheLayerItself()
+    {
+        // What the layer does when its program ends, without the program: the
+        // close runs inside the layer's own emission.
+        PopMenuAction(QStringLiteral("Home")).exec(*controller);
+        QPointer<Layer> layer = makeLayer(*controller, QStringLiteral("editor"));
+        controller->showScene(layer);
+        QMetaObject::invokeMethod(layer.data(), "on_processFinished", Q_ARG(int, 0),
+                                  Q_ARG(QProcess::ExitStatus, QProcess::NormalExit));
+        QCOMPARE(controller->indexOfScene(layer), -1);
+        QCOMPARE(controller->currentScene()->name(), QStringLiteral("Home"));
+        QVERIFY(layer);
+        // A second report of the same end (error then finished) changes nothing.
+        QMetaObject::invokeMethod(layer.data(), "on_processError", Q_ARG(QProcess::ProcessError, QProcess::Crashed));
+        QCOMPARE(controller->scenes().size(), 1);
+        flushDeferredDeletes();
+        QVERIFY(!layer);
+    }
+
+    void closeActionChoosesTheNearerLayer()
+    {
+        PopMenuAction(QStringLiteral("Home")).exec(*controller);
+        Layer *back = makeLayer(*controller, QStringLiteral("notepad")); // grid, type 0
+        Layer *front = makeLayer(*controller, QStringLiteral("editor")); // custom, type 1
+        controller->showScene(back);
+        controller->showScene(front);
+        PopMenuAction(QStringLiteral("Sub")).exec(*controller); // a menu in front of both
+
+        CloseAction().exec(*controller);
+        QCOMPARE(controller->indexOfScene(front), -1);
+        QCOMPARE(controller->currentScene()->name(), QStringLiteral("Home"));
+        QCOMPARE(controller->currentLayer(), back);
+
+        CloseAction().exec(*controller);
+        QVERIFY(!controller->currentLayer());
+        CloseAction().exec(*controller); // no layer left: nothing happens
+        QCOMPARE(controller->scenes().size(), 2); // Home and Sub
+    }
+
+    void popMenuReusesTheMenuInTheStack()
+    {
+        PopMenuAction(QStringLiteral("Home")).exec(*controller);
+        AbstractScene *home = controller->currentScene();
+        home->giveFocus(home->itemList().at(2));
+        controller->showScene(makeLayer(*controller, QStringLiteral("editor")));
+
+        PopMenuAction(QStringLiteral("Home")).exec(*controller);
+        QCOMPARE(controller->currentScene(), home);
+        QCOMPARE(controller->scenes().size(), 2);
+        QCOMPARE(focusIndex(home), 0);
+    }
+
+    void startStopStart()
+    {
+        controller->on_start_navigation();
+        AbstractScene *home = controller->currentScene();
+        QVERIFY(home);
+        QCOMPARE(home->name(), QStringLiteral("Home"));
+        QVERIFY(controller->view().isVisible());
+        QCOMPARE(controller->view().scene(), home);
+
+        controller->on_stop_navigation();
+        QVERIFY(!controller->view().isVisible());
+        QCOMPARE(controller->scenes(), QList<AbstractScene *>{home}); // untouched
+
+        controller->on_start_navigation();
+        QVERIFY(controller->view().isVisible());
+        QCOMPARE(controller->scenes(), QList<AbstractScene *>{home});
+        QCOMPARE(env->logLines().count(QStringLiteral("INFO: Demarrage de la navigation.")), 2);
+        QCOMPARE(env->logLines().count(QStringLiteral("INFO: Stoppage de la navigation.")), 1);
+        QCOMPARE(env->logLines().count(QStringLiteral("INFO: Initialisation du MainController.")), 1);
+    }
+
+    void emptiedStackInitialisesAgain()
+    {
+        controller->on_start_navigation();
+        QPointer<AbstractScene> first = controller->currentScene();
+        controller->popScene();
+        QVERIFY(!first);
+        controller->on_stop_navigation();
+        controller->on_start_navigation();
+        QVERIFY(controller->currentScene());
+        QCOMPARE(controller->currentScene()->name(), QStringLiteral("Home"));
+        QCOMPARE(env->logLines().count(QStringLiteral("INFO: Initialisation du MainController.")), 2);
+    }
+
+    void createLayerFillsButDoesNotStack()
+    {
+        Layer *layer = controller->createLayer(context(QStringLiteral("editor")));
+        QVERIFY(controller->scenes().isEmpty());
+        QCOMPARE(layer->name(), QStringLiteral("editor"));
+        QCOMPARE(layer->itemList().size(), 2);
+        QCOMPARE(layer->type(), 1);
+        QCOMPARE(focusIndex(layer), 0);
+        controller->showScene(layer); // the stack owns it from here
+    }
+
+private:
+    std::unique_ptr<vektest::IsolatedEnvironment> env;
+    std::unique_ptr<MainController> controller;
+};
+
+QTEST_MAIN(TestMainController)
+#include "tst_maincontroller.moc"

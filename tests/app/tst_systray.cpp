@@ -1,0 +1,127 @@
+#include "controllerfixture.h"
+
+#include "app/systray.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QSystemTrayIcon>
+#include <QTest>
+#include <QTranslator>
+
+using namespace fixture;
+
+class TestSystray : public QObject
+{
+    Q_OBJECT
+
+private:
+    static QStringList menuTexts(const Systray &tray)
+    {
+        QStringList texts;
+        for (QAction *action : tray.trayMenu()->actions())
+            texts << (action->isSeparator() ? QStringLiteral("--") : action->text());
+        return texts;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        env = std::make_unique<vektest::IsolatedEnvironment>();
+        tray = std::make_unique<Systray>();
+        loadAll(tray->controller().configuration(), env->path());
+    }
+
+    void cleanup()
+    {
+        tray.reset();
+        env.reset();
+    }
+
+    void menuOrder()
+    {
+        QCOMPARE(menuTexts(*tray), (QStringList{"Enable EyeTracking", "Start", "Setting", "About Vek", "About Qt",
+                                                "--", "Quit"}));
+        QCOMPARE(tray->trayIcon()->contextMenu(), tray->trayMenu());
+        QVERIFY(!tray->trayIcon()->icon().isNull());
+        QVERIFY(!tray->windowIcon().isNull());
+        QVERIFY(!tray->isVisible());
+    }
+
+    void startToggle()
+    {
+        QSignalSpy started(tray.get(), &Systray::navigationStarted);
+        QSignalSpy stopped(tray.get(), &Systray::navigationStoped);
+        View &view = tray->controller().view();
+
+        tray->startAction()->trigger();
+        QCOMPARE(started.count(), 1);
+        QCOMPARE(tray->startAction()->text(), QStringLiteral("Stop"));
+        QVERIFY(view.isVisible());
+        QCOMPARE(tray->controller().currentScene()->name(), QStringLiteral("Home"));
+
+        tray->startAction()->trigger();
+        QCOMPARE(stopped.count(), 1);
+        QCOMPARE(tray->startAction()->text(), QStringLiteral("Start"));
+        QVERIFY(!view.isVisible());
+    }
+
+    void closingTheOverlayStopsNavigation()
+    {
+        tray->startAction()->trigger();
+        View &view = tray->controller().view();
+        AbstractScene *home = tray->controller().currentScene();
+        QVERIFY(view.close()); // what the window manager's close does
+        QCOMPARE(tray->startAction()->text(), QStringLiteral("Start"));
+        QVERIFY(!view.isVisible());
+
+        tray->startAction()->trigger(); // the same scene comes back
+        QVERIFY(view.isVisible());
+        QCOMPARE(tray->controller().scenes(), QList<AbstractScene *>{home});
+        QCOMPARE(env->logLines().count(QStringLiteral("INFO: Initialisation du MainController.")), 1);
+    }
+
+    void eyeTrackingToggle()
+    {
+        QSignalSpy started(tray.get(), &Systray::eyeTrackingStarted);
+        QSignalSpy stopped(tray.get(), &Systray::eyeTrackingStopped);
+        tray->startEyeTrackingAction()->trigger();
+        QCOMPARE(tray->startEyeTrackingAction()->text(), QStringLiteral("Disable EyeTracking"));
+        tray->startEyeTrackingAction()->trigger();
+        QCOMPARE(tray->startEyeTrackingAction()->text(), QStringLiteral("Enable EyeTracking"));
+        QCOMPARE(started.count(), 1);
+        QCOMPARE(stopped.count(), 1);
+    }
+
+    void togglesWorkTranslated()
+    {
+        tray.reset();
+        QTranslator french;
+        QVERIFY(french.load(vektest::buildDir() + QStringLiteral("/share/vek/translations/vek_fr_FR.qm")));
+        QCoreApplication::installTranslator(&french);
+        tray = std::make_unique<Systray>();
+        loadAll(tray->controller().configuration(), env->path());
+
+        QCOMPARE(menuTexts(*tray).at(1), QStringLiteral("Démarrer"));
+        QSignalSpy started(tray.get(), &Systray::navigationStarted);
+        QSignalSpy stopped(tray.get(), &Systray::navigationStoped);
+        tray->startAction()->trigger();
+        QCOMPARE(tray->startAction()->text(), QStringLiteral("Arrêter"));
+        tray->startAction()->trigger();
+        QCOMPARE(tray->startAction()->text(), QStringLiteral("Démarrer"));
+        tray->startEyeTrackingAction()->trigger();
+        QCOMPARE(tray->startEyeTrackingAction()->text(), QStringLiteral("Désactiver le suivi du regard"));
+        QCOMPARE(started.count(), 1);
+        QCOMPARE(stopped.count(), 1);
+
+        tray.reset();
+        QCoreApplication::removeTranslator(&french);
+    }
+
+private:
+    std::unique_ptr<vektest::IsolatedEnvironment> env;
+    std::unique_ptr<Systray> tray;
+};
+
+QTEST_MAIN(TestSystray)
+#include "tst_systray.moc"

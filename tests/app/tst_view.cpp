@@ -1,0 +1,168 @@
+#include "controllerfixture.h"
+
+#include "actions/popmenuaction.h"
+#include "actions/registration.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace fixture;
+
+class TestView : public QObject
+{
+    Q_OBJECT
+
+private:
+    void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool autoRepeat = false)
+    {
+        QKeyEvent event(QEvent::KeyPress, key, modifiers, QString(), autoRepeat);
+        QCoreApplication::sendEvent(&controller->view(), &event);
+    }
+
+    int moveTraces() const
+    {
+        int n = 0;
+        for (const QString &line : env->logLines())
+            n += line.startsWith(QLatin1String("DEBUG: MoveAction::exec ")) ? 1 : 0;
+        return n;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { registerActionTypes(); }
+
+    void init()
+    {
+        env = std::make_unique<vektest::IsolatedEnvironment>();
+        controller = std::make_unique<MainController>(nullptr);
+        loadAll(controller->configuration(), env->path());
+        PopMenuAction(QStringLiteral("Home")).exec(*controller);
+        env->clearLog();
+    }
+
+    void cleanup()
+    {
+        controller.reset();
+        env.reset();
+    }
+
+    void keys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("focus");     // Home's focused entry afterwards
+        QTest::addColumn<QString>("front"); // front scene afterwards
+        QTest::addColumn<QString>("trace"); // the one action trace expected, or none
+
+        const int none = Qt::NoModifier;
+        QTest::newRow("right") << int(Qt::Key_Right) << none << 1 << "Home" << "MoveAction::exec 16777236";
+        QTest::newRow("left wraps") << int(Qt::Key_Left) << none << 3 << "Home" << "MoveAction::exec 16777234";
+        QTest::newRow("down") << int(Qt::Key_Down) << none << 3 << "Home" << "MoveAction::exec 16777237";
+        QTest::newRow("up from the first entry") << int(Qt::Key_Up) << none << 3 << "Home" << "MoveAction::exec 16777235";
+        QTest::newRow("shift+right") << int(Qt::Key_Right) << int(Qt::ShiftModifier) << 1 << "Home"
+                                     << "MoveAction::exec 16777236";
+        QTest::newRow("ctrl+right") << int(Qt::Key_Right) << int(Qt::ControlModifier) << 1 << "Home"
+                                    << "MoveAction::exec 16777236";
+        QTest::newRow("alt+right") << int(Qt::Key_Right) << int(Qt::AltModifier) << 1 << "Home"
+                                   << "MoveAction::exec 16777236";
+        QTest::newRow("return validates") << int(Qt::Key_Return) << none << 0 << "Sub" << "ValidAction::exec";
+        QTest::newRow("keypad enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << 0 << "Home" << "";
+        QTest::newRow("enter without keypad flag") << int(Qt::Key_Enter) << none << 0 << "Home" << "";
+        QTest::newRow("escape") << int(Qt::Key_Escape) << none << 0 << "Home" << "";
+        QTest::newRow("tab") << int(Qt::Key_Tab) << none << 0 << "Home" << "";
+        QTest::newRow("space") << int(Qt::Key_Space) << none << 0 << "Home" << "";
+        QTest::newRow("backspace") << int(Qt::Key_Backspace) << none << 0 << "Home" << "";
+        QTest::newRow("letter") << int(Qt::Key_A) << none << 0 << "Home" << "";
+        QTest::newRow("page down") << int(Qt::Key_PageDown) << none << 0 << "Home" << "";
+    }
+
+    void keys()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, focus);
+        QFETCH(QString, front);
+        QFETCH(QString, trace);
+
+        AbstractScene *home = controller->currentScene();
+        press(key, Qt::KeyboardModifiers(modifiers));
+
+        QCOMPARE(controller->currentScene()->name(), front);
+        QCOMPARE(focusIndex(home), focus);
+        QStringList traces;
+        for (const QString &line : env->logLines()) {
+            if (line.contains(QLatin1String("Action::exec")))
+                traces << line.mid(int(qstrlen("DEBUG: ")));
+        }
+        QCOMPARE(traces.value(0), trace);
+        if (trace.startsWith(QLatin1String("Move")))
+            QCOMPARE(traces.size(), 1);
+    }
+
+    void autoRepeatMovesOncePerEvent()
+    {
+        AbstractScene *home = controller->currentScene();
+        press(Qt::Key_Right);
+        press(Qt::Key_Right, Qt::NoModifier, true);
+        press(Qt::Key_Right, Qt::NoModifier, true);
+        QCOMPARE(focusIndex(home), 3);
+        QCOMPARE(moveTraces(), 3);
+    }
+
+    void keysWithNoSceneDoNothing()
+    {
+        controller->popScene();
+        QVERIFY(!controller->currentScene());
+        press(Qt::Key_Right);
+        press(Qt::Key_Return);
+        QCOMPARE(moveTraces(), 1);
+        QVERIFY(env->logContains(QStringLiteral("ValidAction::exec")));
+    }
+
+    void closeEmitsTriggered()
+    {
+        View &view = controller->view();
+        QSignalSpy triggered(&view, &View::triggered);
+        view.show();
+        QVERIFY(view.close());
+        QCOMPARE(triggered.count(), 1);
+        QVERIFY(!view.isVisible());
+    }
+
+    void overlayWindow()
+    {
+        View &view = controller->view();
+        view.initializeOverlay();
+        QCOMPARE(view.scene(), controller->currentScene());
+        QVERIFY(view.windowFlags().testFlag(Qt::FramelessWindowHint));
+        QVERIFY(view.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QVERIFY(view.testAttribute(Qt::WA_TranslucentBackground));
+        QVERIFY(view.windowState().testFlag(Qt::WindowFullScreen));
+        QCOMPARE(view.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QCOMPARE(view.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QVERIFY(!view.isInteractive());
+        QVERIFY(!view.isVisible()); // the controller shows it
+    }
+
+    void overlayWithoutAScene()
+    {
+        controller->popScene();
+        View &view = controller->view();
+        view.initializeOverlay(); // must not touch the missing scene
+        QVERIFY(!view.scene());
+        QVERIFY(view.testAttribute(Qt::WA_TranslucentBackground));
+        view.showOverlay();
+        QVERIFY(view.isVisible());
+        QCOMPARE(view.geometry(), QGuiApplication::primaryScreen()->geometry());
+    }
+
+private:
+    std::unique_ptr<vektest::IsolatedEnvironment> env;
+    std::unique_ptr<MainController> controller;
+};
+
+QTEST_MAIN(TestView)
+#include "tst_view.moc"

@@ -1,0 +1,500 @@
+#include "actions/iaction.h"
+#include "configuration/box.h"
+#include "configuration/configuration.h"
+#include "configuration/safexmlreader.h"
+#include "navigation/abstractitem.h"
+
+#include "testsupport.h"
+
+#include <QDir>
+#include <QDomDocument>
+#include <QFile>
+#include <QSettings>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+int s_liveActions = 0;
+
+class CountedAction : public IAction
+{
+public:
+    explicit CountedAction(const QDomElement &) { ++s_liveActions; }
+    ~CountedAction() override { --s_liveActions; }
+    void load(const QDomElement &) override {}
+    void exec(MainController &) override {}
+};
+
+IAction *createCounted(const QDomElement &element)
+{
+    return new CountedAction(element);
+}
+
+// A program tree in a temporary folder: <root>/bin is the program's folder, and
+// the data lies beside it as in the build tree.
+class Tree
+{
+public:
+    explicit Tree(const vektest::IsolatedEnvironment &environment)
+        : root(QDir::cleanPath(environment.filePath(QStringLiteral("tree"))))
+    {
+        QDir().mkpath(appDir());
+    }
+
+    QString appDir() const { return root + QStringLiteral("/bin"); }
+    QString path(const QString &relative) const { return root + QLatin1Char('/') + relative; }
+
+    QString write(const QString &relative, const QByteArray &content) const
+    {
+        return vektest::writeFile(path(relative), content);
+    }
+    void mkdir(const QString &relative) const { QDir().mkpath(path(relative)); }
+    bool copySchema(const QString &relativeDir) const
+    {
+        mkdir(relativeDir);
+        return QFile::copy(vektest::sourceDir() + QStringLiteral("/share/vek/common/schema.xsd"),
+                           path(relativeDir + QStringLiteral("/schema.xsd")));
+    }
+
+    const QString root;
+};
+
+QByteArray menuFile(const QByteArray &id, int boxes, const QByteArray &root = "menu")
+{
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + root + " id=\"" + id + "\">\n";
+    for (int i = 0; i < boxes; ++i)
+        xml += "  <box type=\"2\" x=\"" + QByteArray::number(i) + "\"/>\n";
+    return xml + "</" + root + ">\n";
+}
+
+QStringList idsOf(const QMap<QString, QList<Box *>> &map)
+{
+    return map.keys();
+}
+
+QStringList linesStartingWith(const QStringList &lines, const QString &prefix)
+{
+    QStringList found;
+    for (const QString &line : lines)
+        if (line.startsWith(prefix))
+            found << line;
+    return found;
+}
+} // namespace
+
+class TestConfiguration : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void directoryCandidates_data();
+    void directoryCandidates();
+    void filesLoadInNameOrderIgnoringCase();
+    void schemaLocations_data();
+    void schemaLocations();
+    void malformedFileIsReportedAndSkipped();
+    void rootElements_data();
+    void rootElements();
+    void mapsAreChosenByRootAndLaterFilesReplace();
+    void hostileFiles();
+    void menuItems();
+    void programItems_data();
+    void programItems();
+};
+
+void TestConfiguration::initTestCase()
+{
+    vektest::IsolatedEnvironment environment;
+    IDomFactory::registerType(QStringLiteral("Quit"), createCounted);
+    IDomFactory::registerType(QStringLiteral("PopMenu"), createCounted);
+}
+
+// Which of the four configuration folders exist -> the warnings and what loads.
+void TestConfiguration::directoryCandidates_data()
+{
+    QTest::addColumn<QStringList>("folders");
+    QTest::addColumn<QStringList>("warnings");
+    QTest::addColumn<QStringList>("menus");
+    QTest::addColumn<QStringList>("programs");
+
+    const QString shareMenus = QStringLiteral("share/vek/config/menus");
+    const QString configMenus = QStringLiteral("config/menus");
+    const QString shareBoxes = QStringLiteral("share/vek/config/boxes");
+    const QString configBoxes = QStringLiteral("config/boxes");
+
+    QTest::newRow("both first candidates") << QStringList{shareMenus, configMenus, shareBoxes, configBoxes}
+                                           << QStringList{} << QStringList{"share"} << QStringList{"share"};
+    QTest::newRow("only the second candidates")
+        << QStringList{configMenus, configBoxes} << QStringList{shareMenus, shareBoxes} << QStringList{"config"}
+        << QStringList{"config"};
+    QTest::newRow("menus in share, boxes in config") << QStringList{shareMenus, configBoxes}
+                                                     << QStringList{shareBoxes} << QStringList{"share"}
+                                                     << QStringList{"config"};
+    QTest::newRow("nothing at all") << QStringList{}
+                                    << QStringList{shareMenus, configMenus, shareBoxes, configBoxes}
+                                    << QStringList{} << QStringList{};
+}
+
+void TestConfiguration::directoryCandidates()
+{
+    QFETCH(QStringList, folders);
+    QFETCH(QStringList, warnings);
+    QFETCH(QStringList, menus);
+    QFETCH(QStringList, programs);
+
+    vektest::IsolatedEnvironment environment;
+    const Tree tree(environment);
+    QVERIFY(tree.copySchema(QStringLiteral("share/vek/common")));
+    for (const QString &folder : folders) {
+        const QByteArray id = folder.startsWith(QLatin1String("share")) ? "share" : "config";
+        tree.write(folder + QStringLiteral("/file.xml"),
+                   menuFile(id, 1, folder.endsWith(QLatin1String("menus")) ? "menu" : "boxes"));
+    }
+
+    // appDir/.. is the tree's root: the warnings name the folder without "..".
+    const Configuration configuration(tree.appDir());
+
+    QStringList expectedWarnings;
+    for (const QString &folder : warnings)
+        expectedWarnings << QStringLiteral("WARNING: ") + tree.path(folder) + QStringLiteral(" doesn't exist");
+    const QStringList lines = environment.logLines();
+    QCOMPARE(linesStartingWith(lines, QStringLiteral("WARNING: ")), expectedWarnings);
+    QCOMPARE(lines.first(), QStringLiteral("INFO: Tentative de chargement des fichiers xml pour les menus"));
+    QVERIFY(lines.contains(QStringLiteral("INFO: Tentative de chargement des fichiers xml pour les programmes")));
+    QCOMPARE(idsOf(configuration.menus()), menus);
+    QCOMPARE(idsOf(configuration.programs()), programs);
+}
+
+void TestConfiguration::filesLoadInNameOrderIgnoringCase()
+{
+    vektest::IsolatedEnvironment environment;
+    const Tree tree(environment);
+    QVERIFY(tree.copySchema(QStringLiteral("share/vek/common")));
+    const QString dir = QStringLiteral("share/vek/config/menus/");
+    tree.write(dir + QStringLiteral("b.xml"), menuFile("Same", 1));
+    tree.write(dir + QStringLiteral("A.XML"), menuFile("Same", 2));
+    tree.write(dir + QStringLiteral("c.Xml"), menuFile("C", 3));
+    tree.write(dir + QStringLiteral("notes.txt"), menuFile("Txt", 1));
+    tree.mkdir(dir + QStringLiteral("d.xml")); // matches the wildcard, cannot be read
+
+    const Configuration configuration(tree.appDir());
+
+    const QString absolute = tree.path(dir);
+    const QStringList lines = environment.logLines();
+    QCOMPARE(linesStartingWith(lines, QStringLiteral("INFO: Trying to load file: ")),
+             QStringList({QStringLiteral("INFO: Trying to load file: ") + absolute + QStringLiteral("A.XML"),
+                          QStringLiteral("INFO: Trying to load file: ") + absolute + QStringLiteral("b.xml"),
+                          QStringLiteral("INFO: Trying to load file: ") + absolute + QStringLiteral("c.Xml"),
+                          QStringLiteral("INFO: Trying to load file: ") + absolute + QStringLiteral("d.xml")}));
+    QCOMPARE(idsOf(configuration.menus()), QStringList({QStringLiteral("C"), QStringLiteral("Same")}));
+    QCOMPARE(configuration.menus().value(QStringLiteral("Same")).size(), 1); // b.xml came after A.XML
+    QCOMPARE(configuration.menus().value(QStringLiteral("C")).size(), 3);
+    // The folder: not openable, empty cause, position 0.
+    const int error = lines.indexOf(QStringLiteral("ERROR: Fail during file loading : ") + absolute
+                                    + QStringLiteral("d.xml"));
+    QVERIFY(error >= 0);
+    QCOMPARE(lines.value(error + 1), QStringLiteral("Cause  at line = 0 - column = 0"));
+}
+
+// Where schema.xsd lies -> the error lines for a valid and an invalid file; both
+// files load whatever the outcome.
+void TestConfiguration::schemaLocations_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<QStringList>("errors");
+    QTest::addColumn<bool>("goodIsValid");
+
+    QTest::newRow("first candidate") << "share" << QStringList{"ERROR: xml file not valid"} << true;
+    QTest::newRow("second candidate") << "common" << QStringList{"ERROR: xml file not valid"} << true;
+    QTest::newRow("none") << "none"
+                          << QStringList{"ERROR: schema.xsd not found", "ERROR: schema.xsd not found"} << false;
+    QTest::newRow("broken first candidate hides a good second one")
+        << "broken" << QStringList{"ERROR: schema.xsd not valid", "ERROR: schema.xsd not valid"} << false;
+}
+
+void TestConfiguration::schemaLocations()
+{
+    QFETCH(QString, layout);
+    QFETCH(QStringList, errors);
+    QFETCH(bool, goodIsValid);
+
+    vektest::IsolatedEnvironment environment;
+    const Tree tree(environment);
+    if (layout == QLatin1String("share"))
+        QVERIFY(tree.copySchema(QStringLiteral("share/vek/common")));
+    if (layout == QLatin1String("common") || layout == QLatin1String("broken"))
+        QVERIFY(tree.copySchema(QStringLiteral("common")));
+    if (layout == QLatin1String("broken"))
+        tree.write(QStringLiteral("share/vek/common/schema.xsd"), "<xs:schema");
+    const QString good = tree.write(QStringLiteral("share/vek/config/menus/1.xml"), menuFile("Good", 1));
+    tree.write(QStringLiteral("share/vek/config/menus/2.xml"),
+               "<menu id=\"Invalid\"><box><label/></box><box type=\"9\"/></menu>");
+
+    const Configuration configuration(tree.appDir());
+    QCOMPARE(linesStartingWith(environment.logLines(), QStringLiteral("ERROR: ")), errors);
+    QCOMPARE(idsOf(configuration.menus()), QStringList({QStringLiteral("Good"), QStringLiteral("Invalid")}));
+    QCOMPARE(configuration.menus().value(QStringLiteral("Invalid")).size(), 2);
+
+    // Validation alone, and the schema is looked for again for each file.
+    Configuration &mutableConfiguration = const_cast<Configuration &>(configuration);
+    QCOMPARE(mutableConfiguration.validateFile(good), goodIsValid);
+    QVERIFY(QFile::remove(tree.path(QStringLiteral("share/vek/common/schema.xsd")))
+            || !QFile::exists(tree.path(QStringLiteral("share/vek/common/schema.xsd"))));
+    QCOMPARE(mutableConfiguration.validateFile(good),
+             layout == QLatin1String("common") || layout == QLatin1String("broken"));
+}
+
+void TestConfiguration::malformedFileIsReportedAndSkipped()
+{
+    vektest::IsolatedEnvironment environment;
+    const Tree tree(environment);
+    QVERIFY(tree.copySchema(QStringLiteral("share/vek/common")));
+    tree.write(QStringLiteral("share/vek/config/menus/a.xml"), menuFile("Before", 1));
+    QByteArray broken = "<?xml version=\"1.0\"?>\n<menu id=\"Broken\">\n";
+    for (int line = 3; line <= 11; ++line)
+        broken += "  <box/>\n";
+    broken += " </b>\n</menu>\n"; // line 12: the end tag does not match
+    const QString brokenPath = tree.write(QStringLiteral("share/vek/config/menus/b.xml"), broken);
+    tree.write(QStringLiteral("share/vek/config/menus/c.xml"), menuFile("After", 1));
+
+    const Configuration configuration(tree.appDir());
+
+    const QStringList lines = environment.logLines();
+    const int error = lines.indexOf(QStringLiteral("ERROR: Fail during file loading : ") + brokenPath);
+    QVERIFY2(error >= 0, qPrintable(lines.join(QLatin1Char('\n'))));
+    QCOMPARE(lines.value(error + 1), QStringLiteral("Cause Opening and ending tag mismatch. at line = 12 - column = 5"));
+    QVERIFY(lines.contains(QStringLiteral("ERROR: xml file not valid")));
+    QCOMPARE(idsOf(configuration.menus()), QStringList({QStringLiteral("After"), QStringLiteral("Before")}));
+    // No "Loading succeeded" and no id line for the broken file.
+    QCOMPARE(lines.count(QStringLiteral("INFO: Loading succeeded")), 2);
+    QVERIFY(!lines.contains(QStringLiteral("INFO: menu Id: Broken")));
+}
+
+// One file in menus/ -> the id line and what is stored.
+void TestConfiguration::rootElements_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QString>("idLine");
+    QTest::addColumn<QStringList>("menus");
+    QTest::addColumn<QStringList>("programs");
+    QTest::addColumn<int>("boxes");
+
+    QTest::newRow("menu Home with three boxes") << menuFile("Home", 3) << "INFO: menu Id: Home"
+                                                << QStringList{"Home"} << QStringList{} << 3;
+    QTest::newRow("boxes file in the menus folder") << menuFile("editor", 2, "boxes") << "INFO: boxes Id: editor"
+                                                    << QStringList{} << QStringList{"editor"} << 2;
+    QTest::newRow("boxes without box elements") << menuFile("editor", 0, "boxes") << "INFO: boxes Id: editor"
+                                                << QStringList{} << QStringList{} << 0;
+    QTest::newRow("menu without id") << QByteArray("<menu><box/></menu>") << "INFO: menu Id: " << QStringList{""}
+                                     << QStringList{} << 1;
+    QTest::newRow("other children are ignored")
+        << QByteArray("<menu id=\"M\"><item/><box/>text<!-- c --><children><box/></children><box/></menu>")
+        << "INFO: menu Id: M" << QStringList{"M"} << QStringList{} << 2;
+    QTest::newRow("only other children") << QByteArray("<menu id=\"M\"><item/></menu>") << "INFO: menu Id: M"
+                                         << QStringList{} << QStringList{} << 0;
+    QTest::newRow("other root") << QByteArray("<config id=\"X\"><box/></config>") << "" << QStringList{}
+                                << QStringList{} << 0;
+    QTest::newRow("root names are case-sensitive") << QByteArray("<Menu id=\"X\"><box/></Menu>") << ""
+                                                   << QStringList{} << QStringList{} << 0;
+}
+
+void TestConfiguration::rootElements()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(QString, idLine);
+    QFETCH(QStringList, menus);
+    QFETCH(QStringList, programs);
+    QFETCH(int, boxes);
+
+    vektest::IsolatedEnvironment environment;
+    const Tree tree(environment);
+    QVERIFY(tree.copySchema(QStringLiteral("share/vek/common")));
+    tree.write(QStringLiteral("share/vek/config/menus/file.xml"), xml);
+
+    const Configuration configuration(tree.appDir());
+    const QStringList lines = environment.logLines();
+    const int loaded = lines.indexOf(QStringLiteral("INFO: Loading succeeded"));
+    QVERIFY(loaded >= 0);
+    if (idLine.isEmpty())
+        QCOMPARE(lines.value(loaded + 1), QStringLiteral("INFO: Tentative de chargement des fichiers xml pour les programmes"));
+    else
+        QCOMPARE(lines.value(loaded + 1), idLine);
+    QCOMPARE(idsOf(configuration.menus()), menus);
+    QCOMPARE(idsOf(configuration.programs()), programs);
+    int stored = 0;
+    for (const QList<Box *> &list : configuration.menus())
+        stored += list.size();
+    for (const QList<Box *> &list : configuration.programs())
+        stored += list.size();
+    QCOMPARE(stored, boxes);
+    for (const QList<Box *> &list : configuration.menus())
+        for (const Box *box : list)
+            QVERIFY(!box->parent());
+}
+
+void TestConfiguration::mapsAreChosenByRootAndLaterFilesReplace()
+{
+    vektest::IsolatedEnvironment environment;
+    const Tree tree(environment);
+    QVERIFY(tree.copySchema(QStringLiteral("share/vek/common")));
+    auto withActions = [](const QByteArray &root, const QByteArray &id, int count) {
+        QByteArray xml = "<" + root + " id=\"" + id + "\">";
+        for (int i = 0; i < count; ++i)
+            xml += "<box><action id=\"Quit\"/><children><box><action id=\"Quit\"/></box></children></box>";
+        return xml + "</" + root + ">";
+    };
+    tree.write(QStringLiteral("share/vek/config/menus/1.xml"), withActions("menu", "Same", 1));
+    tree.write(QStringLiteral("share/vek/config/menus/2.xml"), withActions("boxes", "Same", 2));
+    tree.write(QStringLiteral("share/vek/config/menus/3.xml"), withActions("menu", "Home", 3));
+    // A menu file among the program boxes still goes to the menus and replaces Home.
+    tree.write(QStringLiteral("share/vek/config/boxes/1.xml"), withActions("menu", "Home", 4));
+
+    s_liveActions = 0;
+    {
+        const Configuration configuration(tree.appDir());
+        QCOMPARE(configuration.menus().value(QStringLiteral("Same")).size(), 1);
+        QCOMPARE(configuration.programs().value(QStringLiteral("Same")).size(), 2);
+        QCOMPARE(configuration.menus().value(QStringLiteral("Home")).size(), 4);
+        QCOMPARE(configuration.menus().value(QStringLiteral("Home")).first()->children().size(), 1);
+        // The three replaced Home boxes are gone with their actions: (1 + 2 + 4) boxes, two actions each.
+        QCOMPARE(s_liveActions, 14);
+    }
+    QCOMPARE(s_liveActions, 0);
+}
+
+void TestConfiguration::hostileFiles()
+{
+    vektest::IsolatedEnvironment environment;
+    const Tree tree(environment);
+    QVERIFY(tree.copySchema(QStringLiteral("share/vek/common")));
+
+    // Reading this file would add two boxes and a text.
+    const QString secret = tree.write(QStringLiteral("secret.xml"),
+                                      "<box type=\"2\"><style text=\"TOPSECRET\"/></box><box/>");
+    const QByteArray secretUrl = QUrl::fromLocalFile(secret).toEncoded();
+    tree.write(QStringLiteral("share/vek/config/menus/xxe.xml"),
+               "<?xml version=\"1.0\"?>\n<!DOCTYPE menu [<!ENTITY xxe SYSTEM \"" + secretUrl
+                   + "\">]>\n<menu id=\"Xxe\">&xxe;<box/></menu>\n");
+    tree.write(QStringLiteral("share/vek/config/menus/dtd.xml"),
+               "<?xml version=\"1.0\"?>\n<!DOCTYPE menu SYSTEM \"" + secretUrl
+                   + "\">\n<menu id=\"Dtd\"><box/></menu>\n");
+
+    // Ten thousand references to a 3,800-character entity: 38 million characters.
+    QByteArray bomb = "<?xml version=\"1.0\"?>\n<!DOCTYPE menu [\n<!ENTITY a \"" + QByteArray(100, 'a')
+        + "\">\n<!ENTITY b \"" + QByteArray("&a;").repeated(38) + "\">\n]>\n<menu id=\"Bomb\"><box>"
+        + QByteArray("&b;").repeated(10000) + "</box></menu>\n";
+    tree.write(QStringLiteral("share/vek/config/menus/bomb.xml"), bomb);
+
+    // Nested far deeper than any menu.
+    const int depth = 20000;
+    QByteArray deep = "<menu id=\"Deep\"><box>";
+    deep += QByteArray("<children><box>").repeated(depth);
+    deep += QByteArray("</box></children>").repeated(depth);
+    deep += "</box></menu>";
+    tree.write(QStringLiteral("share/vek/config/menus/deep.xml"), deep);
+
+    const Configuration configuration(tree.appDir());
+    const QStringList lines = environment.logLines();
+    QCOMPARE(configuration.menus().value(QStringLiteral("Xxe")).size(), 1);
+    QCOMPARE(configuration.menus().value(QStringLiteral("Dtd")).size(), 1);
+    QVERIFY(!configuration.menus().contains(QStringLiteral("Bomb")));
+    QVERIFY(!configuration.menus().contains(QStringLiteral("Deep")));
+    QVERIFY(!lines.join(QLatin1Char('\n')).contains(QLatin1String("TOPSECRET")));
+    QCOMPARE(linesStartingWith(lines, QStringLiteral("Cause Document expands to more than %1 characters at line = 6")
+                                          .arg(SafeXmlReader::kMaxExpandedCharacters))
+                 .size(),
+             1);
+    QCOMPARE(linesStartingWith(lines, QStringLiteral("Cause Elements nest deeper than 256 levels")).size(), 1);
+}
+
+void TestConfiguration::menuItems()
+{
+    vektest::IsolatedEnvironment environment;
+    const Tree tree(environment);
+    QVERIFY(tree.copySchema(QStringLiteral("share/vek/common")));
+    tree.write(QStringLiteral("share/vek/config/menus/home.xml"),
+               "<menu id=\"Home\"><box type=\"2\"/><box type=\"7\"/><box type=\"1\"/></menu>");
+    const Configuration configuration(tree.appDir());
+    const QList<Box *> &boxes = configuration.menus().value(QStringLiteral("Home"));
+    QCOMPARE(boxes.size(), 3);
+
+    environment.clearLog();
+    QList<AbstractItem *> items{nullptr}; // the lists are appended to
+    configuration.menuItems(QStringLiteral("Home"), items);
+    QCOMPARE(environment.logLines().first(), QStringLiteral("INFO: Menu - id(Home) asked"));
+    QCOMPARE(items.size(), 4);
+    QVERIFY(!items[0]);
+    QCOMPARE(items[1]->box(), boxes[0]);
+    QVERIFY(!items[2]); // a type other than 0, 1 and 2 gives a null entry
+    QCOMPARE(items[3]->box(), boxes[2]);
+    qDeleteAll(items);
+    QCOMPARE(configuration.menus().value(QStringLiteral("Home")).size(), 3); // items do not own file boxes
+
+    environment.clearLog();
+    items.clear();
+    configuration.menuItems(QStringLiteral("home"), items);
+    QVERIFY(items.isEmpty());
+    QCOMPARE(linesStartingWith(environment.logLines(), QString()),
+             QStringList({QStringLiteral("INFO: Menu - id(home) asked"), QStringLiteral("WARNING: Unknown menu")}));
+}
+
+// Program name -> log lines and what the layer gets.
+void TestConfiguration::programItems_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<bool>("configured");
+
+    const QString found = QStringLiteral("INFO: Configuration found, schema loading");
+    const QString grid = QStringLiteral("WARNING: No configuration found for this program, loading the default schema");
+    QTest::newRow("configured program") << "editor" << QStringList{"INFO: Schema for 'editor' asked", found} << true;
+    QTest::newRow("name is lowered for the lookup, logged as given")
+        << "Editor" << QStringList{"INFO: Schema for 'Editor' asked", found} << true;
+    QTest::newRow("file ids are taken as written") << "Calc" << QStringList{"INFO: Schema for 'Calc' asked", grid}
+                                                   << false;
+    QTest::newRow("unknown program") << "my" << QStringList{"INFO: Schema for 'my' asked", grid} << false;
+}
+
+void TestConfiguration::programItems()
+{
+    QFETCH(QString, program);
+    QFETCH(QStringList, lines);
+    QFETCH(bool, configured);
+
+    vektest::IsolatedEnvironment environment;
+    QSettings().setValue(QStringLiteral("general/squareNumber"), 3);
+    const Tree tree(environment);
+    QVERIFY(tree.copySchema(QStringLiteral("share/vek/common")));
+    tree.write(QStringLiteral("share/vek/config/boxes/editor.xml"),
+               "<boxes id=\"editor\"><box x=\"1\"/><box x=\"2\"/></boxes>");
+    tree.write(QStringLiteral("share/vek/config/boxes/calc.xml"), "<boxes id=\"Calc\"><box/></boxes>");
+    const Configuration configuration(tree.appDir());
+
+    environment.clearLog();
+    ProgramContext context;
+    context.program = program;
+    context.region = QRect(QPoint(100, 50), QPoint(399, 349)); // 300 x 300
+    QList<AbstractItem *> items;
+    configuration.programItems(context, items);
+    QStringList logged = environment.logLines();
+    logged.removeAll(QStringLiteral("INFO: Demande d' instance de type: PopMenu")); // one per grid cell
+    QCOMPARE(logged, lines);
+    if (configured) {
+        const QList<Box *> &boxes = configuration.programs().value(QStringLiteral("editor"));
+        QCOMPARE(items.size(), 2);
+        QCOMPARE(items[0]->box(), boxes[0]);
+        QCOMPARE(items[1]->box(), boxes[1]);
+    } else {
+        // The grid of the program's region.
+        QCOMPARE(items.size(), 9);
+        QCOMPARE(items[0]->box()->type(), quint32(Box::GridCell));
+        QCOMPARE(items[0]->box()->rect(), QRect(QPoint(100, 50), QPoint(199, 149)));
+        QCOMPARE(items[8]->box()->rect(), QRect(QPoint(300, 250), QPoint(399, 349)));
+    }
+    qDeleteAll(items);
+}
+
+QTEST_MAIN(TestConfiguration)
+#include "tst_configuration.moc"

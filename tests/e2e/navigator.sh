@@ -1,0 +1,277 @@
+#!/usr/bin/env bash
+# The navigator on a real X server: tray icon and balloon, Start from the tray
+# menu, the overlay over the whole screen with the keyboard focus, arrow keys and
+# Return injected through XTest, Read hiding the overlay, Cancel, Stop, a second
+# Start, closing the overlay through the window manager, Quit.
+#
+# Needs DISPLAY (Xvfb + openbox + trayer, as scripts/test starts them), xdotool,
+# xwininfo and ImageMagick. Usage: navigator.sh <build dir>
+set -uo pipefail
+
+BUILD="${1:?build dir}"
+VEK="$BUILD/bin/vek"
+WORK="$(mktemp -d "${TMPDIR:-/tmp}/vek-e2e.XXXXXX")"
+LOG="$WORK/run/Vek.log"
+SHOTS="$WORK/shots"
+VEK_PID=""
+FOCUS="#aa0022"
+BLUR="#624768"
+
+fail() {
+    echo "FAIL: $*" >&2
+    echo "--- Vek.log ---" >&2
+    [ -f "$LOG" ] && tail -n 40 "$LOG" >&2
+    echo "--- kept: $WORK" >&2
+    exit 1
+}
+cleanup() {
+    if [ -n "$VEK_PID" ] && kill -0 "$VEK_PID" 2>/dev/null; then
+        kill "$VEK_PID" 2>/dev/null
+        wait "$VEK_PID" 2>/dev/null
+    fi
+}
+trap cleanup EXIT
+
+# wait_for <seconds> <description> <command...>: polls every 50 ms.
+wait_for() {
+    local limit="$1" what="$2"
+    shift 2
+    local deadline=$((SECONDS + limit))
+    until "$@"; do
+        [ "$SECONDS" -lt "$deadline" ] || fail "timed out waiting for: $what"
+        sleep 0.05
+    done
+}
+
+log_count() { grep -c -F -- "$1" "$LOG" 2>/dev/null || true; }
+log_has() { [ "$(log_count "$1")" -ge "${2:-1}" ]; }
+
+shot() {
+    mkdir -p "$SHOTS"
+    import -window root "$SHOTS/$1.png" 2>/dev/null || fail "screenshot $1"
+    echo "$SHOTS/$1.png"
+}
+# Bounding box "W H X Y" of the pixels of one colour in an image, or empty.
+colour_box() {
+    convert "$1" -alpha off -fill black +opaque "$2" -fill white -opaque "$2" -format '%@' info: 2>/dev/null |
+        sed -E 's/^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$/\1 \2 \3 \4/;t;s/.*//'
+}
+# The focus box of a fresh screenshot: "W H X Y"; empty when none is on screen.
+focus_box() {
+    local img
+    img="$(shot "focus-$(date +%s%N)")"
+    local box
+    box="$(colour_box "$img" "$FOCUS")"
+    # A one-pixel box means no focus colour (ImageMagick reports 1x1 for an empty trim).
+    case "$box" in "1 1 "*|"0 0 "*) box="";; esac
+    echo "$box"
+}
+
+# ---- start ------------------------------------------------------------------
+[ -n "${DISPLAY:-}" ] || fail "no DISPLAY"
+[ -x "$VEK" ] || fail "no program at $VEK"
+mkdir -p "$WORK/home/.config/Omba" "$WORK/run"
+export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config"
+unset QT_QPA_PLATFORM
+# Opaque boxes so the screenshots show the exact colours.
+cat >"$XDG_CONFIG_HOME/Omba/VEK.conf" <<CONF
+[general]
+language=en_US
+[color]
+focus=$FOCUS
+blur=$BLUR
+opacity=1
+text=#ffffff
+CONF
+
+(cd "$WORK/run" && exec "$VEK") >"$WORK/stderr.log" 2>&1 &
+VEK_PID=$!
+
+tray_icon() {
+    local trayer id
+    for trayer in $(xdotool search --classname '^trayer$' 2>/dev/null); do
+        id="$(xwininfo -tree -id "$trayer" 2>/dev/null | grep -i '"vek"' | head -n1 | awk '{print $1}')"
+        if [ -n "$id" ]; then
+            echo "$id"
+            return 0
+        fi
+    done
+    return 1
+}
+wait_for 20 "the tray icon inside trayer" tray_icon
+ICON="$(tray_icon)"
+echo "tray icon: $ICON"
+
+# The start-up balloon: a window of ours, mapped, that is not the icon.
+balloon_shown() {
+    local w
+    for w in $(xdotool search --onlyvisible --classname '^vek$' 2>/dev/null); do
+        [ "$(printf '0x%x' "$w")" != "$(printf '0x%x' "$ICON")" ] && return 0
+    done
+    return 1
+}
+wait_for 10 "the start-up balloon" balloon_shown
+echo "balloon shown"
+
+# tray_menu_choose <keys...>: opens the tray menu and picks an entry by keys.
+tray_menu_choose() {
+    local before
+    before="$(xdotool search --onlyvisible --classname '^vek$' 2>/dev/null | sort)"
+    xdotool mousemove --window "$ICON" 8 8 click 3
+    menu_open() {
+        local now
+        now="$(xdotool search --onlyvisible --classname '^vek$' 2>/dev/null | sort)"
+        [ -n "$(comm -13 <(echo "$before") <(echo "$now"))" ]
+    }
+    wait_for 10 "the tray menu" menu_open
+    sleep 0.2
+    xdotool key --delay 80 "$@"
+}
+
+# ---- Start ------------------------------------------------------------------
+tray_menu_choose Down Down Return
+wait_for 10 "navigation to start" log_has "Demarrage de la navigation."
+log_has "Initialisation du MainController." || fail "no initialisation logged"
+
+overlay_window() {
+    local w geometry
+    for w in $(xdotool search --onlyvisible --classname '^vek$' 2>/dev/null); do
+        geometry="$(xwininfo -id "$w" 2>/dev/null | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w"x"h}')"
+        if [ "$geometry" = "$SCREEN" ]; then
+            echo "$w"
+            return 0
+        fi
+    done
+    return 1
+}
+SCREEN="$(xdotool getdisplaygeometry | tr ' ' 'x')"
+wait_for 10 "a full-screen overlay ($SCREEN)" overlay_window
+OVERLAY="$(overlay_window)"
+overlay_focused() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$OVERLAY" ]; }
+wait_for 10 "the overlay to have the keyboard focus" overlay_focused
+has_focus_box() { [ -n "$(focus_box)" ]; }
+wait_for 10 "a focused entry on the overlay" has_focus_box
+
+read -r FW FH FX FY <<<"$(focus_box)"
+IMG="$(shot home)"
+read -r BW BH BX BY <<<"$(colour_box "$IMG" "$BLUR")"
+echo "focus ${FW}x${FH}+${FX}+${FY}, other entries ${BW}x${BH}+${BX}+${BY}"
+# The first entry is the top-left one of the menu.
+[ "$FX" -le "$BX" ] && [ "$FY" -le "$BY" ] || fail "the first entry is not focused"
+[ "$FW" -gt 100 ] && [ "$FH" -gt 60 ] || fail "focused entry too small: ${FW}x${FH}"
+
+# focus_moves_to <dx sign> <dy sign>: the focus box moved in that direction.
+moved() {
+    local w h x y
+    read -r w h x y <<<"$(focus_box)"
+    [ -n "$x" ] || return 1
+    case "$1" in
+        right) [ "$x" -gt "$FX" ] && [ "$y" -eq "$FY" ] ;;
+        left) [ "$x" -lt "$FX" ] && [ "$y" -eq "$FY" ] ;;
+        down) [ "$y" -gt "$FY" ] && [ "$x" -eq "$FX" ] ;;
+        up) [ "$y" -lt "$FY" ] && [ "$x" -eq "$FX" ] ;;
+        same) [ "$x" -eq "$FX" ] && [ "$y" -eq "$FY" ] ;;
+    esac
+}
+# step <key> <direction> <trace>
+step() {
+    local n
+    n="$(log_count "$3")"
+    xdotool key "$1"
+    wait_for 10 "the trace '$3' after $1" log_has "$3" $((n + 1))
+    wait_for 10 "the focus to move $2 after $1" moved "$2"
+    read -r FW FH FX FY <<<"$(focus_box)"
+    echo "$1: focus at +$FX+$FY"
+}
+
+# ---- arrows -----------------------------------------------------------------
+step Right right "MoveAction::exec 16777236"
+step Down down "MoveAction::exec 16777237"
+step Up up "MoveAction::exec 16777235"
+step Left left "MoveAction::exec 16777234"
+# Enter of the keypad does nothing.
+n_valid="$(log_count "ValidAction::exec")"
+xdotool key KP_Enter
+sleep 0.3
+[ "$(log_count "ValidAction::exec")" -eq "$n_valid" ] || fail "keypad Enter validated"
+
+# ---- Read: the overlay goes away for its time, then comes back -----------------
+step Right right "MoveAction::exec 16777236"
+step Right right "MoveAction::exec 16777236" # the third entry: Read (3 s)
+xdotool key Return
+wait_for 5 "ReadAction::exec" log_has "ReadAction::exec"
+no_overlay_on_screen() {
+    local img
+    img="$(shot "read-$(date +%s%N)")"
+    [ -z "$(colour_box "$img" "$FOCUS" | grep -v '^1 1 ')" ] && [ -z "$(colour_box "$img" "$BLUR" | grep -v '^1 1 ')" ]
+}
+wait_for 3 "the overlay to disappear while reading" no_overlay_on_screen
+echo "overlay hidden while reading"
+wait_for 10 "the overlay to come back after reading" has_focus_box
+wait_for 5 "the focus to come back to the overlay" overlay_focused
+
+# ---- Return opens the menu the entry names; Cancel pops it --------------------
+step Left left "MoveAction::exec 16777234" # second entry: "Pointer" opens "Event"
+n_pop="$(log_count "Menu - id(Event) asked")"
+xdotool key Return
+wait_for 10 "the Event menu" log_has "Menu - id(Event) asked" $((n_pop + 1))
+# Event has six entries: one at the bottom right, where Home has none.
+event_shown() {
+    local img box
+    img="$(shot "event-$(date +%s%N)")"
+    box="$(colour_box "$img" "$BLUR")"
+    read -r _ _ _ _ <<<"$box"
+    # the entries' lower right corner reaches the third column on the second row
+    [ -n "$box" ] && convert "$img" -format "%[pixel:p{$((BX + BW - 20)),$((BY + BH - 20))}]" info: |
+        grep -q -i -E 'srgb\(98,71,104\)|#624768'
+}
+wait_for 10 "six entries on screen" event_shown
+read -r FW FH FX FY <<<"$(focus_box)"
+step Down down "MoveAction::exec 16777237" # "Back" below "Zoom in"
+xdotool key Return
+wait_for 10 "CancelAction::exec" log_has "CancelAction::exec"
+home_shown() {
+    local img
+    img="$(shot "home-$(date +%s%N)")"
+    ! convert "$img" -format "%[pixel:p{$((BX + BW - 20)),$((BY + BH - 20))}]" info: |
+        grep -q -i -E 'srgb\(98,71,104\)|#624768'
+}
+wait_for 10 "Home again (no entry at the bottom right)" home_shown
+echo "Event opened and cancelled"
+
+# ---- Stop, Start again --------------------------------------------------------
+tray_menu_choose Down Down Return
+wait_for 10 "navigation to stop" log_has "Stoppage de la navigation."
+overlay_gone() { ! overlay_window >/dev/null; }
+wait_for 10 "the overlay to be hidden" overlay_gone
+tray_menu_choose Down Down Return
+wait_for 10 "the second start" log_has "Demarrage de la navigation." 2
+wait_for 10 "the overlay again" overlay_window
+[ "$(log_count "Initialisation du MainController.")" -eq 1 ] || fail "initialised twice"
+OVERLAY="$(overlay_window)"
+wait_for 10 "the overlay to have the keyboard focus again" overlay_focused
+wait_for 10 "the same scene again" has_focus_box
+
+# ---- closing through the window manager --------------------------------------
+n_stop="$(log_count "Stoppage de la navigation.")"
+xdotool key alt+F4
+wait_for 10 "the close to stop navigation" log_has "Stoppage de la navigation." $((n_stop + 1))
+wait_for 10 "the overlay to be gone after the close" overlay_gone
+# The entry reads "Start" again: choosing it starts navigation.
+tray_menu_choose Down Down Return
+wait_for 10 "a start after the close" log_has "Demarrage de la navigation." 3
+wait_for 10 "the overlay after the close" overlay_window
+
+# ---- Quit ---------------------------------------------------------------------
+tray_menu_choose Up Return
+deadline=$((SECONDS + 15))
+while kill -0 "$VEK_PID" 2>/dev/null; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "VEK did not quit"
+    sleep 0.05
+done
+wait "$VEK_PID"
+status=$?
+VEK_PID=""
+[ "$status" -eq 0 ] || fail "exit code $status"
+echo "PASS"
+rm -rf "$WORK"

@@ -1,0 +1,284 @@
+// Program layers: focus moves that leave a row, the navigation action, the type
+// taken from the items, and the program launched for the layer.
+
+#include "actions/closeaction.h"
+#include "actions/popmenuaction.h"
+#include "configuration/box.h"
+#include "navigation/layer.h"
+#include "navigationfixtures.h"
+#include "testsupport.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QProcess>
+#include <QTest>
+
+#include <cerrno>
+#include <csignal>
+
+namespace {
+
+ProgramContext contextFor(const QString &program, const QRect &region)
+{
+    ProgramContext context;
+    context.program = program;
+    context.windowHandle = 42;
+    context.region = region;
+    return context;
+}
+
+QList<AbstractItem *> gridItems(const QList<QRect> &rects)
+{
+    QList<AbstractItem *> items;
+    for (const QRect &r : rects)
+        items << createItem(new Box(0, r));
+    return items;
+}
+
+// Records the close actions a layer emits.
+struct CloseRecorder
+{
+    QList<AbstractScene *> scenes;
+    int others = 0;
+
+    void connectTo(Layer *layer, QObject *context, std::function<void(Layer *)> then = {})
+    {
+        QObject::connect(layer, &Layer::actionEmitted, context, [this, layer, then](IAction &action) {
+            if (auto *close = dynamic_cast<CloseAction *>(&action))
+                scenes << close->scene();
+            else
+                ++others;
+            if (then)
+                then(layer);
+        });
+    }
+};
+
+} // namespace
+
+class LayerTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void gridMoves_data();
+    void gridMoves();
+    void singleItemAlwaysLeavesTheRow();
+    void regionHeightBoundsTheColumn_data();
+    void regionHeightBoundsTheColumn();
+    void initializeSetsTypeAndNavigationAction();
+    void layerWithoutFocusIgnoresKeys();
+    void programEndEmitsCloseForTheLayer_data();
+    void programEndEmitsCloseForTheLayer();
+    void layerDestroyedByItsOwnClose_data();
+    void layerDestroyedByItsOwnClose();
+    void destructionTerminatesRunningProgram();
+};
+
+void LayerTest::gridMoves_data()
+{
+    navtest::gridMoveTable();
+}
+
+void LayerTest::gridMoves()
+{
+    QFETCH(int, start);
+    QFETCH(int, key);
+    QFETCH(int, expected);
+    QFETCH(bool, leavesRow);
+    vektest::IsolatedEnvironment env;
+    Layer layer(contextFor(QStringLiteral("grid"), QRect(0, 0, 300, 300)), nullptr);
+    layer.initialize(gridItems(navtest::grid3x3()));
+    QVERIFY(layer.navigationAction());
+    layer.giveFocus(layer.itemList().at(start));
+
+    IAction *result = layer.handleKey(key);
+    QCOMPARE(navtest::focusedIndex(layer), expected);
+    QCOMPARE(result, leavesRow ? static_cast<IAction *>(layer.navigationAction()) : nullptr);
+}
+
+void LayerTest::singleItemAlwaysLeavesTheRow()
+{
+    vektest::IsolatedEnvironment env;
+    Layer layer(contextFor(QStringLiteral("one"), QRect(0, 0, 640, 480)), nullptr);
+    layer.initialize(gridItems({ QRect(0, 0, 640, 480) }));
+    AbstractItem *only = layer.focusedItem();
+    QVERIFY(only);
+    IAction *navigation = layer.navigationAction();
+
+    QCOMPARE(layer.handleKey(Qt::Key_Left), navigation);
+    QCOMPARE(layer.handleKey(Qt::Key_Right), navigation);
+    QCOMPARE(layer.handleKey(Qt::Key_Up), nullptr);
+    QCOMPARE(layer.handleKey(Qt::Key_Down), nullptr);
+    QCOMPARE(layer.handleKey(Qt::Key_Return), nullptr);
+    QCOMPARE(layer.focusedItem(), only);
+}
+
+void LayerTest::regionHeightBoundsTheColumn_data()
+{
+    QTest::addColumn<int>("regionHeight");
+    QTest::addColumn<int>("expected");
+
+    // The column searched reaches down to the item's top plus the region height.
+    QTest::newRow("lower box within reach") << 300 << 1;
+    QTest::newRow("lower box out of reach") << 100 << 0;
+}
+
+void LayerTest::regionHeightBoundsTheColumn()
+{
+    QFETCH(int, regionHeight);
+    QFETCH(int, expected);
+    vektest::IsolatedEnvironment env;
+    navtest::BoxStore store;
+    Layer layer(contextFor(QStringLiteral("boxes"), QRect(0, 0, 500, regionHeight)), nullptr);
+    layer.initialize(navtest::itemsFor(store, 1, { QRect(0, 0, 100, 100), QRect(0, 150, 100, 100) }));
+    QCOMPARE(layer.handleKey(Qt::Key_Down), nullptr);
+    QCOMPARE(navtest::focusedIndex(layer), expected);
+}
+
+void LayerTest::initializeSetsTypeAndNavigationAction()
+{
+    vektest::IsolatedEnvironment env;
+    navtest::BoxStore store;
+    const ProgramContext context
+        = contextFor(QStringLiteral("editor"), QRect(QPoint(10, 20), QPoint(809, 619)));
+    Layer layer(context, nullptr);
+    QVERIFY(layer.hasName(QStringLiteral("editor")));
+    QCOMPARE(layer.region(), context.region);
+    QCOMPARE(layer.context().windowHandle, WId(42));
+    QCOMPARE(layer.type(), int(AbstractScene::GridLayer));
+
+    // An empty list changes neither the type nor the navigation action.
+    layer.initialize({});
+    QVERIFY(!layer.navigationAction());
+    QVERIFY(env.logContains(QStringLiteral("INFO: AbstractScene::initialize - 0 items a ajoute a la scene")));
+
+    // The first real entry decides the type, even after a null one.
+    layer.initialize({ nullptr, createItem(store.add(1, QRect(0, 0, 50, 50))) });
+    QCOMPARE(layer.type(), int(AbstractScene::CustomLayer));
+    PopMenuAction *navigation = layer.navigationAction();
+    QVERIFY(navigation);
+    QCOMPARE(navigation->menuId(), QStringLiteral("Navigation"));
+    QCOMPARE(layer.handleKey(Qt::Key_Return), nullptr);
+
+    layer.initialize(gridItems({ QRect(0, 0, 50, 50), QRect(50, 0, 50, 50) }));
+    QCOMPARE(layer.type(), int(AbstractScene::GridLayer));
+    QCOMPARE(layer.navigationAction(), navigation);
+
+    layer.initialize({});
+    QCOMPARE(layer.type(), int(AbstractScene::GridLayer));
+    QCOMPARE(layer.navigationAction(), navigation);
+}
+
+void LayerTest::layerWithoutFocusIgnoresKeys()
+{
+    vektest::IsolatedEnvironment env;
+    Layer layer(contextFor(QStringLiteral("empty"), QRect(0, 0, 100, 100)), nullptr);
+    layer.initialize({ nullptr });
+    QVERIFY(layer.navigationAction());
+    for (int key : { Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down, Qt::Key_Return })
+        QCOMPARE(layer.handleKey(key), nullptr);
+    QVERIFY(!layer.focusedItem());
+}
+
+void LayerTest::programEndEmitsCloseForTheLayer_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("arguments");
+
+    QTest::newRow("program exits") << "/bin/sh" << QStringList { "-c", "exit 3" };
+    QTest::newRow("program fails to start") << "/nonexistent/vek-program" << QStringList {};
+}
+
+void LayerTest::programEndEmitsCloseForTheLayer()
+{
+    QFETCH(QString, program);
+    QFETCH(QStringList, arguments);
+    vektest::IsolatedEnvironment env;
+    Layer layer(contextFor(QStringLiteral("sh"), QRect(0, 0, 100, 100)), nullptr);
+    layer.initialize(gridItems({ QRect(0, 0, 100, 100) }));
+    CloseRecorder recorder;
+    recorder.connectTo(&layer, this);
+
+    auto *process = new QProcess;
+    layer.attachProcess(process);
+    QCOMPARE(layer.process(), process);
+    QCOMPARE(process->parent(), &layer);
+    process->start(program, arguments);
+
+    QTRY_COMPARE(recorder.scenes.size(), 1);
+    QCOMPARE(recorder.scenes.first(), &layer);
+    QCOMPARE(recorder.others, 0);
+    QTest::qWait(50);
+    QCOMPARE(recorder.scenes.size(), 1);
+}
+
+void LayerTest::layerDestroyedByItsOwnClose_data()
+{
+    QTest::addColumn<bool>("deferred");
+    QTest::newRow("deleted through the event loop") << true;
+    QTest::newRow("deleted inside the emission") << false;
+}
+
+void LayerTest::layerDestroyedByItsOwnClose()
+{
+    QFETCH(bool, deferred);
+    vektest::IsolatedEnvironment env;
+    QPointer<Layer> layer = new Layer(contextFor(QStringLiteral("true"), QRect(0, 0, 100, 100)), nullptr);
+    layer->initialize(gridItems({ QRect(0, 0, 100, 100) }));
+    QPointer<QProcess> process = new QProcess;
+    bool processOutlivedTheLayer = false;
+    CloseRecorder recorder;
+    recorder.connectTo(layer, this, [deferred, &process, &processOutlivedTheLayer](Layer *closing) {
+        if (deferred) {
+            closing->deleteLater();
+        } else {
+            delete closing;
+            // Still delivering its signal: it must not be gone yet.
+            processOutlivedTheLayer = !process.isNull();
+        }
+    });
+
+    layer->attachProcess(process);
+    process->start(QStringLiteral("/bin/true"), {});
+
+    QTRY_VERIFY(!layer);
+    QTRY_VERIFY(!process);
+    QCOMPARE(recorder.scenes.size(), 1);
+    if (!deferred)
+        QVERIFY(processOutlivedTheLayer);
+}
+
+void LayerTest::destructionTerminatesRunningProgram()
+{
+    vektest::IsolatedEnvironment env;
+    auto *layer = new Layer(contextFor(QStringLiteral("sleep"), QRect(0, 0, 100, 100)), nullptr);
+    CloseRecorder recorder;
+    recorder.connectTo(layer, this);
+
+    auto *process = new QProcess;
+    process->start(QStringLiteral("sleep"), { QStringLiteral("60") });
+    QVERIFY(process->waitForStarted());
+    const qint64 pid = process->processId();
+    QVERIFY(pid > 0);
+    layer->attachProcess(process);
+
+    int exitStatus = -1;
+    connect(process, &QProcess::finished, this,
+        [&exitStatus](int, QProcess::ExitStatus status) { exitStatus = int(status); });
+
+    QElapsedTimer timer;
+    timer.start();
+    delete layer;
+    qInfo("layer with a running program destroyed in %lld ms", timer.elapsed());
+
+    // Terminated (not killed after the 30 s wait) and reaped; no close action
+    // comes from a layer that is being destroyed.
+    QCOMPARE(exitStatus, int(QProcess::CrashExit));
+    QCOMPARE(::kill(pid_t(pid), 0), -1);
+    QCOMPARE(errno, ESRCH);
+    QCOMPARE(recorder.scenes.size(), 0);
+}
+
+QTEST_MAIN(LayerTest)
+#include "tst_layer.moc"

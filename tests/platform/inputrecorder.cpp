@@ -1,0 +1,139 @@
+// A window that records what the desktop sends it, one line per event on the
+// standard output, for the tests that inject input from outside:
+//   ready 0x<window id>            the window is on the screen
+//   focus in | focus out           keyboard focus changes
+//   down <button> <x> <y>          a button press (a double-click's second press too)
+//   up <button> <x> <y>            a button release; x, y are global coordinates
+//   key qt=0x.. text=<hex> mods=0x..     a key press (text as hex UTF-8 bytes)
+//   keyup qt=0x.. text=<hex> mods=0x..   a key release
+// Options: --rect x,y,w,h (default: the whole primary screen),
+//          --quit-after=<ms> (exit with status 0 after that time),
+//          --out=<file> (append the lines to that file as well).
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QTextStream>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+#include <cstdio>
+
+namespace {
+
+QFile *s_out = nullptr;
+
+void emitLine(const QString &line)
+{
+    const QByteArray bytes = line.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
+    if (s_out) {
+        s_out->write(bytes);
+        s_out->flush();
+    }
+}
+
+QString buttonName(Qt::MouseButton button)
+{
+    switch (button) {
+    case Qt::LeftButton:
+        return QStringLiteral("left");
+    case Qt::MiddleButton:
+        return QStringLiteral("middle");
+    case Qt::RightButton:
+        return QStringLiteral("right");
+    default:
+        return QStringLiteral("button%1").arg(int(button));
+    }
+}
+
+class Recorder : public QWidget
+{
+public:
+    Recorder()
+    {
+        setWindowTitle(QStringLiteral("inputrecorder"));
+        setFocusPolicy(Qt::StrongFocus);
+        setAutoFillBackground(true);
+        QPalette p = palette();
+        p.setColor(QPalette::Window, QColor(40, 90, 140));
+        setPalette(p);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override { button(QStringLiteral("down"), event); }
+    void mouseDoubleClickEvent(QMouseEvent *event) override { button(QStringLiteral("down"), event); }
+    void mouseReleaseEvent(QMouseEvent *event) override { button(QStringLiteral("up"), event); }
+    void keyPressEvent(QKeyEvent *event) override { key(QStringLiteral("key"), event); }
+    void keyReleaseEvent(QKeyEvent *event) override { key(QStringLiteral("keyup"), event); }
+    void focusInEvent(QFocusEvent *) override { emitLine(QStringLiteral("focus in")); }
+    void focusOutEvent(QFocusEvent *) override { emitLine(QStringLiteral("focus out")); }
+    // Tab and Backtab are keys like the others here.
+    bool focusNextPrevChild(bool) override { return false; }
+
+private:
+    static void button(const QString &what, QMouseEvent *event)
+    {
+        const QPoint global = event->globalPosition().toPoint();
+        emitLine(QStringLiteral("%1 %2 %3 %4").arg(what, buttonName(event->button())).arg(global.x()).arg(global.y()));
+    }
+    static void key(const QString &what, QKeyEvent *event)
+    {
+        if (event->isAutoRepeat())
+            return;
+        emitLine(QStringLiteral("%1 qt=0x%2 text=%3 mods=0x%4")
+                     .arg(what)
+                     .arg(event->key(), 0, 16)
+                     .arg(QString::fromLatin1(event->text().toUtf8().toHex()))
+                     .arg(int(event->modifiers()), 0, 16));
+    }
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QCommandLineParser parser;
+    QCommandLineOption geometryOption(QStringLiteral("rect"), QStringLiteral("Window rectangle x,y,w,h."),
+                                      QStringLiteral("x,y,w,h"));
+    QCommandLineOption quitOption(QStringLiteral("quit-after"), QStringLiteral("Exit after this many ms."),
+                                  QStringLiteral("ms"));
+    QCommandLineOption outOption(QStringLiteral("out"), QStringLiteral("Also append the lines to this file."),
+                                 QStringLiteral("file"));
+    parser.addOptions({ geometryOption, quitOption, outOption });
+    parser.process(app);
+    QFile out(parser.value(outOption));
+    if (parser.isSet(outOption) && out.open(QIODevice::WriteOnly | QIODevice::Append))
+        s_out = &out;
+
+    Recorder window;
+    window.setWindowFlag(Qt::FramelessWindowHint);
+    QRect geometry = QGuiApplication::primaryScreen()->geometry();
+    if (parser.isSet(geometryOption)) {
+        const QStringList parts = parser.value(geometryOption).split(QLatin1Char(','));
+        if (parts.size() == 4)
+            geometry = QRect(parts[0].toInt(), parts[1].toInt(), parts[2].toInt(), parts[3].toInt());
+    }
+    window.setGeometry(geometry);
+    window.show();
+    window.activateWindow();
+
+    // "ready" once the window is exposed on the screen.
+    QTimer readyPoll;
+    QObject::connect(&readyPoll, &QTimer::timeout, [&]() {
+        if (window.windowHandle() && window.windowHandle()->isExposed()) {
+            readyPoll.stop();
+            emitLine(QStringLiteral("ready 0x%1").arg(window.winId(), 0, 16));
+        }
+    });
+    readyPoll.start(10);
+
+    if (parser.isSet(quitOption))
+        QTimer::singleShot(parser.value(quitOption).toInt(), &app, &QCoreApplication::quit);
+    return app.exec();
+}

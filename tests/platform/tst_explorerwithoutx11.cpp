@@ -1,0 +1,47 @@
+#include "platform/icommunicationgraphicalserver.h"
+#include "testsupport.h"
+
+#include <QtTest>
+
+// Without an X11 display (here Qt's offscreen platform) the injector still
+// exists, and every operation says in the log that nothing was done.
+class TestExplorerWithoutX11 : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void everyCallFailsWithALogLine()
+    {
+        vektest::IsolatedEnvironment env;
+        auto explorer = ICommunicationGraphicalServer::create();
+        QVERIFY(explorer);
+        QVERIFY(env.logContains(QStringLiteral(
+            "WARNING: X11Explorer: the program does not run on X11 (Qt platform 'offscreen'); desktop input "
+            "injection is off")));
+
+        ProgramContext context;
+        context.windowHandle = 0x1234;
+        env.clearLog();
+        QVERIFY(!explorer->saveFocus(context));
+        QCOMPARE(context.windowHandle, WId(0x1234)); // untouched
+        QVERIFY(!explorer->restoreFocus(context, context));
+        for (int type = 1; type <= 4; ++type)
+            QVERIFY(!explorer->click(type));
+        QVERIFY(!explorer->pressKey(0x41));
+        QVERIFY(!explorer->sync());
+        QVERIFY(!explorer->waitUntilHidden(0x1234, 10));
+
+        const QStringList expected = {
+            "saveFocus", "restoreFocus", "click", "click", "click", "click", "pressKey", "sync", "waitUntilHidden",
+        };
+        const QStringList lines = env.logLines();
+        QCOMPARE(lines.size(), expected.size());
+        for (int i = 0; i < lines.size(); ++i)
+            QCOMPARE(lines[i], QStringLiteral("WARNING: X11Explorer: %1 not done: the program does not run on X11 "
+                                              "(Qt platform 'offscreen')")
+                                   .arg(expected[i]));
+    }
+};
+
+QTEST_MAIN(TestExplorerWithoutX11)
+#include "tst_explorerwithoutx11.moc"

@@ -1,0 +1,340 @@
+#include "platform/icommunicationgraphicalserver.h"
+#include "testsupport.h"
+
+#include <QCursor>
+#include <QProcess>
+#include <QWidget>
+#include <QtTest>
+
+#include <memory>
+
+// The X11 injector against a separate recorder process (tests/bin/inputrecorder):
+// what the recorder reports is what any desktop program would have received.
+class TestX11Explorer : public QObject
+{
+    Q_OBJECT
+
+private:
+    vektest::IsolatedEnvironment *env = nullptr;
+    std::unique_ptr<ICommunicationGraphicalServer> explorer;
+    QProcess recorder;
+    WId recorderWindow = 0;
+    const QRect recorderRect = QRect(100, 150, 500, 400);
+    QStringList pending;
+
+    // The recorder's next lines, waiting up to timeoutMs for count of them.
+    QStringList takeLines(int count, int timeoutMs = 3000)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        for (;;) {
+            while (recorder.canReadLine())
+                pending << QString::fromUtf8(recorder.readLine()).trimmed();
+            if (pending.size() >= count || clock.elapsed() >= timeoutMs)
+                break;
+            recorder.waitForReadyRead(20);
+        }
+        QStringList lines = pending.mid(0, count);
+        pending = pending.mid(lines.size());
+        return lines;
+    }
+    // Everything the recorder said during the next quietMs.
+    QStringList linesWithin(int quietMs)
+    {
+        QTest::qWait(quietMs);
+        return takeLines(1000, 0);
+    }
+    // Only the key and button lines (focus changes may come in between).
+    static QStringList inputOnly(const QStringList &lines)
+    {
+        QStringList out;
+        for (const QString &line : lines)
+            if (!line.startsWith(QLatin1String("focus")))
+                out << line;
+        return out;
+    }
+    QStringList takeInput(int count)
+    {
+        QStringList lines;
+        QElapsedTimer clock;
+        clock.start();
+        while (lines.size() < count && clock.elapsed() < 3000)
+            lines << inputOnly(takeLines(1, 100));
+        return lines;
+    }
+    ProgramContext recorderContext() const
+    {
+        ProgramContext context;
+        context.windowHandle = recorderWindow;
+        return context;
+    }
+    void focusRecorder()
+    {
+        explorer->restoreFocus(ProgramContext(), recorderContext());
+        ProgramContext now;
+        QTRY_VERIFY(explorer->saveFocus(now) && now.windowHandle == recorderWindow);
+        QTest::qWait(50);
+        takeLines(1000, 0);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        env = new vektest::IsolatedEnvironment;
+        explorer = ICommunicationGraphicalServer::create();
+        QVERIFY(env->logContains(QStringLiteral("X11Explorer: input injection through XTest on display")));
+        recorder.setProgram(vektest::buildDir() + QStringLiteral("/tests/bin/inputrecorder"));
+        recorder.setArguments({ QStringLiteral("--rect"),
+                                QStringLiteral("%1,%2,%3,%4")
+                                    .arg(recorderRect.x())
+                                    .arg(recorderRect.y())
+                                    .arg(recorderRect.width())
+                                    .arg(recorderRect.height()) });
+        recorder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        recorder.start();
+        QVERIFY2(recorder.waitForStarted(), qPrintable(recorder.errorString()));
+        QString ready;
+        for (const QString &line : takeLines(3, 10000))
+            if (line.startsWith(QLatin1String("ready ")))
+                ready = line;
+        QVERIFY2(!ready.isEmpty(), "the recorder did not report its window");
+        bool ok = false;
+        recorderWindow = ready.mid(6).toULongLong(&ok, 16);
+        QVERIFY(ok && recorderWindow != 0);
+    }
+    void cleanupTestCase()
+    {
+        recorder.kill();
+        recorder.waitForFinished();
+        explorer.reset();
+        delete env;
+    }
+
+    void clickTypes_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QStringList>("events");
+        QTest::newRow("1 left") << 1 << QStringList { "down left", "up left" };
+        QTest::newRow("2 middle") << 2 << QStringList { "down middle", "up middle" };
+        QTest::newRow("3 right") << 3 << QStringList { "down right", "up right" };
+        QTest::newRow("4 double left") << 4 << QStringList { "down left", "up left", "down left", "up left" };
+    }
+    void clickTypes()
+    {
+        QFETCH(int, type);
+        QFETCH(QStringList, events);
+        // A different place for each row, so that no two rows make a double click.
+        const QPoint at = recorderRect.topLeft() + QPoint(40 + 60 * type, 30 + 45 * type);
+        QCursor::setPos(at);
+        QGuiApplication::sync();
+        takeLines(1000, 0);
+
+        QVERIFY(explorer->click(type));
+        QStringList expected;
+        for (const QString &event : std::as_const(events))
+            expected << QStringLiteral("%1 %2 %3").arg(event).arg(at.x()).arg(at.y());
+        QCOMPARE(takeInput(expected.size()), expected);
+        QCOMPARE(inputOnly(linesWithin(300)), QStringList()); // nothing more
+    }
+
+    void unknownClickTypesClickNothing_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::newRow("0") << 0;
+        QTest::newRow("5") << 5;
+        QTest::newRow("-1") << -1;
+    }
+    void unknownClickTypesClickNothing()
+    {
+        QFETCH(int, type);
+        QCursor::setPos(recorderRect.center());
+        QGuiApplication::sync();
+        takeLines(1000, 0);
+        env->clearLog();
+        QVERIFY(!explorer->click(type));
+        QVERIFY(env->logContains(QStringLiteral("click: unknown click type %1, no click made").arg(type)));
+        QCOMPARE(inputOnly(linesWithin(300)), QStringList());
+    }
+
+    void keys_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("qtKey");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("keypad");
+        QTest::newRow("A: letter key, no shift") << 0x41 << int(Qt::Key_A) << "a" << false;
+        QTest::newRow("Z") << 0x5A << int(Qt::Key_Z) << "z" << false;
+        QTest::newRow("digit 0") << 0x30 << int(Qt::Key_0) << "0" << false;
+        QTest::newRow("digit 7") << 0x37 << int(Qt::Key_7) << "7" << false;
+        QTest::newRow("space") << 0x20 << int(Qt::Key_Space) << " " << false;
+        QTest::newRow("carriage return") << 0x0D << int(Qt::Key_Return) << "\r" << false;
+        QTest::newRow("tab") << 0x09 << int(Qt::Key_Tab) << "\t" << false;
+        QTest::newRow("backspace") << 0x08 << int(Qt::Key_Backspace) << "\b" << false;
+        QTest::newRow("escape") << 0x1B << int(Qt::Key_Escape) << "\x1b" << false;
+        QTest::newRow("left") << 0x25 << int(Qt::Key_Left) << "" << false;
+        QTest::newRow("up") << 0x26 << int(Qt::Key_Up) << "" << false;
+        QTest::newRow("right") << 0x27 << int(Qt::Key_Right) << "" << false;
+        QTest::newRow("down") << 0x28 << int(Qt::Key_Down) << "" << false;
+        QTest::newRow("home") << 0x24 << int(Qt::Key_Home) << "" << false;
+        QTest::newRow("end") << 0x23 << int(Qt::Key_End) << "" << false;
+        QTest::newRow("page up") << 0x21 << int(Qt::Key_PageUp) << "" << false;
+        QTest::newRow("page down") << 0x22 << int(Qt::Key_PageDown) << "" << false;
+        QTest::newRow("insert") << 0x2D << int(Qt::Key_Insert) << "" << false;
+        QTest::newRow("delete") << 0x2E << int(Qt::Key_Delete) << "\x7f" << false;
+        QTest::newRow("F1") << 0x70 << int(Qt::Key_F1) << "" << false;
+        QTest::newRow("F12") << 0x7B << int(Qt::Key_F12) << "" << false;
+        QTest::newRow("F24 (not on the keyboard map)") << 0x87 << int(Qt::Key_F24) << "" << false;
+        QTest::newRow("keypad add") << 0x6B << int(Qt::Key_Plus) << "+" << true;
+        QTest::newRow("keypad divide") << 0x6F << int(Qt::Key_Slash) << "/" << true;
+        QTest::newRow("OEM_1 semicolon") << 0xBA << int(Qt::Key_Semicolon) << ";" << false;
+        QTest::newRow("OEM_COMMA") << 0xBC << int(Qt::Key_Comma) << "," << false;
+        QTest::newRow("OEM_MINUS") << 0xBD << int(Qt::Key_Minus) << "-" << false;
+        QTest::newRow("OEM_4 bracket") << 0xDB << int(Qt::Key_BracketLeft) << "[" << false;
+        QTest::newRow("low byte only") << 0x100 + 0x42 << int(Qt::Key_B) << "b" << false;
+    }
+    void keys()
+    {
+        QFETCH(int, code);
+        QFETCH(int, qtKey);
+        QFETCH(QString, text);
+        QFETCH(bool, keypad);
+        focusRecorder();
+        QVERIFY(explorer->pressKey(code));
+        const QString textHex = QString::fromLatin1(text.toUtf8().toHex());
+        const int mods = keypad ? int(Qt::KeypadModifier) : 0;
+        const QString fields = QStringLiteral("qt=0x%1 text=%2 mods=0x%3").arg(qtKey, 0, 16).arg(textHex).arg(mods, 0, 16);
+        // A press, then its release: nothing stays held down.
+        QCOMPARE(takeInput(2), QStringList({ QStringLiteral("key ") + fields, QStringLiteral("keyup ") + fields }));
+    }
+
+    // Lower-case a is keypad 1: a digit or, without Num Lock, the key's other
+    // meaning (End), as the keyboard state gives.
+    void keypadDigit()
+    {
+        focusRecorder();
+        QVERIFY(explorer->pressKey('a'));
+        const QStringList lines = takeInput(2);
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines[0].startsWith(QStringLiteral("key qt=0x%1 ").arg(int(Qt::Key_1), 0, 16))
+                     || lines[0].startsWith(QStringLiteral("key qt=0x%1 ").arg(int(Qt::Key_End), 0, 16)),
+                 qPrintable(lines[0]));
+        QVERIFY(lines[0].endsWith(QStringLiteral("mods=0x%1").arg(int(Qt::KeypadModifier), 0, 16)));
+    }
+
+    // Shift is pressed and released on its own: the next letter is not shifted.
+    void modifierIsReleased()
+    {
+        focusRecorder();
+        QVERIFY(explorer->pressKey(0x10));
+        QVERIFY(explorer->pressKey(0x41));
+        const QStringList lines = takeInput(4);
+        QCOMPARE(lines.size(), 4);
+        QVERIFY2(lines[0].startsWith(QStringLiteral("key qt=0x%1 ").arg(int(Qt::Key_Shift), 0, 16)), qPrintable(lines[0]));
+        QVERIFY2(lines[1].startsWith(QStringLiteral("keyup qt=0x%1 ").arg(int(Qt::Key_Shift), 0, 16)), qPrintable(lines[1]));
+        QCOMPARE(lines[2], QStringLiteral("key qt=0x41 text=61 mods=0x0"));
+        QCOMPARE(lines[3], QStringLiteral("keyup qt=0x41 text=61 mods=0x0"));
+    }
+
+    void codesWithoutKeyTypeNothing_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::newRow("0 (a character without 8-bit code)") << 0;
+        QTest::newRow("mouse button code") << 0x01;
+        QTest::newRow("unassigned code") << 0x07;
+    }
+    void codesWithoutKeyTypeNothing()
+    {
+        QFETCH(int, code);
+        focusRecorder();
+        env->clearLog();
+        QVERIFY(!explorer->pressKey(code));
+        QVERIFY(env->logContains(
+            QStringLiteral("pressKey: virtual-key code 0x%1 names no key, nothing typed").arg(code, 0, 16)));
+        QCOMPARE(inputOnly(linesWithin(300)), QStringList());
+    }
+
+    void focusRoundTrip()
+    {
+        focusRecorder();
+        ProgramContext saved;
+        QVERIFY(explorer->saveFocus(saved));
+        QCOMPARE(saved.windowHandle, recorderWindow);
+
+        auto other = std::make_unique<QWidget>();
+        other->setWindowTitle(QStringLiteral("other"));
+        other->setGeometry(700, 150, 200, 200);
+        other->show();
+        other->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(other.get()));
+        ProgramContext otherContext;
+        QTRY_VERIFY(explorer->saveFocus(otherContext) && otherContext.windowHandle == other->winId());
+        // The recorder has seen its focus go before it is given back.
+        QStringList seen;
+        QTRY_VERIFY2((seen << takeLines(1000, 0)).contains(QStringLiteral("focus out")), qPrintable(seen.join('|')));
+        seen.clear();
+
+        // Back to the saved window; the window that lost the focus was the expected one.
+        QVERIFY(explorer->restoreFocus(otherContext, saved));
+        QTRY_VERIFY2((seen << takeLines(1000, 0)).contains(QStringLiteral("focus in")), qPrintable(seen.join('|')));
+        QTRY_VERIFY(!other->isActiveWindow());
+        ProgramContext now;
+        QVERIFY(explorer->saveFocus(now));
+        QCOMPARE(now.windowHandle, recorderWindow);
+
+        // The focus moves even when the window that had it was not the expected one.
+        QVERIFY(!explorer->restoreFocus(otherContext, otherContext));
+        QTRY_VERIFY(other->isActiveWindow());
+
+        // Nothing saved: the focus is left alone.
+        env->clearLog();
+        QVERIFY(!explorer->restoreFocus(saved, ProgramContext()));
+        QVERIFY(env->logContains(QStringLiteral("restoreFocus: no window was saved (0x0)")));
+        QVERIFY(other->isActiveWindow());
+
+        // A window that no longer exists.
+        const WId gone = other->winId();
+        other.reset();
+        QGuiApplication::sync();
+        ProgramContext goneContext;
+        goneContext.windowHandle = gone;
+        env->clearLog();
+        QVERIFY(!explorer->restoreFocus(saved, goneContext));
+        QVERIFY(env->logContains(QStringLiteral("is not viewable; XSetInputFocus not done")));
+    }
+
+    // A window over the recorder catches the click while shown; once hidden and
+    // waited for, the click reaches the recorder underneath.
+    void clickThroughHiddenWindow()
+    {
+        QWidget cover;
+        cover.setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        cover.setGeometry(recorderRect);
+        cover.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&cover));
+        const QPoint at = recorderRect.center();
+        QCursor::setPos(at);
+        QGuiApplication::sync();
+        QTest::qWait(100);
+        takeLines(1000, 0);
+
+        QVERIFY(explorer->click(1));
+        QCOMPARE(inputOnly(linesWithin(300)), QStringList());
+
+        env->clearLog();
+        QVERIFY(!explorer->waitUntilHidden(cover.winId(), 50));
+        QVERIFY(env->logContains(QStringLiteral("waitUntilHidden: window 0x%1 still on the screen after 50 ms")
+                                     .arg(cover.winId(), 0, 16)));
+
+        cover.hide();
+        QGuiApplication::sync();
+        QVERIFY(explorer->waitUntilHidden(cover.winId(), 2000));
+        QVERIFY(explorer->click(1));
+        QCOMPARE(takeInput(2), QStringList({ QStringLiteral("down left %1 %2").arg(at.x()).arg(at.y()),
+                                             QStringLiteral("up left %1 %2").arg(at.x()).arg(at.y()) }));
+    }
+
+    void syncAnswers() { QVERIFY(explorer->sync()); }
+};
+
+QTEST_MAIN(TestX11Explorer)
+#include "tst_x11explorer.moc"

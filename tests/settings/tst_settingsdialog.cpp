@@ -1,0 +1,716 @@
+#include "app/maincontroller.h"
+#include "configuration/stylesettings.h"
+#include "profiles/addprofilwindow.h"
+#include "profiles/keyboardhandle.h"
+#include "profiles/profilestore.h"
+#include "settings/settingsdialog.h"
+#include "settings/usernotice.h"
+#include "testsupport.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListView>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+using Shortcuts = QMap<int, int>;
+
+namespace {
+
+// Runs act on the next modal dialog of type D (as soon as its modal loop runs).
+// A dialog that never appears within five seconds lets the test go on; one that
+// the action leaves open is rejected so that no modal loop hangs the suite.
+template<typename D> QPointer<QTimer> whenModal(std::function<void(D *)> act)
+{
+    auto *timer = new QTimer;
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, tries, act] {
+        if (auto *dialog = qobject_cast<D *>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            act(dialog);
+            if (dialog->isVisible())
+                dialog->reject();
+        } else if (++*tries > 500) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start(10);
+    return timer;
+}
+
+// Everything the settings store holds, for "nothing written" checks.
+QVariantMap snapshot()
+{
+    QSettings settings;
+    QVariantMap values;
+    const QStringList keys = settings.allKeys();
+    for (const QString &key : keys)
+        values.insert(key, settings.value(key));
+    return values;
+}
+
+void storeDefaults()
+{
+    QSettings settings;
+    settings.setValue(QStringLiteral("general/language"), QStringLiteral("en_US"));
+    settings.setValue(QStringLiteral("general/squareNumber"), 3);
+    settings.setValue(QStringLiteral("color/focus"), QStringLiteral("#aa0022"));
+    settings.setValue(QStringLiteral("color/blur"), QStringLiteral("#624768"));
+    settings.setValue(QStringLiteral("color/opacity"), 0.5);
+    settings.setValue(QStringLiteral("color/text"), QStringLiteral("#ffffff"));
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+struct Notice
+{
+    UserNotice::Kind kind;
+    QString title;
+    QString text;
+    QString languageAtNotice; // what the store held while the box was open
+};
+
+// Settings store, data tree ("<tmp>/share/profils"), per-user folder and a
+// controller whose profile store points at them; message boxes are recorded.
+struct Fixture
+{
+    vektest::IsolatedEnvironment env;
+    QString dataDir;
+    std::unique_ptr<MainController> controller;
+    QList<Notice> notices;
+
+    explicit Fixture(const QList<Profile> &profiles = {})
+    {
+        qputenv("XDG_DATA_HOME", env.filePath(QStringLiteral("userdata")).toLocal8Bit());
+        dataDir = env.filePath(QStringLiteral("share"));
+        QDir().mkpath(dataDir + QStringLiteral("/profils"));
+        controller = std::make_unique<MainController>(nullptr);
+        controller->dataDirectory = dataDir;
+        controller->profiles().clear();
+        for (const Profile &p : profiles) {
+            ProfileStore::writeFile(file(QString::fromUtf8(p.name)), QString::fromUtf8(p.name), p.shortcuts);
+            controller->addProfile(p);
+        }
+        UserNotice::setHandler(
+            [this](UserNotice::Kind kind, QWidget *, const QString &title, const QString &text) {
+                notices << Notice { kind, title, text,
+                    QSettings().value(QStringLiteral("general/language")).toString() };
+            });
+    }
+    ~Fixture() { UserNotice::setHandler({}); }
+
+    QString file(const QString &name) const { return ProfileStore::pathForName(dataDir, name); }
+    QStringList titles() const
+    {
+        QStringList out;
+        for (const Notice &n : notices)
+            out << n.title;
+        return out;
+    }
+};
+
+QStringList listed(const SettingsDialog &dialog)
+{
+    QStringList names;
+    const QAbstractItemModel *model = dialog.ProfillistView->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        names << model->index(row, 0).data().toString();
+    return names;
+}
+
+void selectRow(SettingsDialog &dialog, int row)
+{
+    dialog.ProfillistView->setCurrentIndex(dialog.ProfillistView->model()->index(row, 0));
+}
+
+QStringList names(const QList<Profile> &profiles)
+{
+    QStringList out;
+    for (const Profile &p : profiles)
+        out << QString::fromUtf8(p.name);
+    return out;
+}
+
+void capture(AddProfilWindow *editor, int action, Qt::Key key, const QString &text)
+{
+    editor->actionBox->setCurrentIndex(action);
+    QTest::sendKeyEvent(QTest::Press, editor->keyEdit, key, text, Qt::NoModifier);
+    editor->addShortcut();
+}
+
+} // namespace
+
+class TestSettingsDialog : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void formTexts_data();
+    void formTexts();
+    void formProperties();
+    void opensOnProfilsPageAndListChoosesPage();
+    void showsStoredSettings_data();
+    void showsStoredSettings();
+    void okRules_data();
+    void okRules();
+    void colourPicker_data();
+    void colourPicker();
+    void cancelWritesNothing();
+    void addProfile();
+    void addProfileWithUnsafeName();
+    void addCancelledChangesNothing();
+    void editRewritesTheFileOfTheOldName();
+    void removeDeletesTheFileOfTheName();
+    void loadMakesCurrentAndNothingWithoutRow();
+};
+
+void TestSettingsDialog::formTexts_data()
+{
+    QTest::addColumn<QString>("object");
+    QTest::addColumn<QString>("text");
+
+    const QList<QPair<const char *, const char *>> rows {
+        { "generalLabel", "General" },
+        { "ProfilLabel", "Profils" },
+        { "colorLabel", "Color" },
+        { "label_2", "Language:" },
+        { "defaultGroupBox", "Default Boxes" },
+        { "label", "Number of squares:" },
+        { "groupBox", "Profil" },
+        { "AddProfil", "Ajouter" },
+        { "EditProfil", "Editer" },
+        { "RemoveProfil", "Supprimer" },
+        { "LoadProfil", "Charger" },
+        { "groupBox_2", "Profil actuel" },
+        { "label_current_profil", "" },
+        { "label_4", "On focus:" },
+        { "label_5", "On blur:" },
+        { "label_6", "Text:" },
+        { "label_7", "Opacity (min to max):" },
+        { "colorFocusButton", "Choose a color" },
+        { "colorBlurButton", "Choose a color" },
+        { "colorTextButton", "Choose a color" },
+        { "colorFocusLabel", "" },
+    };
+    for (const auto &row : rows)
+        QTest::newRow(row.first) << QString::fromLatin1(row.first) << QString::fromLatin1(row.second);
+}
+
+void TestSettingsDialog::formTexts()
+{
+    QFETCH(QString, object);
+    QFETCH(QString, text);
+    Fixture f;
+    SettingsDialog dialog(f.controller.get());
+    QWidget *widget = dialog.findChild<QWidget *>(object);
+    QVERIFY2(widget, qPrintable(object));
+    if (auto *label = qobject_cast<QLabel *>(widget))
+        QCOMPARE(label->text(), text);
+    else if (auto *button = qobject_cast<QPushButton *>(widget))
+        QCOMPARE(button->text(), text);
+    else if (auto *group = qobject_cast<QGroupBox *>(widget))
+        QCOMPARE(group->title(), text);
+    else
+        QFAIL("unexpected widget class");
+}
+
+void TestSettingsDialog::formProperties()
+{
+    Fixture f;
+    SettingsDialog dialog(f.controller.get());
+    QCOMPARE(dialog.objectName(), QStringLiteral("SettingsDialog"));
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Settings"));
+    QCOMPARE(dialog.minimumSize(), QSize(653, 520));
+    QCOMPARE(dialog.maximumSize(), QSize(653, 520));
+    QCOMPARE(dialog.windowModality(), Qt::WindowModal);
+    QVERIFY(!dialog.windowIcon().isNull());
+
+    QStringList items;
+    for (int i = 0; i < dialog.confList->count(); ++i) {
+        items << dialog.confList->item(i)->text();
+        QVERIFY(!dialog.confList->item(i)->icon().isNull());
+    }
+    QCOMPARE(items,
+        (QStringList { QStringLiteral("General"), QStringLiteral("Profils"), QStringLiteral("Color") }));
+    QCOMPARE(dialog.confList->viewMode(), QListView::IconMode);
+    QCOMPARE(dialog.confList->iconSize(), QSize(76, 79));
+    QCOMPARE(dialog.confList->spacing(), 17);
+    QCOMPARE(dialog.confList->maximumWidth(), 128);
+
+    QStringList pages;
+    for (int i = 0; i < dialog.confStack->count(); ++i)
+        pages << dialog.confStack->widget(i)->objectName();
+    QCOMPARE(pages,
+        (QStringList { QStringLiteral("General"), QStringLiteral("Profils"), QStringLiteral("Color"),
+            QStringLiteral("Network") }));
+
+    QCOMPARE(dialog.languageComboBox->count(), 2);
+    QCOMPARE(dialog.languageComboBox->itemText(0), QStringLiteral("English"));
+    QCOMPARE(dialog.languageComboBox->itemText(1), QStringLiteral("French"));
+    QCOMPARE(dialog.squareNumberBox->minimum(), 3);
+    QCOMPARE(dialog.squareNumberBox->maximum(), 10);
+    QCOMPARE(dialog.colorOpacitySlider->minimum(), 10);
+    QCOMPARE(dialog.colorOpacitySlider->maximum(), 70);
+    QCOMPARE(dialog.colorOpacitySlider->orientation(), Qt::Horizontal);
+    QCOMPARE(dialog.colorOpacitySlider->tickPosition(), QSlider::TicksBelow);
+    QCOMPARE(dialog.colorOpacityLabel->minimumSize(), QSize(50, 50));
+    QCOMPARE(dialog.buttonBox->standardButtons(), QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    QCOMPARE(dialog.ProfillistView->editTriggers(), QAbstractItemView::NoEditTriggers);
+    QCOMPARE(dialog.ProfilLabel->alignment(), Qt::AlignCenter);
+    QCOMPARE(dialog.ProfilLabel->font().pointSize(), 15);
+    QVERIFY(dialog.ProfilLabel->font().bold());
+}
+
+void TestSettingsDialog::opensOnProfilsPageAndListChoosesPage()
+{
+    Fixture f({ Profile { "P", {} } });
+    SettingsDialog dialog(f.controller.get());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(dialog.confStack->currentIndex(), 1);
+    QCOMPARE(dialog.confList->currentItem(), nullptr);
+    QVERIFY(!dialog.ProfillistView->currentIndex().isValid());
+
+    // Connected by object name.
+    dialog.confList->setCurrentRow(0);
+    QCOMPARE(dialog.confStack->currentWidget()->objectName(), QStringLiteral("General"));
+    dialog.confList->setCurrentRow(2);
+    QCOMPARE(dialog.confStack->currentWidget()->objectName(), QStringLiteral("Color"));
+    dialog.confList->setCurrentItem(nullptr);
+    QCOMPARE(dialog.confStack->currentWidget()->objectName(), QStringLiteral("Color"));
+}
+
+void TestSettingsDialog::showsStoredSettings_data()
+{
+    QTest::addColumn<QVariantMap>("stored");
+    QTest::addColumn<int>("language");
+    QTest::addColumn<int>("squares");
+    QTest::addColumn<int>("opacity");
+    QTest::addColumn<QString>("focus");
+
+    QTest::newRow("French, text grid size")
+        << QVariantMap { { "general/language", "fr_FR" }, { "general/squareNumber", "4" } } << 1 << 4 << 50
+        << QStringLiteral("#aa0022");
+    QTest::newRow("other locale shows English")
+        << QVariantMap { { "general/language", "de_DE" } } << 0 << 3 << 50 << QStringLiteral("#aa0022");
+    QTest::newRow("grid above range")
+        << QVariantMap { { "general/squareNumber", 12 } } << 0 << 10 << 50 << QStringLiteral("#aa0022");
+    QTest::newRow("grid below range")
+        << QVariantMap { { "general/squareNumber", 1 } } << 0 << 3 << 50 << QStringLiteral("#aa0022");
+    QTest::newRow("opacity truncated")
+        << QVariantMap { { "color/opacity", 0.29 } } << 0 << 3 << 28 << QStringLiteral("#aa0022");
+    QTest::newRow("opacity above range")
+        << QVariantMap { { "color/opacity", 0.8 } } << 0 << 3 << 70 << QStringLiteral("#aa0022");
+    QTest::newRow("upper-case colour")
+        << QVariantMap { { "color/focus", "#A0B0C0" } } << 0 << 3 << 50 << QStringLiteral("#a0b0c0");
+}
+
+void TestSettingsDialog::showsStoredSettings()
+{
+    QFETCH(QVariantMap, stored);
+    QFETCH(int, language);
+    QFETCH(int, squares);
+    QFETCH(int, opacity);
+    QFETCH(QString, focus);
+    Fixture f;
+    storeDefaults();
+    QSettings settings;
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+        settings.setValue(it.key(), it.value());
+
+    SettingsDialog dialog(f.controller.get());
+    QCOMPARE(dialog.languageComboBox->currentIndex(), language);
+    QCOMPARE(dialog.squareNumberBox->value(), squares);
+    QCOMPARE(dialog.colorOpacitySlider->value(), opacity);
+    QCOMPARE(dialog.colorFocusLabel->palette().color(QPalette::Window).name(), focus);
+    QCOMPARE(dialog.colorBlurLabel->palette().color(QPalette::Window).name(), QStringLiteral("#624768"));
+    QCOMPARE(dialog.colorTextLabel->palette().color(QPalette::Window).name(), QStringLiteral("#ffffff"));
+    QVERIFY(dialog.colorFocusLabel->autoFillBackground());
+    const QColor swatch = dialog.colorOpacityLabel->palette().color(QPalette::Window);
+    QCOMPARE(swatch.rgb(), QColor(Qt::blue).rgb());
+    QCOMPARE(swatch.alpha(), qRound(opacity / 100.0 * 255));
+}
+
+// Changes made in the dialog before OK.
+enum Change { NoChange, ChooseFrench, GridFive, Opacity30 };
+
+void TestSettingsDialog::okRules_data()
+{
+    QTest::addColumn<QVariantMap>("stored"); // over the defaults; an invalid value removes the key
+    QTest::addColumn<int>("change");
+    QTest::addColumn<QStringList>("notices");
+    QTest::addColumn<QVariantMap>("after"); // over the stored values
+
+    const QString lang = QStringLiteral("Language changed");
+    const QString color = QStringLiteral("Color changed");
+    QTest::newRow("nothing changed: only the grid size is written")
+        << QVariantMap {} << int(NoChange) << QStringList {}
+        << QVariantMap { { "general/squareNumber", "3" } };
+    QTest::newRow("grid size 5") << QVariantMap {} << int(GridFive) << QStringList {}
+                                 << QVariantMap { { "general/squareNumber", "5" } };
+    QTest::newRow("French chosen") << QVariantMap {} << int(ChooseFrench) << QStringList { lang }
+                                   << QVariantMap { { "general/language", "fr_FR" } };
+    QTest::newRow("other locale stored becomes en_US")
+        << QVariantMap { { "general/language", "de_DE" } } << int(NoChange) << QStringList { lang }
+        << QVariantMap { { "general/language", "en_US" } };
+    QTest::newRow("missing language is stored")
+        << QVariantMap { { "general/language", QVariant() } } << int(NoChange) << QStringList { lang }
+        << QVariantMap { { "general/language", "en_US" } };
+    QTest::newRow("opacity 0.29 is stored as 0.28")
+        << QVariantMap { { "color/opacity", 0.29 } } << int(NoChange) << QStringList { color }
+        << QVariantMap { { "color/opacity", 0.28 } };
+    QTest::newRow("opacity above range is clamped")
+        << QVariantMap { { "color/opacity", 0.8 } } << int(NoChange) << QStringList { color }
+        << QVariantMap { { "color/opacity", 0.7 } };
+    QTest::newRow("opacity moved") << QVariantMap {} << int(Opacity30) << QStringList { color }
+                                   << QVariantMap { { "color/opacity", 0.3 } };
+    QTest::newRow("upper-case blur colour")
+        << QVariantMap { { "color/blur", "#62476A" } } << int(NoChange) << QStringList { color }
+        << QVariantMap { { "color/blur", "#62476a" } };
+    QTest::newRow("upper-case text colour (last comparison)")
+        << QVariantMap { { "color/text", "#FFFFFF" } } << int(NoChange) << QStringList { color }
+        << QVariantMap { { "color/text", "#ffffff" } };
+    QTest::newRow("language and colours, in that order")
+        << QVariantMap { { "color/focus", "#AA0022" } } << int(ChooseFrench) << QStringList { lang, color }
+        << QVariantMap { { "general/language", "fr_FR" }, { "color/focus", "#aa0022" } };
+}
+
+void TestSettingsDialog::okRules()
+{
+    QFETCH(QVariantMap, stored);
+    QFETCH(int, change);
+    QFETCH(QStringList, notices);
+    QFETCH(QVariantMap, after);
+    Fixture f;
+    storeDefaults();
+    {
+        QSettings settings;
+        for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
+            if (it.value().isValid())
+                settings.setValue(it.key(), it.value());
+            else
+                settings.remove(it.key());
+        }
+    }
+    const QVariantMap before = snapshot();
+    const quint64 generation = StyleSettings::generation();
+
+    SettingsDialog dialog(f.controller.get());
+    switch (change) {
+    case ChooseFrench:
+        dialog.languageComboBox->setCurrentIndex(1);
+        break;
+    case GridFive:
+        dialog.squareNumberBox->setValue(5);
+        break;
+    case Opacity30:
+        dialog.colorOpacitySlider->setValue(30);
+        break;
+    }
+    QSignalSpy accepted(&dialog, &QDialog::accepted);
+    QTest::mouseClick(dialog.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    QCOMPARE(accepted.size(), 1);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+
+    QCOMPARE(f.titles(), notices);
+    for (const Notice &n : std::as_const(f.notices)) {
+        QCOMPARE(n.kind, UserNotice::Information);
+        if (n.title == QLatin1String("Language changed")) {
+            QCOMPARE(n.text,
+                QStringLiteral("The language has been changed. To apply this modification you have to "
+                               "restart the program."));
+            // Written only once the box is closed.
+            QCOMPARE(n.languageAtNotice, before.value(QStringLiteral("general/language")).toString());
+        } else {
+            QCOMPARE(n.text,
+                QStringLiteral(
+                    "To apply correctly colors updates, we recommand you to restart the program."));
+        }
+    }
+
+    QVariantMap expected = before;
+    for (auto it = after.cbegin(); it != after.cend(); ++it)
+        expected.insert(it.key(), it.value());
+    const QVariantMap now = snapshot();
+    QCOMPARE(now.keys(), expected.keys());
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        if (it.value().typeId() == QMetaType::Double)
+            QCOMPARE(now.value(it.key()).toDouble(), it.value().toDouble());
+        else
+            QCOMPARE(now.value(it.key()).toString(), it.value().toString());
+    }
+
+    // The painting code sees new colours at once.
+    const bool colourChanged = notices.contains(QStringLiteral("Color changed"));
+    QCOMPARE(StyleSettings::generation() != generation, colourChanged);
+    if (colourChanged) {
+        QCOMPARE(StyleSettings::focusColor(), now.value(QStringLiteral("color/focus")).toString());
+        QCOMPARE(StyleSettings::opacity(), now.value(QStringLiteral("color/opacity")).toFloat());
+    }
+}
+
+void TestSettingsDialog::colourPicker_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("pick");
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<QString>("blur");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("focus picked") << QStringLiteral("colorFocusButton") << true << QStringLiteral("#123456")
+                                  << QStringLiteral("#624768") << QStringLiteral("#ffffff");
+    QTest::newRow("blur picked") << QStringLiteral("colorBlurButton") << true << QStringLiteral("#aa0022")
+                                 << QStringLiteral("#123456") << QStringLiteral("#ffffff");
+    QTest::newRow("text picked") << QStringLiteral("colorTextButton") << true << QStringLiteral("#aa0022")
+                                 << QStringLiteral("#624768") << QStringLiteral("#123456");
+    QTest::newRow("cancelled: unchanged")
+        << QStringLiteral("colorBlurButton") << false << QStringLiteral("#aa0022")
+        << QStringLiteral("#624768") << QStringLiteral("#ffffff");
+}
+
+void TestSettingsDialog::colourPicker()
+{
+    QFETCH(QString, button);
+    QFETCH(bool, pick);
+    QFETCH(QString, focus);
+    QFETCH(QString, blur);
+    QFETCH(QString, text);
+    Fixture f;
+    storeDefaults();
+    const QVariantMap before = snapshot();
+    SettingsDialog dialog(f.controller.get());
+
+    QColor initial;
+    whenModal<QColorDialog>([&](QColorDialog *picker) {
+        initial = picker->currentColor();
+        picker->setCurrentColor(QColor(QStringLiteral("#123456")));
+        if (pick)
+            picker->accept();
+        else
+            picker->reject();
+    });
+    QTest::mouseClick(dialog.findChild<QPushButton *>(button), Qt::LeftButton);
+    QVERIFY(initial.isValid());
+    QCOMPARE(dialog.colorFocusLabel->palette().color(QPalette::Window).name(), focus);
+    QCOMPARE(dialog.colorBlurLabel->palette().color(QPalette::Window).name(), blur);
+    QCOMPARE(dialog.colorTextLabel->palette().color(QPalette::Window).name(), text);
+    // The picker starts on the swatch's colour, and nothing is stored before OK.
+    const QMap<QString, QString> initialOf { { "colorFocusButton", "#aa0022" },
+        { "colorBlurButton", "#624768" }, { "colorTextButton", "#ffffff" } };
+    QCOMPARE(initial.name(), initialOf.value(button));
+    QCOMPARE(snapshot(), before);
+}
+
+void TestSettingsDialog::cancelWritesNothing()
+{
+    Fixture f;
+    storeDefaults();
+    QSettings().setValue(QStringLiteral("color/opacity"), 0.29);
+    const QVariantMap before = snapshot();
+    const quint64 generation = StyleSettings::generation();
+
+    SettingsDialog dialog(f.controller.get());
+    dialog.languageComboBox->setCurrentIndex(1);
+    dialog.squareNumberBox->setValue(7);
+    dialog.colorOpacitySlider->setValue(60);
+    whenModal<QColorDialog>([](QColorDialog *picker) {
+        picker->setCurrentColor(Qt::green);
+        picker->accept();
+    });
+    QTest::mouseClick(dialog.colorFocusButton, Qt::LeftButton);
+    QCOMPARE(dialog.colorFocusLabel->palette().color(QPalette::Window), QColor(Qt::green));
+
+    QSignalSpy rejected(&dialog, &QDialog::rejected);
+    QTest::mouseClick(dialog.buttonBox->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+    QCOMPARE(rejected.size(), 1);
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QCOMPARE(snapshot(), before);
+    QVERIFY(f.notices.isEmpty());
+    QCOMPARE(StyleSettings::generation(), generation);
+}
+
+void TestSettingsDialog::addProfile()
+{
+    Fixture f({ Profile { "Existant", { { 65, 0 } } } });
+    SettingsDialog dialog(f.controller.get());
+    QCOMPARE(listed(dialog), QStringList { QStringLiteral("Existant") });
+
+    const QString name = QStringLiteral("Лиса été");
+    whenModal<AddProfilWindow>([&](AddProfilWindow *editor) {
+        QCOMPARE(editor->parentWidget(), static_cast<QWidget *>(&dialog));
+        editor->nameEdit->setText(name);
+        capture(editor, 2, Qt::Key_B, QStringLiteral("b"));
+        capture(editor, 3, Qt::Key_Space, QStringLiteral(" "));
+        editor->accept();
+    });
+    QTest::mouseClick(dialog.AddProfil, Qt::LeftButton);
+
+    const Shortcuts expected { { Qt::Key_B, 2 }, { Qt::Key_Space, 3 } };
+    QCOMPARE(listed(dialog), (QStringList { QStringLiteral("Existant"), name }));
+    QCOMPARE(f.controller->profiles().last(), (Profile { name.toUtf8(), expected }));
+    Profile onDisk;
+    QVERIFY(ProfileStore::loadFile(
+        f.dataDir + QStringLiteral("/profils/") + name + QStringLiteral(".xml"), onDisk));
+    QCOMPARE(onDisk, (Profile { name.toUtf8(), expected }));
+
+    // Cancel afterwards keeps both.
+    QTest::mouseClick(dialog.buttonBox->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+    QCOMPARE(f.controller->profiles().size(), 2);
+    QVERIFY(QFileInfo::exists(f.file(name)));
+    QVERIFY(f.notices.isEmpty());
+
+    // Reopened, the dialog lists it from the controller.
+    SettingsDialog again(f.controller.get());
+    QCOMPARE(listed(again), (QStringList { QStringLiteral("Existant"), name }));
+}
+
+void TestSettingsDialog::addProfileWithUnsafeName()
+{
+    Fixture f;
+    const QString outside = vektest::writeFile(f.dataDir + QStringLiteral("/victim.xml"), "keep");
+    SettingsDialog dialog(f.controller.get());
+    whenModal<AddProfilWindow>([&](AddProfilWindow *editor) {
+        editor->nameEdit->setText(QStringLiteral("../victim"));
+        editor->accept();
+    });
+    QTest::mouseClick(dialog.AddProfil, Qt::LeftButton);
+
+    QCOMPARE(readAll(outside), QByteArray("keep"));
+    QCOMPARE(QDir(f.dataDir + QStringLiteral("/profils")).entryList(QDir::Files),
+        QStringList { QStringLiteral("%2E.%2Fvictim.xml") });
+    selectRow(dialog, 0);
+    QTest::mouseClick(dialog.RemoveProfil, Qt::LeftButton);
+    QCOMPARE(readAll(outside), QByteArray("keep"));
+    QVERIFY(QDir(f.dataDir + QStringLiteral("/profils")).isEmpty());
+    QVERIFY(f.controller->profiles().isEmpty());
+}
+
+void TestSettingsDialog::addCancelledChangesNothing()
+{
+    Fixture f;
+    SettingsDialog dialog(f.controller.get());
+    whenModal<AddProfilWindow>([&](AddProfilWindow *editor) {
+        editor->nameEdit->setText(QStringLiteral("Jamais"));
+        capture(editor, 1, Qt::Key_A, QStringLiteral("a"));
+        editor->reject();
+    });
+    QTest::mouseClick(dialog.AddProfil, Qt::LeftButton);
+    QVERIFY(listed(dialog).isEmpty());
+    QVERIFY(f.controller->profiles().isEmpty());
+    QVERIFY(QDir(f.dataDir + QStringLiteral("/profils")).isEmpty());
+}
+
+void TestSettingsDialog::editRewritesTheFileOfTheOldName()
+{
+    const Profile original { "Jeu", { { Qt::Key_Z, 3 }, { Qt::Key_A, 1 } } };
+    Fixture f({ Profile { "Autre", {} }, original });
+    SettingsDialog dialog(f.controller.get());
+
+    // Without a current row, nothing opens.
+    bool opened = false;
+    QPointer<QTimer> watcher = whenModal<AddProfilWindow>([&](AddProfilWindow *) { opened = true; });
+    QTest::mouseClick(dialog.EditProfil, Qt::LeftButton);
+    QTest::qWait(50);
+    QVERIFY(!opened);
+    delete watcher;
+
+    selectRow(dialog, 1);
+    QStringList shownRows;
+    Shortcuts prefilled;
+    whenModal<AddProfilWindow>([&](AddProfilWindow *editor) {
+        QCOMPARE(editor->nameEdit->text(), QStringLiteral("Jeu"));
+        prefilled = editor->shortcuts;
+        const QAbstractItemModel *model = editor->table()->model();
+        for (int r = 0; r < model->rowCount(); ++r)
+            shownRows << model->index(r, 0).data().toString() + QLatin1Char('|')
+                    + model->index(r, 1).data().toString();
+        editor->nameEdit->setText(QStringLiteral("Renommé"));
+        capture(editor, 0, Qt::Key_C, QStringLiteral("c"));
+        editor->accept();
+    });
+    QTest::mouseClick(dialog.EditProfil, Qt::LeftButton);
+
+    QCOMPARE(prefilled, original.shortcuts);
+    // Ascending keys, before the model's one empty last row.
+    QCOMPARE(shownRows,
+        (QStringList { QStringLiteral("Bas -- EEG|A"), QStringLiteral("Clignement droit -- Eye-Tracking|Z"),
+            QStringLiteral("|") }));
+    Profile onDisk;
+    QVERIFY(ProfileStore::loadFile(f.file(QStringLiteral("Jeu")), onDisk));
+    QCOMPARE(onDisk, (Profile { "Jeu", { { Qt::Key_A, 1 }, { Qt::Key_C, 0 }, { Qt::Key_Z, 3 } } }));
+    QVERIFY(!QFileInfo::exists(f.file(QStringLiteral("Renommé"))));
+    QCOMPARE(listed(dialog), (QStringList { QStringLiteral("Autre"), QStringLiteral("Jeu") }));
+    // The store changes only at the next start.
+    QCOMPARE(f.controller->profiles().at(1), original);
+}
+
+void TestSettingsDialog::removeDeletesTheFileOfTheName()
+{
+    Fixture f({ Profile { "b", { { 1, 1 } } }, Profile { "c", {} } });
+    // A file named a.xml that carries the name b, read as a second "b".
+    vektest::writeFile(f.dataDir + QStringLiteral("/profils/a.xml"),
+        "<profil name=\"b\"><shortcut action=\"1\" key=\"1\"/></profil>");
+    f.controller->loadProfile(f.dataDir + QStringLiteral("/profils/a.xml"));
+    SettingsDialog dialog(f.controller.get());
+    QCOMPARE(listed(dialog), (QStringList { QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("b") }));
+
+    // No current row: nothing happens.
+    QTest::mouseClick(dialog.RemoveProfil, Qt::LeftButton);
+    QCOMPARE(f.controller->profiles().size(), 3);
+
+    selectRow(dialog, 0);
+    QTest::mouseClick(dialog.RemoveProfil, Qt::LeftButton);
+    // Every profile equal to the first "b" goes from the store; one row goes from the list.
+    QCOMPARE(names(f.controller->profiles()), QStringList { QStringLiteral("c") });
+    QCOMPARE(listed(dialog), (QStringList { QStringLiteral("c"), QStringLiteral("b") }));
+    QVERIFY(!QFileInfo::exists(f.file(QStringLiteral("b"))));
+    QVERIFY(QFileInfo::exists(f.dataDir + QStringLiteral("/profils/a.xml")));
+    QVERIFY(QFileInfo::exists(f.file(QStringLiteral("c"))));
+}
+
+void TestSettingsDialog::loadMakesCurrentAndNothingWithoutRow()
+{
+    const Profile second { "Deux", { { 66, 2 } } };
+    Fixture f({ Profile { "Un", { { 65, 1 } } }, second });
+    {
+        SettingsDialog dialog(f.controller.get());
+        QTest::mouseClick(dialog.LoadProfil, Qt::LeftButton);
+        QCOMPARE(dialog.label_current_profil->text(), QString());
+        QCOMPARE(f.controller->currentProfile(), Profile());
+
+        selectRow(dialog, 1);
+        QTest::mouseClick(dialog.LoadProfil, Qt::LeftButton);
+        QCOMPARE(dialog.label_current_profil->text(), QStringLiteral("Deux"));
+        QCOMPARE(f.controller->currentProfile(), second);
+    }
+    SettingsDialog reopened(f.controller.get());
+    QCOMPARE(reopened.label_current_profil->text(), QString());
+    QCOMPARE(f.controller->currentProfile(), second);
+}
+
+QTEST_MAIN(TestSettingsDialog)
+#include "tst_settingsdialog.moc"
