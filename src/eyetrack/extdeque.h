@@ -4,8 +4,7 @@
 
 // A deque that is only appended to and cleared as a whole, with the two
 // queries the classification windows need.
-template <typename T>
-class extdeque : public std::deque<T>
+template<typename T> class extdeque : public std::deque<T>
 {
 public:
     virtual ~extdeque() = default;

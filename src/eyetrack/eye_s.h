@@ -9,7 +9,8 @@
 // One eye image and its classification: for a current eye the direction of the
 // best template and its score; for a template the direction it was trained for.
 // Copies share the pixel buffer.
-struct eye_s {
+struct eye_s
+{
     cv::Mat image;
     double score = 0.0;
     eyetrack::Direction direction = eyetrack::UNKNOWN;

@@ -31,12 +31,13 @@ Eyes::Eyes(eyes_actions_callback *callback, const QString &dataDirectory, Elapse
     , callback(callback)
     , dataDirectory(dataDirectory)
 {
-    m_eyeDetector.load_cascade(
-        QFile::encodeName(dataDirectory + QStringLiteral("/resources/haarcascades/haarcascade_eye_tree_eyeglasses.xml")));
+    m_eyeDetector.load_cascade(QFile::encodeName(
+        dataDirectory + QStringLiteral("/resources/haarcascades/haarcascade_eye_tree_eyeglasses.xml")));
     if (load_templates())
         std::cout << "Eyes configuration OK!" << std::endl;
     else
-        std::cout << "Invalid or incomplete eyes configuration, you will have to train your eyes!" << std::endl;
+        std::cout << "Invalid or incomplete eyes configuration, you will have to train your eyes!"
+                  << std::endl;
     blinkTimer.start();
     directionTimer.start();
 }
@@ -55,7 +56,8 @@ void Eyes::setLastDirection(Direction direction)
 
 QString Eyes::userTemplateFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/eyes_lookat/");
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+        + QStringLiteral("/eyes_lookat/");
 }
 
 QStringList Eyes::templateFolders() const

@@ -20,7 +20,8 @@ namespace eyetrack {
 
 namespace {
 // Detection state shared by every tracker of the process (one runs at a time).
-struct SharedDetection {
+struct SharedDetection
+{
     cv::Mat frame;
     cv::Mat grey; // reused from frame to frame; face and eye images are views into it
     extdeque<bool> eyesFoundHistory;
@@ -41,7 +42,8 @@ EyeTrack::EyeTrack(eyes_actions_callback *callback, const QString &dataDirectory
     , callback(callback)
     , m_source(FrameSource::configured())
 {
-    m_faceDetector->load_cascade(QFile::encodeName(dataDirectory + QStringLiteral("/resources/lbpcascade_frontalface.xml")));
+    m_faceDetector->load_cascade(
+        QFile::encodeName(dataDirectory + QStringLiteral("/resources/lbpcascade_frontalface.xml")));
 }
 
 EyeTrack::~EyeTrack()
@@ -73,7 +75,9 @@ void EyeTrack::reportDeviceLost()
         return;
     m_deviceLost = true;
     m_capture.release();
-    Log::instance()->log(Log::Error, QStringLiteral("No frame from the camera ") + m_source + QStringLiteral(": eye tracking waits to be disabled"));
+    Log::instance()->log(Log::Error,
+        QStringLiteral("No frame from the camera ") + m_source
+            + QStringLiteral(": eye tracking waits to be disabled"));
     if (callback)
         Q_EMIT callback->Sig_No_Device();
 }

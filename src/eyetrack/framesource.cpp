@@ -20,7 +20,8 @@ FrameSource::~FrameSource()
 QString FrameSource::configured()
 {
     QSettings settings;
-    const QString value = settings.value(QStringLiteral("eyetrack/camera"), QStringLiteral("0")).toString().trimmed();
+    const QString value
+        = settings.value(QStringLiteral("eyetrack/camera"), QStringLiteral("0")).toString().trimmed();
     return value.isEmpty() ? QStringLiteral("0") : value;
 }
 
@@ -47,7 +48,9 @@ bool FrameSource::open(const QString &source)
         if (!capture.open(QFile::encodeName(source).toStdString()))
             return false;
     } catch (const cv::Exception &e) {
-        Log::instance()->log(Log::Error, QStringLiteral("Cannot open the camera source ") + source + QStringLiteral(": ") + QString::fromLocal8Bit(e.what()));
+        Log::instance()->log(Log::Error,
+            QStringLiteral("Cannot open the camera source ") + source + QStringLiteral(": ")
+                + QString::fromLocal8Bit(e.what()));
         capture.release();
         return false;
     }
@@ -103,7 +106,8 @@ bool FrameSource::read(cv::Mat &frame)
         }
         return true;
     } catch (const cv::Exception &e) {
-        Log::instance()->log(Log::Warning, QStringLiteral("Frame read failed: ") + QString::fromLocal8Bit(e.what()));
+        Log::instance()->log(
+            Log::Warning, QStringLiteral("Frame read failed: ") + QString::fromLocal8Bit(e.what()));
         frame.release();
         return false;
     }

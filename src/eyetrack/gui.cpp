@@ -32,8 +32,8 @@ Gui::Gui(const QString &dataDirectory, QWidget *view, const QRect &screen)
     move(geometry.topLeft());
     // Over everything, but transparent for the pointer and never focused, so the
     // overlay keeps the keyboard.
-    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool | Qt::WindowTransparentForInput
-        | Qt::WindowDoesNotAcceptFocus);
+    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool
+        | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus);
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
@@ -46,8 +46,9 @@ Gui::Gui(const QString &dataDirectory, QWidget *view, const QRect &screen)
     helpLabel->setText(tr("Procédure de calibrage des yeux") + QLatin1Char('\n')
         + tr("Regardez les fleches qui s'allument en bleu à tour de rôle"));
     helpLabel->setStyleSheet(QStringLiteral("QLabel { font-size: 36px; font-weight: bold; color: #F00; }"));
-    problemLabel->setText(tr("Le logiciel ne peut détecter correctement vos yeux. Veuillez vérifier votre position "
-                             "par rapport à l'écran (60cm environ)")
+    problemLabel->setText(
+        tr("Le logiciel ne peut détecter correctement vos yeux. Veuillez vérifier votre position "
+           "par rapport à l'écran (60cm environ)")
         + QLatin1Char('\n') + tr("Un recalibrage va s'exécuter."));
     problemLabel->setStyleSheet(QStringLiteral("QLabel { font-size: 36px; color: #F00; }"));
     noDeviceLabel->setText(
@@ -155,11 +156,8 @@ void Gui::set_view_hidden(bool hide)
     if (helpLabel->isVisibleTo(this) || noDeviceLabel->isVisibleTo(this) || problemLabel->isVisibleTo(this))
         return;
     if (viewHidden) {
-        if (view) {
-            view->show();
-            // The overlay comes back above this window: keep the arrows on top.
-            raise();
-        }
+        if (view)
+            showView();
         viewHidden = false;
     }
 }
@@ -167,6 +165,15 @@ void Gui::set_view_hidden(bool hide)
 void Gui::restoreView()
 {
     if (viewHidden && view)
-        view->show();
+        showView();
     viewHidden = false;
+}
+
+void Gui::showView()
+{
+    view->show();
+    // The overlay gets the keyboard back (the gaze keys go to the focused
+    // window), and this window stays above it with the arrows.
+    view->activateWindow();
+    raise();
 }

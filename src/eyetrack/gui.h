@@ -54,6 +54,7 @@ public Q_SLOTS:
 
 private:
     void lookSlot(eyetrack::Direction dir);
+    void showView();
 
     LookAtWidget<1> *topArrow;
     LookAtWidget<2> *rightArrow;

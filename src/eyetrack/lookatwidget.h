@@ -7,8 +7,7 @@
 
 // One arrow of the feedback window, for the Direction value N (1 top, 2 right,
 // 3 bottom, 4 left): a plain and a highlighted image, one of them visible.
-template <int N>
-class LookAtWidget : public QWidget
+template<int N> class LookAtWidget : public QWidget
 {
 public:
     LookAtWidget(const QString &dataDirectory, QWidget *parent)

@@ -21,11 +21,13 @@ bool ObjectDetect::load_cascade(const QByteArray &path)
         loaded = false;
     }
     if (loaded) {
-        Log::instance()->log(Log::Info, QString::fromLocal8Bit(path) + QStringLiteral(" loaded successfully"));
+        Log::instance()->log(
+            Log::Info, QString::fromLocal8Bit(path) + QStringLiteral(" loaded successfully"));
         return true;
     }
     Log::instance()->log(Log::Error,
-        QStringLiteral("Could not load classifier cascade `") + QString::fromLocal8Bit(path) + QLatin1Char('`'));
+        QStringLiteral("Could not load classifier cascade `") + QString::fromLocal8Bit(path)
+            + QLatin1Char('`'));
     return false;
 }
 

@@ -39,9 +39,10 @@ const std::vector<cv::Mat> &sampleFrames()
 bool findEyes(const cv::Mat &bgr, cv::Rect &face, std::vector<cv::Rect> &eyes)
 {
     static cv::CascadeClassifier faceCascade(
-        QFile::encodeName(vektest::buildDir() + QStringLiteral("/share/resources/lbpcascade_frontalface.xml")).toStdString());
-    static cv::CascadeClassifier eyeCascade(QFile::encodeName(
-        vektest::buildDir() + QStringLiteral("/share/resources/haarcascades/haarcascade_eye_tree_eyeglasses.xml"))
+        QFile::encodeName(vektest::buildDir() + QStringLiteral("/share/resources/lbpcascade_frontalface.xml"))
+            .toStdString());
+    static cv::CascadeClassifier eyeCascade(QFile::encodeName(vektest::buildDir()
+        + QStringLiteral("/share/resources/haarcascades/haarcascade_eye_tree_eyeglasses.xml"))
                                                 .toStdString());
     cv::Mat grey;
     cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
@@ -121,8 +122,8 @@ bool writeVideo(const QString &path, const std::vector<Segment> &segments, doubl
 {
     if (segments.empty())
         return false;
-    cv::VideoWriter writer(QFile::encodeName(path).toStdString(), cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), fps,
-        segments.front().frame.size());
+    cv::VideoWriter writer(QFile::encodeName(path).toStdString(), cv::VideoWriter::fourcc('M', 'J', 'P', 'G'),
+        fps, segments.front().frame.size());
     if (!writer.isOpened())
         return false;
     writer.set(cv::VIDEOWRITER_PROP_QUALITY, 95);

@@ -34,7 +34,8 @@ cv::Mat blinkFrame(const cv::Mat &bgr);
 // A frame of the same size without any face.
 cv::Mat emptyFrame(const cv::Mat &bgr);
 
-struct Segment {
+struct Segment
+{
     cv::Mat frame;
     double seconds;
 };

@@ -16,13 +16,14 @@ Q_DECLARE_METATYPE(QList<int>)
 
 namespace {
 // The eleven signals of the callback, in declaration order.
-struct SignalSpies {
+struct SignalSpies
+{
     explicit SignalSpies(eyes_actions_callback *cb)
     {
         const char *const signalNames[] = { SIGNAL(Sig_BlinkLeft()), SIGNAL(Sig_BlinkRight()),
-            SIGNAL(Sig_BlinkDouble()), SIGNAL(Sig_LookTop()), SIGNAL(Sig_LookRight()), SIGNAL(Sig_LookBottom()),
-            SIGNAL(Sig_LookLeft()), SIGNAL(Sig_LookUnknown()), SIGNAL(Sig_DisplayHelp(bool)),
-            SIGNAL(Sig_EyesProblem(bool)), SIGNAL(Sig_No_Device()) };
+            SIGNAL(Sig_BlinkDouble()), SIGNAL(Sig_LookTop()), SIGNAL(Sig_LookRight()),
+            SIGNAL(Sig_LookBottom()), SIGNAL(Sig_LookLeft()), SIGNAL(Sig_LookUnknown()),
+            SIGNAL(Sig_DisplayHelp(bool)), SIGNAL(Sig_EyesProblem(bool)), SIGNAL(Sig_No_Device()) };
         for (const char *s : signalNames)
             spies.emplace_back(std::make_unique<QSignalSpy>(cb, s));
     }
@@ -171,17 +172,17 @@ void TestEyeClassification::extractEyes_data()
 
     const QPoint none(-1, -1);
     QTest::newRow("none") << QList<int> {} << none << none;
-    QTest::newRow("two, first further left") << QList<int> { 10, 20, 30, 20, 60, 22, 30, 20 } << QPoint(60, 22)
-                                             << QPoint(10, 20);
-    QTest::newRow("two, first further right") << QList<int> { 60, 22, 30, 20, 10, 20, 30, 20 } << QPoint(60, 22)
-                                              << QPoint(10, 20);
-    QTest::newRow("two, same x: first is left") << QList<int> { 40, 5, 20, 20, 40, 50, 20, 20 } << QPoint(40, 5)
-                                                << QPoint(40, 50);
+    QTest::newRow("two, first further left")
+        << QList<int> { 10, 20, 30, 20, 60, 22, 30, 20 } << QPoint(60, 22) << QPoint(10, 20);
+    QTest::newRow("two, first further right")
+        << QList<int> { 60, 22, 30, 20, 10, 20, 30, 20 } << QPoint(60, 22) << QPoint(10, 20);
+    QTest::newRow("two, same x: first is left")
+        << QList<int> { 40, 5, 20, 20, 40, 50, 20, 20 } << QPoint(40, 5) << QPoint(40, 50);
     QTest::newRow("one, past half width") << QList<int> { 51, 10, 20, 20 } << QPoint(51, 10) << none;
     QTest::newRow("one, exactly at half width") << QList<int> { 50, 10, 20, 20 } << none << QPoint(50, 10);
     QTest::newRow("one, left half") << QList<int> { 5, 10, 20, 20 } << none << QPoint(5, 10);
-    QTest::newRow("three: only the first two") << QList<int> { 10, 20, 20, 20, 70, 20, 20, 20, 40, 50, 20, 20 }
-                                               << QPoint(70, 20) << QPoint(10, 20);
+    QTest::newRow("three: only the first two")
+        << QList<int> { 10, 20, 20, 20, 70, 20, 20, 20, 40, 50, 20, 20 } << QPoint(70, 20) << QPoint(10, 20);
 }
 
 void TestEyeClassification::extractEyes()
@@ -345,8 +346,8 @@ void TestEyeClassification::blinkWindow_data()
         << QList<int> { 100, 200, 501 } << QList<int> { BLINK_NONE, BLINK_DOUBLE, BLINK_NONE }
         << QList<int> { 0, 0, 0 };
     QTest::newRow("tie: oldest state wins")
-        << QList<int> { 100, 200, 300, 501 } << QList<int> { BLINK_RIGHT, BLINK_NONE, BLINK_NONE, BLINK_RIGHT }
-        << QList<int> { 0, 0, 0, 1 };
+        << QList<int> { 100, 200, 300, 501 }
+        << QList<int> { BLINK_RIGHT, BLINK_NONE, BLINK_NONE, BLINK_RIGHT } << QList<int> { 0, 0, 0, 1 };
     QTest::newRow("every blink window emits; the next window starts at the close")
         << QList<int> { 501, 900, 1001, 1002 }
         << QList<int> { BLINK_DOUBLE, BLINK_DOUBLE, BLINK_DOUBLE, BLINK_DOUBLE } << QList<int> { 1, 1, 1, 2 };
@@ -381,18 +382,20 @@ void TestEyeClassification::directionWindow_data()
     QTest::addColumn<int>("lastAfter");
 
     QTest::newRow("300 ms exactly does not close")
-        << int(UNKNOWN) << QList<int> { 0, 300 } << QList<int> { LEFT, LEFT } << QList<int> { -1, -1 } << int(UNKNOWN);
-    QTest::newRow("majority of three frames") << int(UNKNOWN) << QList<int> { 100, 200, 301 }
-                                              << QList<int> { TOP, LEFT, LEFT } << QList<int> { -1, -1, 6 }
-                                              << int(LEFT);
-    QTest::newRow("tie of four frames: first wins") << int(UNKNOWN) << QList<int> { 100, 200, 250, 301 }
-                                                    << QList<int> { TOP, LEFT, LEFT, TOP }
-                                                    << QList<int> { -1, -1, -1, 3 } << int(TOP);
-    QTest::newRow("same as last: nothing") << int(RIGHT) << QList<int> { 100, 301 } << QList<int> { RIGHT, RIGHT }
-                                           << QList<int> { -1, -1 } << int(RIGHT);
+        << int(UNKNOWN) << QList<int> { 0, 300 } << QList<int> { LEFT, LEFT } << QList<int> { -1, -1 }
+        << int(UNKNOWN);
+    QTest::newRow("majority of three frames")
+        << int(UNKNOWN) << QList<int> { 100, 200, 301 } << QList<int> { TOP, LEFT, LEFT }
+        << QList<int> { -1, -1, 6 } << int(LEFT);
+    QTest::newRow("tie of four frames: first wins")
+        << int(UNKNOWN) << QList<int> { 100, 200, 250, 301 } << QList<int> { TOP, LEFT, LEFT, TOP }
+        << QList<int> { -1, -1, -1, 3 } << int(TOP);
+    QTest::newRow("same as last: nothing")
+        << int(RIGHT) << QList<int> { 100, 301 } << QList<int> { RIGHT, RIGHT } << QList<int> { -1, -1 }
+        << int(RIGHT);
     QTest::newRow("holding a look reports it once, neutral gaze lets it through again")
-        << int(UNKNOWN) << QList<int> { 301, 602, 903, 1204 } << QList<int> { BOTTOM, BOTTOM, UNKNOWN, BOTTOM }
-        << QList<int> { 5, -1, 7, 5 } << int(BOTTOM);
+        << int(UNKNOWN) << QList<int> { 301, 602, 903, 1204 }
+        << QList<int> { BOTTOM, BOTTOM, UNKNOWN, BOTTOM } << QList<int> { 5, -1, 7, 5 } << int(BOTTOM);
 }
 
 void TestEyeClassification::directionWindow()

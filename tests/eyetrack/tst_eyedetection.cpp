@@ -52,8 +52,9 @@ void TestEyeDetection::cascadeLoading_data()
 
     const QString face = vektest::buildDir() + QStringLiteral("/share/resources/lbpcascade_frontalface.xml");
     QTest::newRow("face cascade") << face << true << QStringLiteral("INFO: ") + face + " loaded successfully";
-    QTest::newRow("missing file") << QStringLiteral("/nonexistent/cascade.xml") << false
-                                  << QStringLiteral("ERROR: Could not load classifier cascade `/nonexistent/cascade.xml`");
+    QTest::newRow("missing file")
+        << QStringLiteral("/nonexistent/cascade.xml") << false
+        << QStringLiteral("ERROR: Could not load classifier cascade `/nonexistent/cascade.xml`");
     QTest::newRow("empty path") << QString() << false << QString();
 }
 
@@ -89,9 +90,11 @@ void TestEyeDetection::sizeLimits_data()
     QTest::newRow("full frame") << QSize(720, 528) << QSize(200, 200) << QSize(0, 0) << true;
     QTest::newRow("200 px high: never a face") << QSize(273, 200) << QSize(200, 200) << QSize(0, 0) << false;
     QTest::newRow("200 px wide: never a face") << QSize(200, 528) << QSize(200, 200) << QSize(0, 0) << false;
-    QTest::newRow("maximum not below the image") << QSize(720, 528) << QSize(200, 200) << QSize(720, 400) << false;
+    QTest::newRow("maximum not below the image")
+        << QSize(720, 528) << QSize(200, 200) << QSize(720, 400) << false;
     QTest::newRow("negative size") << QSize(720, 528) << QSize(-1, 200) << QSize(0, 0) << false;
-    QTest::newRow("maximum bounds the result") << QSize(720, 528) << QSize(200, 200) << QSize(250, 250) << false;
+    QTest::newRow("maximum bounds the result")
+        << QSize(720, 528) << QSize(200, 200) << QSize(250, 250) << false;
 }
 
 void TestEyeDetection::sizeLimits()
@@ -102,7 +105,8 @@ void TestEyeDetection::sizeLimits()
     QFETCH(bool, found);
     vektest::IsolatedEnvironment env;
     ObjectDetect detector;
-    QVERIFY(detector.load_cascade(QFile::encodeName(share() + QStringLiteral("/resources/lbpcascade_frontalface.xml"))));
+    QVERIFY(detector.load_cascade(
+        QFile::encodeName(share() + QStringLiteral("/resources/lbpcascade_frontalface.xml"))));
     cv::Mat grey, scaled;
     cv::cvtColor(base(), grey, cv::COLOR_BGR2GRAY);
     if (imageSize == QSize(720, 528))
@@ -112,7 +116,8 @@ void TestEyeDetection::sizeLimits()
     detector.set_image(scaled);
     detector.set_image(cv::Mat()); // ignored: the image stays
     QCOMPARE(detector.image().cols, imageSize.width());
-    const int n = detector.detect(1, cv::Size(minSize.width(), minSize.height()), cv::Size(maxSize.width(), maxSize.height()));
+    const int n = detector.detect(
+        1, cv::Size(minSize.width(), minSize.height()), cv::Size(maxSize.width(), maxSize.height()));
     QCOMPARE(n > 0, found);
     QCOMPARE(int(detector.objects().size()), n);
     QVERIFY(n <= 1);
@@ -215,7 +220,8 @@ void TestEyeDetection::directionsOfDerivedFrames()
     }
     for (const char *eye : { "LEFTEYE_", "RIGHTEYE_" })
         for (int n = 1; n <= 5; ++n)
-            QVERIFY(QFile::exists(Eyes::userTemplateFolder() + QLatin1String(eye) + QString::number(n) + ".png"));
+            QVERIFY(
+                QFile::exists(Eyes::userTemplateFolder() + QLatin1String(eye) + QString::number(n) + ".png"));
     QVERIFY(eyes.load_templates());
     QCOMPARE(eyes.leftTemplates.size(), 5);
 

@@ -55,7 +55,8 @@ void TestEyeGui::geometryOnFullHd()
         QVERIFY(!label->isVisibleTo(&gui));
     }
     QCOMPARE(gui.help()->text(),
-        QStringLiteral("Procédure de calibrage des yeux\nRegardez les fleches qui s'allument en bleu à tour de rôle"));
+        QStringLiteral(
+            "Procédure de calibrage des yeux\nRegardez les fleches qui s'allument en bleu à tour de rôle"));
     QCOMPARE(gui.noDevice()->text(),
         QStringLiteral("Aucune caméra détectée. Veuillez vérifier le bon fonctionnement de votre matériel."));
     QVERIFY(gui.problem()->text().endsWith(QStringLiteral("(60cm environ)\nUn recalibrage va s'exécuter.")));
@@ -86,7 +87,8 @@ void TestEyeGui::arrowImages()
             const QColor centre = img.pixelColor(img.width() / 2, img.height() / 2);
             QVERIFY(centre.alpha() > 0);
             if (highlighted)
-                QVERIFY2(centre.blue() > 2 * centre.red() && centre.blue() > centre.green(), qPrintable(path));
+                QVERIFY2(
+                    centre.blue() > 2 * centre.red() && centre.blue() > centre.green(), qPrintable(path));
             else
                 QVERIFY2(qAbs(centre.blue() - centre.red()) < 40, qPrintable(path));
         }
@@ -123,8 +125,8 @@ void TestEyeGui::lighting_data()
     QTest::addColumn<QStringList>("calls");
     QTest::addColumn<QStringList>("expected");
 
-    QTest::newRow("calibration order") << QStringList { "UT", "UR", "UB", "UL", "UU" }
-                                       << QStringList { "T", "R", "B", "L", "-" };
+    QTest::newRow("calibration order")
+        << QStringList { "UT", "UR", "UB", "UL", "UU" } << QStringList { "T", "R", "B", "L", "-" };
     QTest::newRow("same direction twice") << QStringList { "UL", "UL" } << QStringList { "L", "L" };
     QTest::newRow("look slots") << QStringList { "ST", "SB", "SU" } << QStringList { "T", "B", "-" };
 }
@@ -135,7 +137,8 @@ void TestEyeGui::lighting()
     QFETCH(QStringList, expected);
     QWidget view;
     Gui gui(dataDir(), &view, QRect(0, 0, 1920, 1080));
-    const QHash<QChar, Direction> dirs { { 'T', TOP }, { 'R', RIGHT }, { 'B', BOTTOM }, { 'L', LEFT }, { 'U', UNKNOWN } };
+    const QHash<QChar, Direction> dirs { { 'T', TOP }, { 'R', RIGHT }, { 'B', BOTTOM }, { 'L', LEFT },
+        { 'U', UNKNOWN } };
     for (int i = 0; i < calls.size(); ++i) {
         const Direction d = dirs.value(calls[i].at(1));
         if (calls[i].at(0) == QLatin1Char('U')) {
@@ -174,17 +177,21 @@ void TestEyeGui::overlayHiding_data()
     QTest::addColumn<QString>("visible"); // one 0/1 per event
     QTest::addColumn<QString>("hidden"); // one 0/1 per event
 
-    QTest::newRow("calibration hides and shows") << true << QStringList { "h+", "h-" } << "01" << "10";
-    QTest::newRow("problem outlasts the help")
-        << true << QStringList { "h+", "p+", "h-", "p-" } << "0001" << "1110";
+    QTest::newRow("calibration hides and shows") << true << QStringList { "h+", "h-" } << "01"
+                                                 << "10";
+    QTest::newRow("problem outlasts the help") << true << QStringList { "h+", "p+", "h-", "p-" } << "0001"
+                                               << "1110";
     QTest::newRow("help off twice is harmless") << true << QStringList { "h-", "h+", "h-", "h-" } << "1011"
                                                 << "0100";
-    QTest::newRow("no camera keeps it hidden") << true << QStringList { "n", "h-", "p-" } << "000" << "111";
+    QTest::newRow("no camera keeps it hidden") << true << QStringList { "n", "h-", "p-" } << "000"
+                                               << "111";
     QTest::newRow("overlay hidden before the message comes back after it")
-        << false << QStringList { "p+", "p-" } << "01" << "10";
-    QTest::newRow("never shows an overlay it did not hide") << false << QStringList { "p-", "h-" } << "00" << "00";
-    QTest::newRow("overlay shown meanwhile stays shown")
-        << true << QStringList { "h+", "V", "h-" } << "011" << "110";
+        << false << QStringList { "p+", "p-" } << "01"
+        << "10";
+    QTest::newRow("never shows an overlay it did not hide") << false << QStringList { "p-", "h-" } << "00"
+                                                            << "00";
+    QTest::newRow("overlay shown meanwhile stays shown") << true << QStringList { "h+", "V", "h-" } << "011"
+                                                         << "110";
 }
 
 void TestEyeGui::overlayHiding()
@@ -212,10 +219,13 @@ void TestEyeGui::overlayHiding()
             view.show();
         else if (e == QLatin1String("X"))
             view.hide();
-        QVERIFY2(view.isVisible() == (visible.at(i) == QLatin1Char('1')), qPrintable(QStringLiteral("after ") + e));
-        QVERIFY2(gui.isViewHidden() == (hidden.at(i) == QLatin1Char('1')), qPrintable(QStringLiteral("after ") + e));
+        QVERIFY2(view.isVisible() == (visible.at(i) == QLatin1Char('1')),
+            qPrintable(QStringLiteral("after ") + e));
+        QVERIFY2(gui.isViewHidden() == (hidden.at(i) == QLatin1Char('1')),
+            qPrintable(QStringLiteral("after ") + e));
     }
-    QCOMPARE(gui.help()->isVisibleTo(&gui), events.lastIndexOf(QStringLiteral("h+")) > events.lastIndexOf(QStringLiteral("h-")));
+    QCOMPARE(gui.help()->isVisibleTo(&gui),
+        events.lastIndexOf(QStringLiteral("h+")) > events.lastIndexOf(QStringLiteral("h-")));
 }
 
 void TestEyeGui::restoreAfterDisable()

@@ -68,29 +68,29 @@ void TestEyeKeyBridge::gaps_data()
 
     QTest::newRow("first arrow needs more than 700 ms after construction")
         << QStringList { "700:Slt_LookLeft", "701:Slt_LookLeft" } << QList<int> { 0x25 } << int(Qt::Key_Left);
-    QTest::newRow("first enter needs more than 500 ms")
-        << QStringList { "500:Slt_BlinkDouble", "501:Slt_BlinkDouble" } << QList<int> { 0x0D } << int(Qt::Key_Enter);
+    QTest::newRow("first enter needs more than 500 ms") << QStringList { "500:Slt_BlinkDouble",
+        "501:Slt_BlinkDouble" } << QList<int> { 0x0D } << int(Qt::Key_Enter);
     QTest::newRow("dropped event does not restart the clock")
-        << QStringList { "800:Slt_LookTop", "1200:Slt_LookRight", "1501:Slt_LookBottom" } << QList<int> { 0x26, 0x28 }
-        << int(Qt::Key_Down);
+        << QStringList { "800:Slt_LookTop", "1200:Slt_LookRight", "1501:Slt_LookBottom" }
+        << QList<int> { 0x26, 0x28 } << int(Qt::Key_Down);
     QTest::newRow("arrow gap counts from an enter")
         << QStringList { "600:Slt_BlinkDouble", "1300:Slt_LookRight", "1301:Slt_LookRight" }
         << QList<int> { 0x0D, 0x27 } << int(Qt::Key_Right);
     QTest::newRow("enter gap counts from an arrow")
         << QStringList { "800:Slt_LookLeft", "1300:Slt_BlinkDouble", "1301:Slt_BlinkDouble" }
         << QList<int> { 0x25, 0x0D } << int(Qt::Key_Enter);
-    QTest::newRow("enters about every half second")
-        << QStringList { "501:Slt_BlinkDouble", "900:Slt_BlinkDouble", "1002:Slt_BlinkDouble", "1503:Slt_BlinkDouble" }
-        << QList<int> { 0x0D, 0x0D, 0x0D } << int(Qt::Key_Enter);
+    QTest::newRow("enters about every half second") << QStringList { "501:Slt_BlinkDouble",
+        "900:Slt_BlinkDouble", "1002:Slt_BlinkDouble", "1503:Slt_BlinkDouble" }
+                                                    << QList<int> { 0x0D, 0x0D, 0x0D } << int(Qt::Key_Enter);
     QTest::newRow("neutral gaze injects nothing and leaves the clock alone")
-        << QStringList { "650:Slt_LookUnknown", "701:Slt_LookTop", "900:Slt_LookUnknown" } << QList<int> { 0x26 }
-        << int(Qt::Key_No);
+        << QStringList { "650:Slt_LookUnknown", "701:Slt_LookTop", "900:Slt_LookUnknown" }
+        << QList<int> { 0x26 } << int(Qt::Key_No);
     QTest::newRow("neutral between two looks, subject to the gap")
         << QStringList { "800:Slt_LookTop", "1000:Slt_LookUnknown", "1400:Slt_LookTop", "1501:Slt_LookTop" }
         << QList<int> { 0x26, 0x26 } << int(Qt::Key_Up);
     QTest::newRow("single-eye blinks do nothing at all")
-        << QStringList { "800:Slt_LookLeft", "900:Slt_BlinkLeft", "2000:Slt_BlinkRight" } << QList<int> { 0x25 }
-        << int(Qt::Key_Left);
+        << QStringList { "800:Slt_LookLeft", "900:Slt_BlinkLeft", "2000:Slt_BlinkRight" }
+        << QList<int> { 0x25 } << int(Qt::Key_Left);
 }
 
 void TestEyeKeyBridge::gaps()

@@ -62,7 +62,8 @@ public:
 };
 
 // One activation wired as the controller wires it.
-struct Worker {
+struct Worker
+{
     Worker(eyes_actions_callback *cb, const QString &source)
     {
         thread = new QThreadEx;
@@ -128,8 +129,8 @@ void TestEyeTracker::calibrationThenTracking()
     const QString video = env.filePath(QStringLiteral("session.avi"));
     QVERIFY(footage::writeVideo(video,
         { { look(TOP), 5.5 }, { look(RIGHT), 2.0 }, { look(BOTTOM), 2.0 }, { look(LEFT), 2.0 },
-            { look(UNKNOWN), 3.5 }, { footage::blinkFrame(base), 2.0 }, { look(UNKNOWN), 1.0 }, { look(LEFT), 2.0 },
-            { look(UNKNOWN), 2.0 } },
+            { look(UNKNOWN), 3.5 }, { footage::blinkFrame(base), 2.0 }, { look(UNKNOWN), 1.0 },
+            { look(LEFT), 2.0 }, { look(UNKNOWN), 2.0 } },
         15.0));
 
     eyes_actions_callback cb;
@@ -155,7 +156,8 @@ void TestEyeTracker::calibrationThenTracking()
     QVERIFY(rec.timeOf("help-") - rec.timeOf("top") >= 10000);
     for (const char *eye : { "LEFTEYE_", "RIGHTEYE_" })
         for (int n = 1; n <= 5; ++n)
-            QVERIFY(QFile::exists(Eyes::userTemplateFolder() + QLatin1String(eye) + QString::number(n) + ".png"));
+            QVERIFY(
+                QFile::exists(Eyes::userTemplateFolder() + QLatin1String(eye) + QString::number(n) + ".png"));
 
     // Tracking: the closed eyes validate, the look to the left moves, the
     // neutral gaze afterwards is reported, then the lost camera.
@@ -168,7 +170,8 @@ void TestEyeTracker::calibrationThenTracking()
     QVERIFY(tracking.indexOf(QStringLiteral("unknown"), left) > left);
     QCOMPARE(tracking.last(), QStringLiteral("nodevice"));
     QVERIFY(!tracking.contains(QStringLiteral("top")));
-    QVERIFY(!tracking.contains(QStringLiteral("blinkleft")) && !tracking.contains(QStringLiteral("blinkright")));
+    QVERIFY(
+        !tracking.contains(QStringLiteral("blinkleft")) && !tracking.contains(QStringLiteral("blinkright")));
     QDir(Eyes::userTemplateFolder()).removeRecursively();
 }
 

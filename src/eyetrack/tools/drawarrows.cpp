@@ -20,7 +20,8 @@ QImage arrow(qreal angle, const QColor &fill, const QColor &outline)
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     // An arrow pointing up, turned about the centre.
-    const QPolygonF shape({ { 50, 6 }, { 92, 50 }, { 66, 50 }, { 66, 94 }, { 34, 94 }, { 34, 50 }, { 8, 50 } });
+    const QPolygonF shape(
+        { { 50, 6 }, { 92, 50 }, { 66, 50 }, { 66, 94 }, { 34, 94 }, { 34, 50 }, { 8, 50 } });
     QTransform turn;
     turn.translate(50, 50);
     turn.rotate(angle);
@@ -43,7 +44,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "cannot create %s\n", argv[1]);
         return 1;
     }
-    const struct {
+    const struct
+    {
         const char *name;
         qreal angle;
     } arrows[] = { { "top", 0 }, { "right", 90 }, { "bottom", 180 }, { "left", 270 } };

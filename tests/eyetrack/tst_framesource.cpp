@@ -1,0 +1,120 @@
+// The camera source: the setting that chooses it, and a video file played like
+// a live camera at its own frame rate.
+#include "eyetrack/framesource.h"
+#include "testsupport.h"
+
+#include <QElapsedTimer>
+#include <QSettings>
+#include <QThread>
+#include <QtTest>
+
+#include <opencv2/videoio.hpp>
+
+using namespace eyetrack;
+
+class TestFrameSource : public QObject
+{
+    Q_OBJECT
+
+    // A 10 fps video whose frame i is uniformly grey at level 12 * i.
+    static QString writeNumberedVideo(const vektest::IsolatedEnvironment &env, int frames)
+    {
+        const QString path = env.filePath(QStringLiteral("numbered.avi"));
+        cv::VideoWriter writer(
+            path.toStdString(), cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 10.0, cv::Size(64, 48));
+        for (int i = 0; i < frames; ++i)
+            writer.write(cv::Mat(48, 64, CV_8UC3, cv::Scalar::all(12 * i)));
+        return path;
+    }
+    static int indexOf(const cv::Mat &frame) { return qRound(frame.at<cv::Vec3b>(24, 32)[0] / 12.0); }
+
+private Q_SLOTS:
+    void configuredSource_data();
+    void configuredSource();
+    void fileIsPlayedAtItsFrameRate();
+    void fileSkipsFramesWhoseTimeHasPassed();
+    void unpacedFileAndEndOfFile();
+    void missingFileDoesNotOpen();
+};
+
+void TestFrameSource::configuredSource_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("missing: camera 0") << QVariant() << "0";
+    QTest::newRow("device index") << QVariant(1) << "1";
+    QTest::newRow("file path") << QVariant(QStringLiteral("/tmp/eyes.avi")) << "/tmp/eyes.avi";
+    QTest::newRow("blank: camera 0") << QVariant(QStringLiteral("  ")) << "0";
+}
+
+void TestFrameSource::configuredSource()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(QString, expected);
+    vektest::IsolatedEnvironment env;
+    if (stored.isValid())
+        QSettings().setValue(QStringLiteral("eyetrack/camera"), stored);
+    QCOMPARE(FrameSource::configured(), expected);
+}
+
+void TestFrameSource::fileIsPlayedAtItsFrameRate()
+{
+    vektest::IsolatedEnvironment env;
+    FrameSource source;
+    QVERIFY(source.open(writeNumberedVideo(env, 20)));
+    QVERIFY(source.isFile());
+    QCOMPARE(source.framesPerSecond(), 10.0);
+    QElapsedTimer clock;
+    clock.start();
+    cv::Mat frame;
+    for (int i = 0; i < 5; ++i) {
+        QVERIFY(source.read(frame));
+        QVERIFY(indexOf(frame) >= i);
+    }
+    // Frame 4 is due 400 ms after opening; a reader never gets it earlier.
+    QVERIFY2(clock.elapsed() >= 390, qPrintable(QString::number(clock.elapsed())));
+}
+
+void TestFrameSource::fileSkipsFramesWhoseTimeHasPassed()
+{
+    vektest::IsolatedEnvironment env;
+    FrameSource source;
+    QVERIFY(source.open(writeNumberedVideo(env, 20)));
+    cv::Mat frame;
+    QVERIFY(source.read(frame));
+    QCOMPARE(indexOf(frame), 0);
+    QThread::msleep(1000);
+    // A reader that fell behind gets the frame of the present, as from a camera.
+    QVERIFY(source.read(frame));
+    QVERIFY2(indexOf(frame) >= 10, qPrintable(QString::number(indexOf(frame))));
+}
+
+void TestFrameSource::unpacedFileAndEndOfFile()
+{
+    vektest::IsolatedEnvironment env;
+    FrameSource source;
+    source.setPaced(false);
+    QVERIFY(source.open(writeNumberedVideo(env, 8)));
+    cv::Mat frame;
+    for (int i = 0; i < 8; ++i) {
+        QVERIFY(source.read(frame));
+        QCOMPARE(indexOf(frame), i);
+    }
+    QVERIFY(!source.read(frame));
+    QVERIFY(frame.empty());
+    source.release();
+    QVERIFY(!source.isOpened());
+    QVERIFY(!source.read(frame));
+}
+
+void TestFrameSource::missingFileDoesNotOpen()
+{
+    vektest::IsolatedEnvironment env;
+    FrameSource source;
+    QVERIFY(!source.open(env.filePath(QStringLiteral("absent.avi"))));
+    QVERIFY(!source.isOpened());
+    QVERIFY(env.logContains(QStringLiteral("Video file not found")));
+}
+
+QTEST_MAIN(TestFrameSource)
+#include "tst_framesource.moc"
