@@ -1,6 +1,7 @@
 // Eye tracking in the real program on a real X server, with a video file made
 // from recorded footage as the camera: enabling it from the tray, calibration,
 // gaze keys reaching the overlay, disabling, a missing camera and quitting.
+#include "actions/registration.h"
 #include "app/log.h"
 #include "app/maincontroller.h"
 #include "app/systray.h"
@@ -50,6 +51,7 @@ void TestE2eEyeTracking::initTestCase()
         QSKIP("the opencv-doc sample video is not installed");
     qputenv("XDG_DATA_HOME", dataHome.path().toLocal8Bit());
     env = std::make_unique<vektest::IsolatedEnvironment>();
+    registerActionTypes(); // as the program does at start-up
     const cv::Mat &base = footage::sampleFrames().at(footage::BaseFrame);
     auto look = [&](Direction d) { return footage::lookFrame(base, d); };
     // Calibration steps end at about 4, 6, 8, 10 and 12 s; then a short blink
@@ -122,7 +124,6 @@ void TestE2eEyeTracking::calibrateThenSteerWithTheEyes()
                 QFile::exists(Eyes::userTemplateFolder() + QLatin1String(eye) + QString::number(n) + ".png"));
     QTRY_VERIFY(view.isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(view.isActiveWindow(), 3000);
-
     // The blink validates the focused box (Home's first entry opens the
     // "Navigation" menu, whose first entry opens "Home" again).
     QTRY_VERIFY_WITH_TIMEOUT(env->logContains(QStringLiteral("ValidAction::exec")), 15000);
