@@ -31,14 +31,9 @@ QPoint ClickAction::centreOf(const QRect &rect)
 
 void ClickAction::hideOverlay(MainController &controller)
 {
-    View &view = controller.view();
-    view.hideAndFlush();
-    // The overlay is unmapped through the toolkit's own connection to the window
-    // system; make sure that request (and the pointer move before it) is carried
-    // out, and that no frame of it is left, before anything is injected.
-    QGuiApplication::sync();
-    if (ICommunicationGraphicalServer *explorer = controller.explorer())
-        explorer->waitUntilHidden(view.winId(), kHideTimeoutMs);
+    // Nothing may be injected before the window system has taken the overlay
+    // (and any frame of it) off the screen, or the click lands on the overlay.
+    controller.view().hideAndFlush();
 }
 
 void ClickAction::exec(MainController &controller)

@@ -164,7 +164,7 @@ private Q_SLOTS:
             if (line.contains(QLatin1String(" not done")))
                 calls << line.section(QLatin1Char(' '), 2, 2);
         // The overlay is waited for before the click, the focus restored last.
-        QCOMPARE(calls, QStringList({ "sync", "waitUntilHidden", "click", "pressKey", "pressKey", "pressKey",
+        QCOMPARE(calls, QStringList({ "waitUntilHidden", "click", "pressKey", "pressKey", "pressKey",
                                       "restoreFocus" }));
         QVERIFY(controller.view().isVisible());
     }

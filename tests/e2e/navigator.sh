@@ -167,6 +167,9 @@ has_focus_box() { [ -n "$(focus_box)" ]; }
 wait_for 10 "a focused entry on the overlay" has_focus_box
 
 read -r FW FH FX FY <<<"$(focus_box)"
+# Home's first entry is at (480, 325) in the menu files: where the menus land on screen.
+ORIGIN_X=$((FX - 480))
+ORIGIN_Y=$((FY - 325))
 IMG="$(shot home)"
 read -r BW BH BX BY <<<"$(colour_box "$IMG" "$BLUR")"
 echo "focus ${FW}x${FH}+${FX}+${FY}, other entries ${BW}x${BH}+${BX}+${BY}"
@@ -236,12 +239,25 @@ focus_width_between() {
     [ -n "$w" ] && [ "$w" -ge "$1" ] && [ "$w" -le "$2" ]
 }
 HOME_WIDTH="$FW"
-wait_for 10 "the Event menu on screen" focus_width_between 200 $((HOME_WIDTH - 20))
+# Only Event has an entry at (1200, 785) (its "Right click"); Home has none there.
+pixel_is() {
+    local got want="${4#\#}"
+    got="$(convert "$1" -format "%[hex:p{$2,$3}]" info: 2>/dev/null)"
+    [ "${got:0:6}" = "${want^^}" ]
+}
+event_on_screen() {
+    local img
+    img="$(shot "event-$(date +%s%N)")"
+    pixel_is "$img" $((ORIGIN_X + 1210)) $((ORIGIN_Y + 795)) "$BLUR"
+}
+wait_for 10 "the Event menu on screen" event_on_screen
 read -r FW FH FX FY <<<"$(focus_box)"
-# Down the first column to "Back".
+# Down the first column to "Back", then a narrower entry of the third row, and up
+# again to "Back".
 step Down down "MoveAction::exec 16777237"
 step Down down "MoveAction::exec 16777237"
-step Down down "MoveAction::exec 16777237"
+focus_width_between 200 $((HOME_WIDTH - 20)) || fail "the third row of Event is not focused"
+step Up up "MoveAction::exec 16777235"
 xdotool key Return
 wait_for 10 "CancelAction::exec" log_has "CancelAction::exec"
 wait_for 10 "Home again" focus_width_between $((HOME_WIDTH - 2)) $((HOME_WIDTH + 2))
