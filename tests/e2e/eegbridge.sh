@@ -136,6 +136,20 @@ tray_icon() {
 wait_for 20 "the tray icon inside trayer" tray_icon
 ICON="$(tray_icon)"
 
+# The start-up balloon is a window of ours too: let it appear before a tray menu
+# is told from the windows that were there before the click.
+balloon_shown() {
+    local w
+    for w in $(xdotool search --onlyvisible --classname '^vek$' 2>/dev/null); do
+        [ "$(printf '0x%x' "$w")" != "$(printf '0x%x' "$ICON")" ] && return 0
+    done
+    return 1
+}
+for _ in $(seq 1 100); do
+    balloon_shown && break
+    sleep 0.1
+done
+
 # tray_menu_choose <keys...>: opens the tray menu and picks an entry by keys.
 tray_menu_choose() {
     local before
