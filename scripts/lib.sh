@@ -38,14 +38,15 @@ vek_install_packages() {
   vek_sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# Configures (once) and builds incrementally.
+# Configures and builds incrementally.
 vek_build() {
   local generator=()
   if [ ! -f "$VEK_BUILD/CMakeCache.txt" ] && command -v ninja >/dev/null; then
     generator=(-G Ninja)
   fi
   cmake -S "$VEK_ROOT" -B "$VEK_BUILD" "${generator[@]}" "$@"
-  cmake --build "$VEK_BUILD" -j "$(nproc)"
+  # VEK_TARGETS narrows the build (scripts/run needs only the program and its data).
+  cmake --build "$VEK_BUILD" -j "$(nproc)" ${VEK_TARGETS:+--target $VEK_TARGETS}
 }
 
 # Starts a private X server with a window manager and a tray host; sets DISPLAY
@@ -54,7 +55,9 @@ vek_start_xsession() {
   local size="${VEK_SCREEN_SIZE:-1280x1024}"
   local fdfile
   fdfile="$(mktemp)"
-  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp +extension XTEST +extension RANDR 3>"$fdfile" 2>/dev/null &
+  # The session runs in process groups of its own: a Ctrl-C reaches VEK and the
+  # script, which then stop VEK before its X server.
+  setsid Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp +extension XTEST +extension RANDR 3>"$fdfile" 2>/dev/null &
   VEK_XSESSION_PIDS="$!"
   local i
   for i in $(seq 1 100); do
@@ -70,13 +73,13 @@ vek_start_xsession() {
   rm -f "$fdfile"
   unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY
   export XDG_SESSION_TYPE=x11
-  openbox --sm-disable >/dev/null 2>&1 &
+  setsid openbox --sm-disable >/dev/null 2>&1 &
   VEK_XSESSION_PIDS="$VEK_XSESSION_PIDS $!"
   for i in $(seq 1 50); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
     sleep 0.1
   done
-  trayer --edge top --align right --widthtype request --height 32 --SetDockType true \
+  setsid trayer --edge top --align right --widthtype request --height 32 --SetDockType true \
     --transparent false --tint 0x303030 >/dev/null 2>&1 &
   VEK_XSESSION_PIDS="$VEK_XSESSION_PIDS $!"
   for i in $(seq 1 50); do
