@@ -9,6 +9,8 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QHash>
+#include <QMutex>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -36,11 +38,20 @@ public:
         connect(cb, &eyes_actions_callback::Sig_EyesProblem, this,
             [this](bool on) { add(on ? "problem+" : "problem-"); });
         connect(cb, &eyes_actions_callback::Sig_No_Device, this, [this] { add("nodevice"); });
+        // The times that matter are taken when the worker emits, in its thread: the
+        // queued deliveries above may bunch up when this thread is slow.
+        connect(cb, &eyes_actions_callback::Sig_LookTop, this, [this] { stamp("top"); }, Qt::DirectConnection);
+        connect(cb, &eyes_actions_callback::Sig_DisplayHelp, this,
+            [this](bool on) { stamp(on ? "help+" : "help-"); }, Qt::DirectConnection);
     }
-    void add(const char *event)
+    void add(const char *event) { events << QString::fromLatin1(event); }
+    // First emission of an event, in ms since the recorder was made.
+    void stamp(const char *event)
     {
-        events << QString::fromLatin1(event);
-        times << clock.elapsed();
+        QMutexLocker locker(&stampMutex);
+        const QString name = QString::fromLatin1(event);
+        if (!stamps.contains(name))
+            stamps.insert(name, clock.elapsed());
     }
     // Events without the eyes-problem verdicts.
     QStringList main() const
@@ -51,13 +62,14 @@ public:
                 out << e;
         return out;
     }
-    qint64 timeOf(const QString &event) const
+    qint64 timeOf(const QString &event)
     {
-        const int i = events.indexOf(event);
-        return i < 0 ? -1 : times[i];
+        QMutexLocker locker(&stampMutex);
+        return stamps.value(event, -1);
     }
     QStringList events;
-    QList<qint64> times;
+    QMutex stampMutex;
+    QHash<QString, qint64> stamps;
     QElapsedTimer clock;
 };
 
