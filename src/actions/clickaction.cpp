@@ -29,26 +29,16 @@ QPoint ClickAction::centreOf(const QRect &rect)
     return QPoint((rect.left() + rect.right()) / 2, (rect.top() + rect.bottom()) / 2);
 }
 
-void ClickAction::hideOverlay(MainController &controller)
-{
-    // Nothing may be injected before the window system has taken the overlay
-    // (and any frame of it) off the screen, or the click lands on the overlay.
-    controller.view().hideAndFlush();
-}
-
 void ClickAction::exec(MainController &controller)
 {
     Log::instance()->log(Log::Debug, QStringLiteral("ClickAction::exec"));
-    // The layer, not a menu that may be in front of it.
-    Layer *layer = controller.currentLayer();
-    if (!layer)
-        return;
-    AbstractItem *item = layer->focusedItem();
-    if (!item || !item->box())
+    // The layer's focused cell, not a menu entry that may be in front of it.
+    AbstractItem *item = controller.currentLayerItem();
+    if (!item)
         return;
 
     QCursor::setPos(centreOf(item->box()->rect()));
-    hideOverlay(controller);
+    controller.view().hideAndFlush(); // really off the screen before the click
     ICommunicationGraphicalServer *explorer = controller.explorer();
     if (explorer && m_type >= ICommunicationGraphicalServer::LeftClick
         && m_type <= ICommunicationGraphicalServer::DoubleLeftClick)

@@ -19,14 +19,9 @@ public:
 
     // Centre of an inclusive rectangle, each coordinate rounded toward zero.
     static QPoint centreOf(const QRect &rect);
-    // Hides the overlay and waits until it is really off the screen, so that
-    // input injected next reaches the desktop underneath.
-    static void hideOverlay(MainController &controller);
 
     // The pause after the click, with the overlay hidden.
     static constexpr unsigned long kPauseMs = 700;
-    // Longest wait for the overlay to leave the screen.
-    static constexpr int kHideTimeoutMs = 2000;
 
 private:
     int m_type = 1;

@@ -31,15 +31,13 @@ int KeyboardAction::keyCodeOf(QChar character)
 void KeyboardAction::exec(MainController &controller)
 {
     Log::instance()->log(Log::Debug, QStringLiteral("KeyboardAction::exec"));
-    Layer *layer = controller.currentLayer();
-    if (!layer)
-        return;
-    AbstractItem *item = layer->focusedItem();
-    if (!item || !item->box())
+    // The layer's focused cell, not a menu entry that may be in front of it.
+    AbstractItem *item = controller.currentLayerItem();
+    if (!item)
         return;
 
     QCursor::setPos(ClickAction::centreOf(item->box()->rect()));
-    ClickAction::hideOverlay(controller);
+    controller.view().hideAndFlush(); // really off the screen before the click
     ICommunicationGraphicalServer *explorer = controller.explorer();
     if (explorer) {
         explorer->click(ICommunicationGraphicalServer::LeftClick);

@@ -20,12 +20,9 @@ void ZoomAction::load(const QDomElement &element)
 void ZoomAction::exec(MainController &controller)
 {
     Log::instance()->log(Log::Debug, QStringLiteral("ZoomAction::exec"));
-    // The layer, not the menu that may be in front of it.
-    Layer *layer = controller.currentLayer();
-    if (!layer)
-        return;
-    AbstractItem *item = layer->focusedItem();
-    if (!item || !item->box())
+    // The layer's focused cell, not a menu entry that may be in front of it.
+    AbstractItem *item = controller.currentLayerItem();
+    if (!item)
         return;
 
     QList<AbstractItem *> items;
@@ -36,6 +33,7 @@ void ZoomAction::exec(MainController &controller)
     if (items.isEmpty())
         return;
 
+    Layer *layer = controller.currentLayer();
     layer->initialize(items); // deletes item and, for a grid cell, its box
     controller.showScene(layer);
 }

@@ -90,6 +90,13 @@ Layer *MainController::currentLayer() const
     return nullptr;
 }
 
+AbstractItem *MainController::currentLayerItem() const
+{
+    Layer *layer = currentLayer();
+    AbstractItem *item = layer ? layer->focusedItem() : nullptr;
+    return item && item->box() ? item : nullptr;
+}
+
 AbstractScene *MainController::sceneByName(const QString &name) const
 {
     for (AbstractScene *scene : sceneStack) {

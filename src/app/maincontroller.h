@@ -12,6 +12,7 @@
 
 #include <memory>
 
+class AbstractItem;
 class AbstractScene;
 class IAction;
 class ICommunicationGraphicalServer;
@@ -38,6 +39,9 @@ public:
     // Scene stack; index 0 is the front scene, the one on the view.
     AbstractScene *currentScene() const;
     Layer *currentLayer() const;
+    // The focused item of the current layer (menus in front are skipped), when it
+    // shows a box; null otherwise.
+    AbstractItem *currentLayerItem() const;
     AbstractScene *sceneByName(const QString &name) const;
     int indexOfScene(const AbstractScene *scene) const;
     int indexOfSceneType(int type) const;

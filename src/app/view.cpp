@@ -91,14 +91,24 @@ void View::updateShape()
     // and reachable with the pointer (the tray icon among others) even where no
     // compositor blends the transparent background, as the transparent parts of a
     // layered window behave on Windows.
+    const QList<QGraphicsItem *> items = scene() ? scene()->items() : QList<QGraphicsItem *>();
+    QList<QRectF> rects;
+    rects.reserve(items.size());
+    for (const QGraphicsItem *item : items)
+        rects.append(item->sceneBoundingRect());
+    const QTransform transform = viewportTransform();
+    const QPoint offset = viewport()->pos();
+    if (m_shapeValid && rects == m_shapeRects && transform == m_shapeTransform && offset == m_shapeOffset)
+        return; // nothing moved since the last paint
+    m_shapeRects = rects;
+    m_shapeTransform = transform;
+    m_shapeOffset = offset;
+    m_shapeValid = true;
+
     QRegion shape;
-    if (QGraphicsScene *current = scene()) {
-        const QPoint offset = viewport()->pos();
-        const QList<QGraphicsItem *> items = current->items();
-        for (const QGraphicsItem *item : items) {
-            const QRect rect = mapFromScene(item->sceneBoundingRect()).boundingRect();
-            shape += rect.adjusted(-1, -1, 1, 1).translated(offset);
-        }
+    for (const QRectF &sceneRect : std::as_const(rects)) {
+        const QRect rect = mapFromScene(sceneRect).boundingRect();
+        shape += rect.adjusted(-1, -1, 1, 1).translated(offset);
     }
     if (shape.isEmpty())
         shape = QRegion(0, 0, 1, 1); // an empty mask would mean no mask at all

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QGraphicsView>
+#include <QList>
+#include <QRectF>
+#include <QTransform>
 
 class IAction;
 class MainController;
@@ -39,4 +42,10 @@ private:
     void updateShape();
 
     MainController *controller;
+    // What the current shape was computed from: it changes only with the items'
+    // rectangles or the scene-to-window mapping, not with a focus change.
+    QList<QRectF> m_shapeRects;
+    QTransform m_shapeTransform;
+    QPoint m_shapeOffset;
+    bool m_shapeValid = false;
 };
