@@ -4,6 +4,11 @@
 VEK_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 VEK_BUILD="${VEK_BUILD_DIR:-$VEK_ROOT/build}"
 
+# Compiler cache keyed on paths relative to the checkout, so that every clone and
+# worktree of the project shares what the others have compiled.
+export CCACHE_BASEDIR="$VEK_ROOT"
+export CCACHE_NOHASHDIR=1
+
 # Debian 12 packages needed to build, run and test.
 VEK_PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache
