@@ -1,8 +1,9 @@
-// CPU cost of the EEG button remote while VEK idles, and the delay from a button
-// change written by a server to the change handler.
+// CPU cost of the EEG button remote while VEK idles, the delay from a button
+// change written by a server to the change handler, and the time to be served
+// again by a server killed and restarted at once on its port.
 //
-//   vrpn_bench            runs everything and prints the figures
-//   vrpn_bench --serve    (internal) a silent VRPN server in a child process
+//   vrpn_bench                   runs everything and prints the figures
+//   vrpn_bench --serve [PORT]    (internal) a silent VRPN server in a child process
 #include "../tests/app/fakevrpnserver.h"
 #include "app/vrpnbuttonremote.h"
 
@@ -94,11 +95,14 @@ void recordLatency(void *, const VrpnTime &time, qint32, qint32)
 
 // Child: a VRPN server that answers pings and, on "go" from standard input,
 // writes Presses changes 20 ms apart stamped with the shared monotonic clock.
-int serve()
+int serve(quint16 port)
 {
     FakeVrpnServer server;
-    if (!server.start())
+    if (!server.start(port)) {
+        std::printf("broken\n");
+        std::fflush(stdout);
         return 1;
+    }
     std::printf("port %u\n", server.port());
     std::fflush(stdout);
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
@@ -133,8 +137,9 @@ quint16 unusedPort()
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    if (app.arguments().contains(QStringLiteral("--serve")))
-        return serve();
+    const QStringList arguments = app.arguments();
+    if (arguments.value(1) == QStringLiteral("--serve"))
+        return serve(arguments.value(2).toUShort());
 
     std::printf(
         "VRPN button remote, %d s idle per figure (this process only; the server runs apart)\n", IdleSeconds);
@@ -190,6 +195,27 @@ int main(int argc, char *argv[])
         const int pollSeconds = 2;
         printIdle("same, plus a zero-interval poll timer", measureIdle(pollSeconds), pollSeconds);
         poll.stop();
+
+        // The server dies as a crashed one does and another starts at once on its
+        // port, while the event loop runs on.
+        QElapsedTimer sinceDeath;
+        qint64 lossNoticed = -1, connectedAgain = -1;
+        QObject::connect(&remote, &VrpnButtonRemote::connectionChanged,
+            [&](bool connected) { (connected ? connectedAgain : lossNoticed) = sinceDeath.elapsed(); });
+        server.kill();
+        server.waitForFinished(3000);
+        sinceDeath.start();
+        server.start(
+            QCoreApplication::applicationFilePath(), { QStringLiteral("--serve"), QString::number(port) });
+        while (connectedAgain < 0 && sinceDeath.elapsed() < 30000)
+            spin(10);
+        if (connectedAgain < 0) {
+            std::fprintf(
+                stderr, "not connected again to the restarted server: %s\n", server.readAll().constData());
+            return 1;
+        }
+        std::printf("%-44s %.2f s after its death (loss noticed after %lld ms; retry interval 3 s)\n",
+            "server killed, restarted at once: connected", double(connectedAgain) / 1000.0, lossNoticed);
     }
     server.closeWriteChannel();
     server.waitForFinished(3000);

@@ -9,6 +9,10 @@
 #include <QTcpSocket>
 #include <QUdpSocket>
 
+#ifdef Q_OS_UNIX
+#include <sys/socket.h>
+#endif
+
 namespace {
 const QByteArray PingTypeName = QByteArrayLiteral("vrpn_Base ping_message");
 // Our own ids: the device as sender 0, the ping as type 0.
@@ -38,6 +42,20 @@ QString addressText(const QHostAddress &address)
     bool isV4 = false;
     const quint32 v4 = address.toIPv4Address(&isV4);
     return isV4 ? QHostAddress(v4).toString() : address.toString();
+}
+
+// Makes every later close of the socket a reset. When the server has died, its
+// side of the connection waits for ours to close and then holds its port for
+// about a minute; a reset frees that port at once, so that a server restarted
+// meanwhile can bind it again.
+void resetOnClose(QTcpSocket *socket)
+{
+#ifdef Q_OS_UNIX
+    const linger reset { 1, 0 };
+    ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+#else
+    Q_UNUSED(socket);
+#endif
 }
 } // namespace
 
@@ -168,7 +186,7 @@ void VrpnButtonRemote::startCycle()
             return;
         }
         m_address = chosen;
-        connectDirect();
+        startRequest();
     });
 }
 
@@ -187,16 +205,17 @@ void VrpnButtonRemote::connectDirect()
 void VrpnButtonRemote::startRequest()
 {
     m_state = State::Requesting;
+    // The request names our address as letters, digits and dots: IPv4 only.
     const QHostAddress local = localAddressTowards(m_address, m_port);
-    if (local.isNull()) {
-        fail(QStringLiteral("no local address reaches ") + addressText(m_address));
+    if (local.isNull() || local.protocol() != QAbstractSocket::IPv4Protocol) {
+        connectDirect();
         return;
     }
     m_listener = new QTcpServer(this);
     connect(m_listener, &QTcpServer::newConnection, this, &VrpnButtonRemote::acceptRequested);
     if (!m_listener->listen(local, 0)) {
-        fail(QStringLiteral("cannot listen on ") + addressText(local) + QStringLiteral(": ")
-            + m_listener->errorString());
+        closeRequest();
+        connectDirect();
         return;
     }
     m_udp = new QUdpSocket(this);
@@ -204,6 +223,18 @@ void VrpnButtonRemote::startRequest()
     sendRequest();
     m_requestTimer.start(m_timings.requestInterval);
     m_phaseTimer.start(m_timings.requestWindow);
+}
+
+void VrpnButtonRemote::closeRequest()
+{
+    m_requestTimer.stop();
+    if (m_listener) {
+        m_listener->close();
+        m_listener->deleteLater();
+        m_listener = nullptr;
+    }
+    delete m_udp;
+    m_udp = nullptr;
 }
 
 void VrpnButtonRemote::sendRequest()
@@ -234,12 +265,7 @@ void VrpnButtonRemote::acceptRequested()
             incoming->deleteLater();
             continue;
         }
-        m_requestTimer.stop();
-        m_listener->close();
-        m_listener->deleteLater();
-        m_listener = nullptr;
-        delete m_udp;
-        m_udp = nullptr;
+        closeRequest();
         incoming->setParent(this);
         m_socket = incoming;
         connect(m_socket, &QTcpSocket::errorOccurred, this, &VrpnButtonRemote::onSocketClosed);
@@ -254,6 +280,7 @@ void VrpnButtonRemote::onSocketConnected()
     // Both sides send their cookie at once.
     m_state = State::Handshake;
     m_reader.reset();
+    resetOnClose(m_socket);
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     m_socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
     m_socket->write(VrpnMessageWriter::cookie());
@@ -267,14 +294,7 @@ void VrpnButtonRemote::onSocketClosed()
     if (!m_socket)
         return;
     if (m_state == State::Connecting) {
-        // No direct way: ask the server to call back.
-        QTcpSocket *socket = m_socket;
-        m_socket = nullptr;
-        socket->disconnect(this);
-        socket->abort();
-        socket->deleteLater();
-        m_phaseTimer.stop();
-        startRequest();
+        fail(QStringLiteral("no server answers at ") + m_host + QLatin1Char(':') + QString::number(m_port));
         return;
     }
     // What arrived before the end still counts.
@@ -294,7 +314,10 @@ void VrpnButtonRemote::onPhaseTimeout()
         onSocketClosed();
         break;
     case State::Requesting:
-        fail(QStringLiteral("no server answers at ") + m_host + QLatin1Char(':') + QString::number(m_port));
+        // No call-back (UDP filtered on the way, or an older server): the
+        // server's own port; the next attempt asks for a call-back again.
+        closeRequest();
+        connectDirect();
         break;
     case State::Handshake:
         fail(QStringLiteral("no VRPN cookie within ") + seconds(m_timings.handshakeTimeout)
@@ -381,7 +404,6 @@ void VrpnButtonRemote::onPing()
 void VrpnButtonRemote::closeAll()
 {
     m_phaseTimer.stop();
-    m_requestTimer.stop();
     m_pingTimer.stop();
     m_retryTimer.stop();
     ++m_lookup;
@@ -392,13 +414,7 @@ void VrpnButtonRemote::closeAll()
         socket->abort();
         socket->deleteLater();
     }
-    if (m_listener) {
-        m_listener->close();
-        m_listener->deleteLater();
-        m_listener = nullptr;
-    }
-    delete m_udp;
-    m_udp = nullptr;
+    closeRequest();
     m_reader.reset();
 }
 

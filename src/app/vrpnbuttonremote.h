@@ -23,11 +23,15 @@ struct VrpnTime
 // Client of one VRPN button device, named "DEVICE@HOST" or "DEVICE@HOST:PORT"
 // (default port 3883).
 //
-// It connects by itself and keeps connecting: a direct TCP connection first, then
-// the UDP connection request (a listening socket and a datagram naming it, every
-// couple of seconds); after a failure or a lost connection it tries again a few
-// seconds later. Nothing polls: sockets and timers wake it on the event loop of
-// its thread. When bytes have arrived it emits readyRead(); mainloop() then
+// It connects by itself and keeps connecting. First it asks the server to call
+// back (a listening socket and a UDP datagram naming it, every second), so that
+// the connection ends on a port the server picks and not on the port the server
+// listens on: a server that dies then leaves that port free and can be restarted
+// at once. Only when no call-back came for a while does it connect to the
+// server's port directly. After a failure or a lost connection it tries again a
+// few seconds later. Our end of a dead connection is closed at once, with a
+// reset. Nothing polls: sockets and timers wake it on the event loop of its
+// thread. When bytes have arrived it emits readyRead(); mainloop() then
 // decodes them and calls the change handlers, once per button change of the
 // device, in arrival order. State changes are logged once each.
 class VrpnButtonRemote : public QObject
@@ -43,9 +47,9 @@ public:
     struct Timings
     {
         int retryInterval = 3000; // pause after a failed attempt or a lost connection
+        int requestInterval = 1000; // between two UDP connection requests
+        int requestWindow = 5000; // without a call-back for this long: the direct way
         int connectTimeout = 3000; // direct TCP connection
-        int requestInterval = 2000; // between two UDP connection requests
-        int requestWindow = 6000; // how long the server may take to answer them
         int handshakeTimeout = 5000; // for the server's cookie
         int pingInterval = 2000; // liveness pings while connected
         int silenceLimit = 7000; // nothing received for this long: the server is gone
@@ -83,6 +87,8 @@ private:
     void connectDirect();
     void startRequest();
     void sendRequest();
+    // Ends the request way: listener, datagrams.
+    void closeRequest();
     void acceptRequested();
     void adoptSocket(QTcpSocket *socket);
     void onSocketConnected();

@@ -3,6 +3,15 @@
 #include <QDataStream>
 #include <QIODevice>
 
+#include <arpa/inet.h>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 FakeVrpnServer::FakeVrpnServer(QObject *parent)
     : QObject(parent)
 {
@@ -11,6 +20,11 @@ FakeVrpnServer::FakeVrpnServer(QObject *parent)
             takeClient(m_tcp.nextPendingConnection());
     });
     connect(&m_udp, &QUdpSocket::readyRead, this, &FakeVrpnServer::readRequests);
+}
+
+FakeVrpnServer::~FakeVrpnServer()
+{
+    stop();
 }
 
 QByteArray FakeVrpnServer::goodCookie(const QByteArray &minor)
@@ -57,35 +71,108 @@ QByteArray FakeVrpnServer::descriptions() const
         + describe(-2, PongType, "vrpn_Base pong_message") + describe(-2, ChangeType, "vrpn_Button Change");
 }
 
+int FakeVrpnServer::bindSocket(int type, quint16 port)
+{
+    const int fd = ::socket(AF_INET, type | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+bool FakeVrpnServer::bindBoth(quint16 port, int *tcp, int *udp, QByteArray *problem)
+{
+    *udp = -1;
+    *tcp = bindSocket(SOCK_STREAM, port);
+    if (*tcp < 0) {
+        *problem = "TCP port " + QByteArray::number(port) + ": " + std::strerror(errno);
+        return false;
+    }
+    sockaddr_in bound {};
+    socklen_t length = sizeof bound;
+    ::getsockname(*tcp, reinterpret_cast<sockaddr *>(&bound), &length);
+    const quint16 chosen = ntohs(bound.sin_port);
+    *udp = bindSocket(SOCK_DGRAM, chosen);
+    if (*udp < 0) {
+        *problem = "UDP port " + QByteArray::number(chosen) + ": " + std::strerror(errno);
+        return false;
+    }
+    if (acceptDirect && ::listen(*tcp, SOMAXCONN) != 0) {
+        *problem = "listening on TCP port " + QByteArray::number(chosen) + ": " + std::strerror(errno);
+        return false;
+    }
+    m_port = chosen;
+    return true;
+}
+
 bool FakeVrpnServer::start(quint16 port)
 {
+    if (m_broken || m_tcp.isListening() || m_rawTcp >= 0)
+        return false;
     for (int attempt = 0; attempt < 20; ++attempt) {
-        quint16 chosen = port;
-        if (acceptDirect) {
-            if (!m_tcp.listen(QHostAddress::LocalHost, chosen))
-                return false;
-            chosen = m_tcp.serverPort();
-        }
-        if (acceptRequests) {
-            if (!m_udp.bind(QHostAddress::LocalHost, chosen)) {
-                m_tcp.close();
-                if (port != 0)
-                    return false;
-                continue;
+        int tcp = -1, udp = -1;
+        QByteArray problem;
+        if (bindBoth(port, &tcp, &udp, &problem)) {
+            if (acceptDirect) {
+                m_tcp.setSocketDescriptor(tcp);
+            } else {
+                m_rawTcp = tcp;
             }
-            chosen = m_udp.localPort();
+            m_udp.setSocketDescriptor(udp, QAbstractSocket::BoundState);
+            return true;
         }
-        m_port = chosen;
-        return true;
+        if (port == 0 && tcp >= 0) {
+            // A free TCP port whose UDP twin is taken: another one.
+            ::close(tcp);
+            if (udp >= 0)
+                ::close(udp);
+            continue;
+        }
+        // What could be bound stays bound, and nothing is served.
+        m_rawTcp = tcp;
+        m_rawUdp = udp;
+        m_port = port;
+        m_broken = true;
+        std::fprintf(stderr, "VRPN server: cannot bind %s; serving nobody\n", problem.constData());
+        std::fflush(stderr);
+        return false;
     }
     return false;
+}
+
+void FakeVrpnServer::closeRawSockets()
+{
+    for (int *fd : { &m_rawTcp, &m_rawUdp }) {
+        if (*fd >= 0)
+            ::close(*fd);
+        *fd = -1;
+    }
 }
 
 void FakeVrpnServer::stop()
 {
     m_tcp.close();
     m_udp.close();
+    closeRawSockets();
+    m_broken = false;
     dropClient();
+    // Call-backs under way end too.
+    const auto sockets = findChildren<QTcpSocket *>(Qt::FindDirectChildrenOnly);
+    for (QTcpSocket *socket : sockets) {
+        socket->disconnect(this);
+        socket->abort();
+        socket->deleteLater();
+    }
+    m_callingBack = false;
 }
 
 void FakeVrpnServer::dropClient()
@@ -124,6 +211,7 @@ void FakeVrpnServer::takeClient(QTcpSocket *socket)
     if (sendDescriptionsOnConnect)
         socket->write(descriptions());
     socket->flush();
+    Q_EMIT clientTaken();
 }
 
 void FakeVrpnServer::send(const QByteArray &bytes)
@@ -180,15 +268,38 @@ void FakeVrpnServer::readClient()
     }
 }
 
+namespace {
+// "<host> <port>\0" with a host of letters, digits and dots and a port of 1024
+// or more, as servers check it; the port, or 0 when the request is not valid.
+quint16 requestedPort(const QByteArray &datagram, QByteArray *host)
+{
+    const qsizetype end = datagram.indexOf('\0');
+    if (end < 0)
+        return 0;
+    const QList<QByteArray> parts = datagram.left(end).split(' ');
+    if (parts.size() != 2 || parts[0].isEmpty())
+        return 0;
+    for (const char c : parts[0])
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '.'))
+            return 0;
+    bool ok = false;
+    const uint port = parts[1].toUInt(&ok);
+    if (!ok || port < 1024 || port > 65535)
+        return 0;
+    *host = parts[0];
+    return quint16(port);
+}
+} // namespace
+
 void FakeVrpnServer::readRequests()
 {
     while (m_udp.hasPendingDatagrams()) {
         QByteArray datagram(int(m_udp.pendingDatagramSize()), '\0');
         m_udp.readDatagram(datagram.data(), datagram.size());
         requests << datagram;
-        // "<ip> <port>\0"
-        const QList<QByteArray> parts = datagram.left(datagram.indexOf('\0')).split(' ');
-        if (parts.size() != 2 || hasClient() || m_callingBack)
+        QByteArray host;
+        const quint16 port = requestedPort(datagram, &host);
+        if (!answerRequests || port == 0 || hasClient() || m_callingBack)
             continue;
         m_callingBack = true;
         auto *socket = new QTcpSocket(this);
@@ -204,6 +315,6 @@ void FakeVrpnServer::readRequests()
                 socket->deleteLater();
             }
         });
-        socket->connectToHost(QHostAddress(QString::fromLatin1(parts[0])), parts[1].toUShort());
+        socket->connectToHost(QHostAddress(QString::fromLatin1(host)), port);
     }
 }

@@ -11,9 +11,12 @@
 #include <QUdpSocket>
 
 // A VRPN server for the tests, written from the wire format alone (it shares no
-// code with the client): it takes direct TCP connections and/or UDP connection
-// requests on one port, sends its cookie and descriptions, reads what the client
-// sends (cookie, descriptions, pings) and sends button changes on demand.
+// code with the client). Like the servers users run, it opens a UDP socket for
+// connection requests and a TCP listener for direct connections on one port, the
+// TCP one without address reuse; when either cannot be bound it serves nobody for
+// the rest of its life and says so once on standard error. It sends its cookie
+// and descriptions, reads what the client sends (cookie, descriptions, pings) and
+// sends button changes on demand.
 class FakeVrpnServer : public QObject
 {
     Q_OBJECT
@@ -33,10 +36,11 @@ public:
     static constexpr qint32 ChangeType = 5;
 
     explicit FakeVrpnServer(QObject *parent = nullptr);
+    ~FakeVrpnServer() override;
 
-    // What is served; set before start().
-    bool acceptDirect = true; // TCP listener on the port
-    bool acceptRequests = true; // UDP connection requests on the port
+    // What is served; set before start(). Both sockets are bound in every case.
+    bool acceptDirect = true; // false: the TCP port is bound but not listening (older servers)
+    bool answerRequests = true; // false: UDP requests never get a call-back (filtered on the way)
     QByteArray cookie = goodCookie("38");
     bool sendDescriptionsOnConnect = true;
     bool answerPings = true;
@@ -46,11 +50,14 @@ public:
     // address the client asked).
     QHostAddress callbackFrom = QHostAddress::LocalHost;
 
-    // port 0: any free port (the same number for TCP and UDP).
+    // port 0: any free port (the same number for TCP and UDP). False when a socket
+    // could not be bound: the server is then broken for good and serves nobody.
     bool start(quint16 port = 0);
-    // Closes the listeners and every connection.
+    // Closes the sockets and every connection, as the system does for a server
+    // process that ends.
     void stop();
     quint16 port() const { return m_port; }
+    bool isBroken() const { return m_broken; }
 
     static QByteArray goodCookie(const QByteArray &minor);
     static QByteArray encode(
@@ -81,14 +88,26 @@ public:
     int pings = 0;
     QList<Message> clientMessages;
 
+Q_SIGNALS:
+    void clientTaken();
+
 private:
+    // A socket of the given type bound to the port on the loopback address, without
+    // address reuse; -1 with errno set when the port is taken.
+    static int bindSocket(int type, quint16 port);
+    bool bindBoth(quint16 port, int *tcp, int *udp, QByteArray *problem);
     void takeClient(QTcpSocket *socket);
     void readClient();
     void readRequests();
+    void closeRawSockets();
 
     QTcpServer m_tcp;
     QUdpSocket m_udp;
+    // Sockets of a broken server: bound, never served.
+    int m_rawTcp = -1;
+    int m_rawUdp = -1;
     quint16 m_port = 0;
+    bool m_broken = false;
     QPointer<QTcpSocket> m_client;
     QByteArray m_input;
     bool m_cookieRead = false;

@@ -4,6 +4,7 @@
 #include "platform/icommunicationgraphicalserver.h"
 #include "testsupport.h"
 
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryFile>
 #include <QtTest>
@@ -134,6 +135,54 @@ private:
 };
 QStringList OutputCapture::s_debug;
 
+// The test server in a process of its own, so that it can end the way a crashed
+// one does (SIGKILL) and leave the system to close its sockets.
+class ServerProcess
+{
+public:
+    ServerProcess()
+    {
+        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] {
+            while (m_process.canReadLine())
+                lines << QString::fromLatin1(m_process.readLine().trimmed());
+        });
+    }
+    ~ServerProcess() { kill(); }
+
+    // Starts it and waits until it says whether it serves.
+    bool start(quint16 port, const QStringList &options)
+    {
+        lines.clear();
+        m_process.start(QStringLiteral(VEK_VRPN_FAKE_SERVER), QStringList(QString::number(port)) + options);
+        if (!m_process.waitForStarted(5000))
+            return false;
+        return QTest::qWaitFor([this] { return !lines.isEmpty(); }, 10000);
+    }
+    bool serves() const { return !lines.isEmpty() && lines.first().startsWith(QStringLiteral("port ")); }
+    quint16 port() const { return serves() ? lines.first().mid(5).toUShort() : 0; }
+    QByteArray errors() { return m_process.readAllStandardError(); }
+
+    // One command, answered before it returns.
+    bool command(const QByteArray &line)
+    {
+        const auto answered = lines.count(QStringLiteral("ok"));
+        m_process.write(line + '\n');
+        return QTest::qWaitFor([&] { return lines.count(QStringLiteral("ok")) > answered; }, 5000);
+    }
+    void kill()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+
+    QStringList lines; // what it printed
+
+private:
+    QProcess m_process;
+};
+
 using Reports = QList<QPair<int, int>>;
 
 } // namespace
@@ -158,7 +207,9 @@ private Q_SLOTS:
     void checksTheServerVersion();
     void dropsBrokenStreamsAndReconnects_data();
     void dropsBrokenStreamsAndReconnects();
-    void reconnectsAfterServerRestart();
+    void comesBackAfterTheServerDies_data();
+    void comesBackAfterTheServerDies();
+    void testServerServesNobodyWhileItsPortIsHeld();
     void noticesASilentServer();
     void reportsAnAbsentServerOnce_data();
     void reportsAnAbsentServerOnce();
@@ -220,17 +271,17 @@ void TestVrpnButtonRemote::parsesDeviceNames()
 
 void TestVrpnButtonRemote::connectsAndDeliversChanges_data()
 {
-    QTest::addColumn<bool>("direct");
-    QTest::newRow("direct TCP") << true;
-    QTest::newRow("UDP connection request") << false;
+    QTest::addColumn<bool>("callBacks");
+    QTest::newRow("UDP connection request") << true;
+    QTest::newRow("direct TCP when requests get no call-back") << false;
 }
 
 void TestVrpnButtonRemote::connectsAndDeliversChanges()
 {
-    QFETCH(bool, direct);
+    QFETCH(bool, callBacks);
     vektest::IsolatedEnvironment env;
     FakeVrpnServer server;
-    server.acceptDirect = direct;
+    server.answerRequests = callBacks;
     QVERIFY(server.start());
 
     QList<Change> changes;
@@ -240,16 +291,20 @@ void TestVrpnButtonRemote::connectsAndDeliversChanges()
     QCOMPARE(connected.count(), 1);
     QCOMPARE(connected.at(0).at(0).toBool(), true);
 
-    if (direct) {
-        QVERIFY(server.requests.isEmpty());
-    } else {
-        QVERIFY(!server.requests.isEmpty());
-        static const QRegularExpression request(QStringLiteral("^127\\.0\\.0\\.1 (\\d+)$"));
-        const QByteArray datagram = server.requests.first();
-        QVERIFY(datagram.endsWith('\0'));
-        const auto match = request.match(QString::fromLatin1(datagram.chopped(1)));
-        QVERIFY2(match.hasMatch(), datagram.constData());
+    // Requests come first in both cases, naming a listening port of the client.
+    QVERIFY(!server.requests.isEmpty());
+    static const QRegularExpression request(QStringLiteral("^127\\.0\\.0\\.1 (\\d+)$"));
+    const QByteArray datagram = server.requests.first();
+    QVERIFY(datagram.endsWith('\0'));
+    const auto match = request.match(QString::fromLatin1(datagram.chopped(1)));
+    QVERIFY2(match.hasMatch(), datagram.constData());
+    if (callBacks) {
+        // The server called back from a port of its own: its listening port is free.
         QCOMPARE(match.captured(1).toUShort(), server.client()->peerPort());
+        QVERIFY(server.client()->localPort() != server.port());
+    } else {
+        QCOMPARE(server.client()->localPort(), server.port());
+        QVERIFY(server.requests.size() >= 2); // repeated before giving up on them
     }
 
     // Our cookie, then our sender and ping type named, then pings answered.
@@ -498,42 +553,103 @@ void TestVrpnButtonRemote::dropsBrokenStreamsAndReconnects()
     QCOMPARE(changes.at(0).button, 4);
 }
 
-void TestVrpnButtonRemote::reconnectsAfterServerRestart()
+void TestVrpnButtonRemote::comesBackAfterTheServerDies_data()
 {
+    QTest::addColumn<bool>("callBacks");
+    QTest::addColumn<int>("pause"); // milliseconds between the death and the restart
+
+    QTest::newRow("call-back, restarted at once") << true << 0;
+    QTest::newRow("call-back, restarted after a few retries") << true << 1000;
+    QTest::newRow("direct, restarted at once") << false << 0;
+}
+
+// The server process is killed while connected, so that the system closes its
+// sockets and keeps the ports of its connections busy for a while; a server
+// restarted on the same port must still be served, and serve us.
+void TestVrpnButtonRemote::comesBackAfterTheServerDies()
+{
+    QFETCH(bool, callBacks);
+    QFETCH(int, pause);
     vektest::IsolatedEnvironment env;
-    auto server = std::make_unique<FakeVrpnServer>();
-    QVERIFY(server->start());
-    const quint16 port = server->port();
+    const QStringList options = callBacks ? QStringList() : QStringList(QStringLiteral("--no-call-backs"));
+    ServerProcess server;
+    QVERIFY(server.start(0, options));
+    QVERIFY(server.serves());
+    const quint16 port = server.port();
     QList<Change> changes;
     auto remote = makeRemote(deviceAt(port), &changes);
     QSignalSpy connection(remote.get(), &VrpnButtonRemote::connectionChanged);
-    QTRY_VERIFY(remote->isConnected());
-    server->sendChange(0, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(remote->isConnected(), 10000);
+    QVERIFY(server.command("press 0"));
     QTRY_COMPARE(changes.size(), 1);
 
     // A press written just before the server dies still arrives.
-    server->sendChange(1, 1);
-    server->stop();
-    server.reset();
-    QTRY_VERIFY(!remote->isConnected());
-    QTRY_COMPARE(changes.size(), 2);
-    QTest::qWait(1000); // several retries, all quiet
-    QStringList lines = env.logLines();
+    QVERIFY(server.command("press 1"));
+    server.kill();
+    if (!callBacks) {
+        // The server's listening port held the connection: it is free again once
+        // our end is gone.
+        QTRY_VERIFY(!remote->isConnected());
+    }
+    QTest::qWait(pause);
+    ServerProcess restarted;
+    QVERIFY(restarted.start(port, options));
+    const bool back = QTest::qWaitFor([&] { return remote->isConnected(); }, 10000);
+    QVERIFY2(back, qPrintable(restarted.lines.join(' ') + ": " + restarted.errors()));
+    QCOMPARE(changes.size(), 2);
+    QCOMPARE(changes.at(1).button, 1);
+    QVERIFY(restarted.command("press 3"));
+    QTRY_COMPARE(changes.size(), 3);
+    QCOMPARE(changes.at(2).button, 3);
+
+    // Lost and connected again, each said once, whatever the retries in between.
+    const QStringList lines = env.logLines();
     QCOMPARE(
         countLines(lines, QStringLiteral(" lost: the server closed the connection; retrying every 0.15 s")),
         1);
-    QCOMPARE(countLines(lines, QStringLiteral("VRPN device")), 2);
-
-    server = std::make_unique<FakeVrpnServer>();
-    QVERIFY(server->start(port));
-    QTRY_VERIFY(remote->isConnected());
-    server->sendChange(3, 1);
-    QTRY_COMPARE(changes.size(), 3);
-    QCOMPARE(changes.at(2).button, 3);
-    lines = env.logLines();
     QCOMPARE(countLines(lines, QStringLiteral(" connected")), 2);
     QCOMPARE(countLines(lines, QStringLiteral("VRPN device")), 3);
     QCOMPARE(connection.count(), 3);
+}
+
+// The test server is as strict as the real ones: a server that died while a
+// direct connection (closed by its client) ended on its port leaves that port
+// busy, and a server started there meanwhile serves nobody, which it says once.
+void TestVrpnButtonRemote::testServerServesNobodyWhileItsPortIsHeld()
+{
+    auto server = std::make_unique<FakeVrpnServer>();
+    QVERIFY(server->start());
+    const quint16 port = server->port();
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(client.waitForConnected(5000));
+    QTRY_VERIFY(server->hasClient());
+    QTRY_VERIFY(client.bytesAvailable() >= 24); // all read: its close is a FIN, not a reset
+
+    server.reset();
+    QTRY_COMPARE(client.state(), QAbstractSocket::UnconnectedState);
+
+    OutputCapture capture;
+    FakeVrpnServer restarted;
+    QVERIFY(!restarted.start(port));
+    QVERIFY(restarted.isBroken());
+    QVERIFY(!restarted.start(port));
+    const QByteArray errors = capture.standardError();
+    capture.restore();
+    QCOMPARE(errors.count("serving nobody"), 1);
+    QVERIFY2(errors.contains("TCP port " + QByteArray::number(port)), errors.constData());
+
+    // Neither way gets an answer.
+    QTcpSocket direct;
+    direct.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(!direct.waitForConnected(2000));
+    QTcpServer callBack;
+    QVERIFY(callBack.listen(QHostAddress::LocalHost));
+    QUdpSocket requests;
+    requests.writeDatagram(
+        "127.0.0.1 " + QByteArray::number(callBack.serverPort()) + '\0', QHostAddress::LocalHost, port);
+    QVERIFY(!callBack.waitForNewConnection(500));
+    QVERIFY(restarted.requests.isEmpty());
 }
 
 void TestVrpnButtonRemote::noticesASilentServer()

@@ -2,8 +2,8 @@
 # The EEG button bridge on a real X server: a VRPN server of the tests publishes
 # the button device, VEK connects to it at the first navigation start (host from
 # the setting eeg/host) and its buttons move and validate the overlay's focus as
-# the arrow keys and Return do; a release, an unknown button and a server restart
-# are checked on the way.
+# the arrow keys and Return do; a release, an unknown button and a server killed
+# and restarted at once on its port are checked on the way.
 #
 # Needs DISPLAY (Xvfb + openbox + trayer, as scripts/test starts them), xdotool,
 # xwininfo and ImageMagick. Usage: eegbridge.sh <build dir>
@@ -83,23 +83,36 @@ focus_box() {
 [ -x "$VEK" ] || fail "no program at $VEK"
 [ -x "$SERVER" ] || fail "no server at $SERVER"
 mkdir -p "$WORK/home/.config/Omba" "$WORK/run"
-mkfifo "$WORK/server.in"
-"$SERVER" <"$WORK/server.in" >"$WORK/server.out" 2>"$WORK/server.err" &
-SERVER_PID=$!
-exec 3>"$WORK/server.in"
-server_port() { sed -n 's/^port \([0-9]*\)$/\1/p' "$WORK/server.out" | head -n1; }
-has_port() { [ -n "$(server_port)" ]; }
-wait_for 10 "the VRPN server" has_port
+
+# start_server [port]: a server process, fed through a pipe on descriptor 3; it
+# says "port P" when it serves and "broken" when it could not bind its port.
+SERVERS=0
+SERVER_DIR=""
+server_said() { grep -q -E '^(port [0-9]+|broken)$' "$SERVER_DIR/out"; }
+start_server() {
+    SERVERS=$((SERVERS + 1))
+    SERVER_DIR="$WORK/server$SERVERS"
+    mkdir -p "$SERVER_DIR"
+    mkfifo "$SERVER_DIR/in"
+    "$SERVER" "$@" <"$SERVER_DIR/in" >"$SERVER_DIR/out" 2>"$SERVER_DIR/err" &
+    SERVER_PID=$!
+    exec 3>"$SERVER_DIR/in"
+    wait_for 10 "the VRPN server" server_said
+}
+server_port() { sed -n 's/^port \([0-9]*\)$/\1/p' "$SERVER_DIR/out" | head -n1; }
+
+start_server
 PORT="$(server_port)"
+[ -n "$PORT" ] || fail "the VRPN server does not serve: $(cat "$SERVER_DIR/err")"
 DEVICE="openvibe-vrpn_button@127.0.0.1:$PORT"
 echo "VRPN server on port $PORT"
 
 # server <command>: one command, answered before it returns.
 server() {
     local n
-    n="$(grep -c '^ok$' "$WORK/server.out")"
+    n="$(grep -c '^ok$' "$SERVER_DIR/out")"
     echo "$*" >&3
-    server_done() { [ "$(grep -c '^ok$' "$WORK/server.out")" -gt "$n" ]; }
+    server_done() { [ "$(grep -c '^ok$' "$SERVER_DIR/out")" -gt "$n" ]; }
     wait_for 5 "the server to run '$*'" server_done
 }
 
@@ -240,17 +253,25 @@ server press 2
 wait_for 10 "CancelAction::exec" log_has "CancelAction::exec"
 echo "validated with button 2: Event opened and cancelled"
 
-# ---- the server goes away and comes back ------------------------------------------------
-server stop
+# ---- the server dies while connected and is started again at once on its port ------
+# As when OpenViBE crashes and is restarted: the system closes the killed server's
+# sockets, and a port that held a connection stays busy for a while.
+kill -KILL "$SERVER_PID"
+wait "$SERVER_PID" 2>/dev/null
+exec 3>&-
+KILLED_AT="$(date +%s.%N)"
+start_server "$PORT"
+[ -n "$(server_port)" ] || fail "the restarted server serves nobody: $(cat "$SERVER_DIR/err")"
 wait_for 10 "the loss to be logged" log_has "VRPN device $DEVICE lost"
-sleep 4 # a retry or two, quietly
-[ "$(log_count "VRPN device")" -eq 2 ] || fail "retries were logged: $(grep 'VRPN device' "$LOG")"
-server start
 wait_for 15 "the reconnection" log_has "VRPN device $DEVICE connected" 2
+awk -v from="$KILLED_AT" -v to="$(date +%s.%N)" 'BEGIN { printf "connected again %.1f s after the kill\n", to - from }'
+# One line per state change: connected, lost, connected.
+[ "$(log_count "VRPN device")" -eq 3 ] || fail "VRPN lines: $(grep 'VRPN device' "$LOG")"
 wait_for 10 "Home again" has_focus_box
 read -r FW FH FX FY <<<"$(focus_box)"
 button 0 right 16777236
-echo "reconnected; presses arrive again"
+button 4 left 16777234
+echo "the restarted server is served; presses arrive again"
 
 # ---- Quit (a termination request ends the event loop like the tray's Quit) ----------------
 kill -TERM "$VEK_PID"

@@ -1,13 +1,19 @@
-// A VRPN button server for the end-to-end run, driven by lines on standard input:
+// A VRPN button server in a process of its own, for tests that end it the way a
+// crash does (SIGKILL) and start another one on the same port.
+//
+//   vrpn_fake_server [PORT] [--no-call-backs]
+//
+// It prints "port P" once serving, or "broken" when a socket could not be bound
+// (then it runs on and serves nobody, as the real servers do), and "client" for
+// each client taken. Lines on standard input drive it:
 //   press N | release N   a change of button N
-//   stop                  close the listeners and the connection
-//   start                 listen again on the same port
 //   quit
-// It prints "port P" once listening, and "ok" after each command.
+// and each command is answered by "ok".
 #include "../app/fakevrpnserver.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QStringList>
 
 #include <cstdio>
 #include <unistd.h>
@@ -15,15 +21,19 @@
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    QStringList arguments = app.arguments().mid(1);
     FakeVrpnServer server;
-    const quint16 wanted = argc > 1 ? QByteArray(argv[1]).toUShort() : 0;
-    if (!server.start(wanted)) {
-        std::fprintf(stderr, "cannot listen\n");
-        return 1;
-    }
-    const quint16 port = server.port();
-    std::printf("port %u\n", port);
+    server.answerRequests = !arguments.removeAll(QStringLiteral("--no-call-backs"));
+    const quint16 wanted = arguments.value(0).toUShort();
+    if (server.start(wanted))
+        std::printf("port %u\n", server.port());
+    else
+        std::printf("broken\n");
     std::fflush(stdout);
+    QObject::connect(&server, &FakeVrpnServer::clientTaken, [] {
+        std::printf("client\n");
+        std::fflush(stdout);
+    });
 
     QByteArray pending;
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
@@ -42,10 +52,6 @@ int main(int argc, char *argv[])
             const QByteArray command = words.value(0);
             if (command == "press" || command == "release")
                 server.sendChange(words.value(1).toInt(), command == "press" ? 1 : 0);
-            else if (command == "stop")
-                server.stop();
-            else if (command == "start")
-                server.start(port);
             else if (command == "quit")
                 QCoreApplication::quit();
             std::printf("ok\n");
