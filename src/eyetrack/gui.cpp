@@ -1,9 +1,18 @@
 #include "eyetrack/gui.h"
 
 #include <QGuiApplication>
+#include <QPainter>
 #include <QScreen>
 
 using namespace eyetrack;
+
+namespace {
+// Room around a message's text on its backdrop.
+constexpr int kBackdropMargin = 16;
+// The ground of the messages' red text: opaque, since without a compositor
+// nothing can show through it anyway.
+const QColor kBackdropColour(255, 255, 255);
+} // namespace
 
 Gui::Gui(const QString &dataDirectory, QWidget *view, const QRect &screen)
     : QWidget(nullptr)
@@ -30,14 +39,19 @@ Gui::Gui(const QString &dataDirectory, QWidget *view, const QRect &screen)
 
     setMinimumSize(w, h);
     move(geometry.topLeft());
-    // Over everything, but transparent for the pointer and never focused, so the
-    // overlay keeps the keyboard.
+    // Over everything, and nothing for the pointer or the keyboard. The window
+    // manager is bypassed, as for a tooltip: a reparenting one would put the
+    // window in a frame of the screen's size that takes every click. The input
+    // region is empty, the window is never focused (the overlay keeps the
+    // keyboard), and its shape is limited to what is drawn: without a
+    // compositor the transparent rest would be painted black over the desktop.
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool
-        | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus);
+        | Qt::X11BypassWindowManagerHint | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus);
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
     setEnabled(false);
+    updateShape(); // before the window reaches the screen
     show();
 
     helpLabel = new QLabel(this);
@@ -62,9 +76,53 @@ Gui::Gui(const QString &dataDirectory, QWidget *view, const QRect &screen)
     }
 
     viewHidden = false;
+    updateShape();
 }
 
 Gui::~Gui() = default;
+
+QRect Gui::backdrop(const QLabel *label) const
+{
+    label->ensurePolished(); // the style sheet's font
+    const QRect text = label->fontMetrics().boundingRect(
+        label->contentsRect(), int(label->alignment()) | Qt::TextWordWrap, label->text());
+    return text.translated(label->pos())
+               .adjusted(-kBackdropMargin, -kBackdropMargin, kBackdropMargin, kBackdropMargin)
+        & label->geometry();
+}
+
+void Gui::updateShape()
+{
+    QRegion shape = topArrow->shape().translated(topArrow->pos());
+    shape += rightArrow->shape().translated(rightArrow->pos());
+    shape += bottomArrow->shape().translated(bottomArrow->pos());
+    shape += leftArrow->shape().translated(leftArrow->pos());
+    QList<QRect> backdrops;
+    for (const QLabel *label : { helpLabel, problemLabel, noDeviceLabel })
+        if (label && label->isVisibleTo(this))
+            backdrops.append(backdrop(label));
+    for (const QRect &rect : std::as_const(backdrops))
+        shape += rect;
+    if (shape.isEmpty())
+        shape = QRegion(0, 0, 1, 1); // an empty mask would mean no mask at all
+    if (shape != m_shape) {
+        m_shape = shape;
+        setMask(shape);
+    }
+    if (backdrops != m_backdrops) {
+        m_backdrops = backdrops;
+        update();
+    }
+}
+
+void Gui::paintEvent(QPaintEvent *)
+{
+    if (m_backdrops.isEmpty())
+        return;
+    QPainter painter(this);
+    for (const QRect &rect : std::as_const(m_backdrops))
+        painter.fillRect(rect, kBackdropColour);
+}
 
 void Gui::Update(Direction dir)
 {
@@ -91,6 +149,7 @@ void Gui::Update(Direction dir)
         break;
     }
     m_current = dir;
+    updateShape(); // a lit arrow has an image of its own
 }
 
 void Gui::lookSlot(Direction dir)
@@ -128,18 +187,21 @@ void Gui::Slt_LookUnknown()
 void Gui::Slt_DisplayHelp(bool status)
 {
     helpLabel->setVisible(status);
+    updateShape();
     set_view_hidden(status);
 }
 
 void Gui::Slt_DisplayNoDevice()
 {
     noDeviceLabel->show();
+    updateShape();
     set_view_hidden(true);
 }
 
 void Gui::Slt_DisplayEyesProblem(bool status)
 {
     problemLabel->setVisible(status);
+    updateShape();
     set_view_hidden(status);
 }
 

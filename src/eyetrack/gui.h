@@ -4,8 +4,10 @@
 #include "eyetrack/lookatwidget.h"
 
 #include <QLabel>
+#include <QList>
 #include <QPointer>
 #include <QRect>
+#include <QRegion>
 #include <QString>
 #include <QWidget>
 
@@ -13,7 +15,10 @@
 // arrows near the edges that light with the reported gaze, and three messages
 // (calibration help, eyes problem, no camera). While a message is on screen the
 // navigation overlay is hidden; it comes back once this window hid it and no
-// message is left. The window never takes input or focus.
+// message is left. The window never takes input or focus: the window manager
+// does not frame it, no pointer event stops on it, and only its arrows and
+// messages are part of it, so everything else of the desktop shows and takes
+// clicks, with or without a compositor.
 class Gui : public QWidget
 {
     Q_OBJECT
@@ -40,6 +45,9 @@ public:
     QLabel *help() const { return helpLabel; }
     QLabel *problem() const { return problemLabel; }
     QLabel *noDevice() const { return noDeviceLabel; }
+    // The part of the screen the window covers, in its own coordinates: the
+    // arrows' images and the messages on show with their backdrops.
+    QRegion shape() const { return m_shape; }
 
 public Q_SLOTS:
     void Update(eyetrack::Direction dir);
@@ -52,18 +60,27 @@ public Q_SLOTS:
     void Slt_DisplayNoDevice();
     void Slt_DisplayEyesProblem(bool status);
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     void lookSlot(eyetrack::Direction dir);
     void showView();
+    // Recomputes the window's shape after an arrow or a message changed.
+    void updateShape();
+    // The rectangle of a message's text with a margin, in window coordinates.
+    QRect backdrop(const QLabel *label) const;
 
     LookAtWidget<1> *topArrow;
     LookAtWidget<2> *rightArrow;
     LookAtWidget<3> *bottomArrow;
     LookAtWidget<4> *leftArrow;
-    QLabel *helpLabel;
-    QLabel *problemLabel;
-    QLabel *noDeviceLabel;
+    QLabel *helpLabel = nullptr;
+    QLabel *problemLabel = nullptr;
+    QLabel *noDeviceLabel = nullptr;
     eyetrack::Direction m_current;
     QPointer<QWidget> view;
     bool viewHidden;
+    QRegion m_shape;
+    QList<QRect> m_backdrops;
 };

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QBitmap>
+#include <QImage>
 #include <QLabel>
 #include <QPixmap>
+#include <QRegion>
 #include <QString>
 #include <QWidget>
 
@@ -22,6 +25,8 @@ public:
         normalLabel.setPixmap(QPixmap(dataDirectory + imageName(false)));
         selectedLabel.adjustSize();
         normalLabel.adjustSize();
+        selectedShape = opaquePart(selectedLabel.pixmap());
+        normalShape = opaquePart(normalLabel.pixmap());
         selectedLabel.hide();
         normalLabel.show();
     }
@@ -54,11 +59,29 @@ public:
     }
 
     bool isSelected() const { return m_selected; }
+    // The drawn part of the image on show, in this widget's coordinates.
+    QRegion shape() const
+    {
+        return (m_selected ? selectedShape : normalShape).intersected(QRect(QPoint(0, 0), maximumSize()));
+    }
     const QLabel &highlightedImage() const { return selectedLabel; }
     const QLabel &plainImage() const { return normalLabel; }
 
 private:
+    // Pixels at least half opaque; nothing for a missing image.
+    static QRegion opaquePart(const QPixmap &pixmap)
+    {
+        if (pixmap.isNull())
+            return QRegion();
+        const QImage image = pixmap.toImage();
+        if (!image.hasAlphaChannel())
+            return QRegion(image.rect());
+        return QRegion(QBitmap::fromImage(image.createAlphaMask(Qt::ThresholdAlphaDither)));
+    }
+
     QLabel selectedLabel;
     QLabel normalLabel;
     bool m_selected = false;
+    QRegion selectedShape;
+    QRegion normalShape;
 };

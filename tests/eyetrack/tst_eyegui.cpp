@@ -38,6 +38,8 @@ private Q_SLOTS:
     void overlayHiding_data();
     void overlayHiding();
     void restoreAfterDisable();
+    void shape_data();
+    void shape();
 };
 
 void TestEyeGui::geometryOnFullHd()
@@ -68,6 +70,8 @@ void TestEyeGui::geometryOnFullHd()
     QVERIFY(gui.windowFlags() & Qt::WindowTransparentForInput);
     QVERIFY(gui.windowFlags() & Qt::WindowDoesNotAcceptFocus);
     QVERIFY(gui.windowFlags() & Qt::WindowStaysOnTopHint);
+    // No window manager frame, which would take the pointer over the whole screen.
+    QVERIFY(gui.windowFlags() & Qt::X11BypassWindowManagerHint);
     QVERIFY(!gui.isEnabled());
     QCOMPARE(gui.current(), UNKNOWN);
     QCOMPARE(lit(gui), QStringLiteral("-"));
@@ -108,10 +112,14 @@ void TestEyeGui::missingImagesLeaveArrowsEmpty()
     view.show();
     Gui gui(env.path(), &view, QRect(0, 0, 800, 600));
     QVERIFY(gui.top()->plainImage().pixmap().isNull());
+    // Nothing to show: one pixel is left (an empty mask would mean the whole
+    // window).
+    QCOMPARE(gui.shape(), QRegion(0, 0, 1, 1));
     gui.Update(TOP);
     QCOMPARE(lit(gui), QStringLiteral("T"));
     gui.Slt_DisplayHelp(true);
     QVERIFY(!view.isVisible());
+    QVERIFY(gui.shape().contains(QPoint(400, 300)) && !gui.shape().contains(QPoint(0, 0)));
     gui.Slt_DisplayHelp(false);
     QVERIFY(view.isVisible());
     QCOMPARE(gui.top()->pos(), QPoint(350, 10));
@@ -249,6 +257,70 @@ void TestEyeGui::restoreAfterDisable()
         gui.forgetHiddenView();
         gui.restoreView();
         QVERIFY(!view.isVisible());
+    }
+}
+
+void TestEyeGui::shape_data()
+{
+    // Message events as in overlayHiding; whether a message then covers the
+    // centre of the screen.
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<bool>("message");
+
+    QTest::newRow("arrows only") << QStringList {} << false;
+    QTest::newRow("help") << QStringList { "h+" } << true;
+    QTest::newRow("eyes problem") << QStringList { "p+" } << true;
+    QTest::newRow("no camera") << QStringList { "n" } << true;
+    QTest::newRow("help gone") << QStringList { "h+", "h-" } << false;
+    QTest::newRow("help gone, problem stays") << QStringList { "h+", "p+", "h-" } << true;
+    QTest::newRow("lit arrow") << QStringList { "T" } << false;
+}
+
+void TestEyeGui::shape()
+{
+    // The window is only its arrows' drawn pixels and the messages on show,
+    // on an opaque backdrop; the rest of the screen is not part of it.
+    QFETCH(QStringList, events);
+    QFETCH(bool, message);
+    QWidget view;
+    Gui gui(dataDir(), &view, QRect(0, 0, 1920, 1080));
+    for (const QString &e : events) {
+        if (e == QLatin1String("h+"))
+            gui.Slt_DisplayHelp(true);
+        else if (e == QLatin1String("h-"))
+            gui.Slt_DisplayHelp(false);
+        else if (e == QLatin1String("p+"))
+            gui.Slt_DisplayEyesProblem(true);
+        else if (e == QLatin1String("n"))
+            gui.Slt_DisplayNoDevice();
+        else if (e == QLatin1String("T"))
+            gui.Update(TOP);
+    }
+    const QRegion shape = gui.shape();
+    QCOMPARE(gui.mask(), shape);
+    const QList<const QWidget *> arrows { gui.top(), gui.right(), gui.bottom(), gui.left() };
+    for (const QWidget *arrow : arrows) {
+        QVERIFY(shape.contains(arrow->pos() + QPoint(50, 50))); // the arrow's middle
+        QVERIFY(!shape.contains(arrow->pos() + QPoint(3, 3))); // a transparent corner of its image
+        QVERIFY(!shape.contains(arrow->pos() + QPoint(50, 115))); // beside it
+    }
+    QCOMPARE(shape.contains(QPoint(960, 540)), message);
+    // Above and below the text, and outside the labels.
+    QVERIFY(!shape.contains(QPoint(960, 300)) && !shape.contains(QPoint(960, 800)));
+    QVERIFY(!shape.contains(QPoint(115, 540)) && !shape.contains(QPoint(1805, 540)));
+
+    const QImage image = gui.grab().toImage();
+    if (message) {
+        // The backdrop is opaque: the red text stays readable without a compositor.
+        QRect backdrop;
+        for (const QRect &r : shape)
+            if (r.contains(QPoint(960, 540)))
+                backdrop = r;
+        QVERIFY(backdrop.width() > 200);
+        QCOMPARE(image.pixelColor(backdrop.left() + 2, backdrop.center().y()), QColor(Qt::white));
+        QCOMPARE(image.pixelColor(backdrop.center().x(), backdrop.top() + 2), QColor(Qt::white));
+    } else {
+        QCOMPARE(image.pixelColor(960, 540).alpha(), 0);
     }
 }
 
