@@ -77,17 +77,22 @@ QString SingleInstance::defaultKey()
 {
     const QString platform = QGuiApplication::platformName();
     QString display;
-    if (platform == QLatin1String("xcb")) {
+    if (platform == QLatin1String("xcb"))
         display = qEnvironmentVariable("DISPLAY");
-        // ":0" and ":0.0" are the same display.
-        static const QRegularExpression screen(QStringLiteral(":(\\d+)\\.\\d+$"));
-        display.replace(screen, QStringLiteral(":\\1"));
-    } else if (platform.startsWith(QLatin1String("wayland"))) {
+    else if (platform.startsWith(QLatin1String("wayland")))
         display = qEnvironmentVariable("WAYLAND_DISPLAY", QStringLiteral("wayland-0"));
-    }
+    return keyFor(platform, display);
+}
+
+QString SingleInstance::keyFor(const QString &platform, const QString &display)
+{
+    // ":0" and ":0.0" are the same display.
+    static const QRegularExpression screen(QStringLiteral(":(\\d+)\\.\\d+$"));
+    QString name = display;
+    name.replace(screen, QStringLiteral(":\\1"));
     QString key = QStringLiteral("vek-") + (platform.isEmpty() ? QStringLiteral("none") : platform);
-    if (!display.isEmpty())
-        key += QLatin1Char('-') + display;
+    if (!name.isEmpty())
+        key += QLatin1Char('-') + name;
     static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9_.-]"));
     key.replace(unsafe, QStringLiteral("_"));
     return key.left(64);

@@ -42,6 +42,9 @@ public:
 
     // Per-user and per-display: "vek-" + the display the program shows on.
     static QString defaultKey();
+    // The key for a platform plugin name and its display name ($DISPLAY or
+    // $WAYLAND_DISPLAY): only file-name-safe characters.
+    static QString keyFor(const QString &platform, const QString &display);
 
     // Takes the lock. False when another instance holds it. When the lock
     // cannot be used at all (no runtime folder), logs a warning and returns
