@@ -1,8 +1,9 @@
 # Shared by the end-to-end scripts: waiting, the log, VEK's windows on the X
 # server (Xvfb + openbox + trayer, as scripts/test starts them).
 # shellcheck shell=bash
-# The script sets LOG (the log file to read) and may define on_fail (more to
-# print when it fails).
+# The script sets LOG (the log file to read), and for the screen helpers SHOTS
+# (screenshot folder), FOCUS (focus colour) and ICON (tray icon window); it may
+# define on_fail (more to print when it fails).
 
 fail() {
     echo "FAIL: $*" >&2
@@ -42,6 +43,41 @@ tray_icon() {
 }
 tray_icon_count() { tray_icons | grep -c . || true; }
 
+# The start-up balloon: a window of ours, mapped, that is not the icon ($ICON).
+balloon_shown() {
+    local w
+    for w in $(xdotool search --onlyvisible --classname '^vek$' 2>/dev/null); do
+        [ "$(printf '0x%x' "$w")" != "$(printf '0x%x' "$ICON")" ] && return 0
+    done
+    return 1
+}
+
+# tray_menu_choose <keys...>: opens the menu of the tray icon $ICON and picks an
+# entry by keys. A click that comes before the icon is ready for it is repeated.
+tray_menu_choose() {
+    local before attempt deadline
+    before="$(xdotool search --onlyvisible --classname '^vek$' 2>/dev/null | sort)"
+    menu_open() {
+        local now
+        now="$(xdotool search --onlyvisible --classname '^vek$' 2>/dev/null | sort)"
+        [ -n "$(comm -13 <(echo "$before") <(echo "$now"))" ]
+    }
+    for attempt in 1 2 3 4 5; do
+        xdotool mousemove --window "$ICON" 8 8 click 3
+        deadline=$((SECONDS + 3))
+        while [ "$SECONDS" -lt "$deadline" ]; do
+            if menu_open; then
+                sleep 0.2
+                xdotool key --delay 80 "$@"
+                return 0
+            fi
+            sleep 0.05
+        done
+        echo "tray menu: no menu after click $attempt, clicking again"
+    done
+    fail "the tray menu did not open"
+}
+
 # The visible full-screen window of VEK (the overlay), if any.
 overlay_window() {
     local w geometry screen
@@ -56,6 +92,31 @@ overlay_window() {
     return 1
 }
 overlay_gone() { ! overlay_window >/dev/null; }
+
+# Screenshots of the whole screen into $SHOTS; the path is printed.
+shot() {
+    mkdir -p "$SHOTS"
+    import -window root "$SHOTS/$1.png" 2>/dev/null || fail "screenshot $1"
+    echo "$SHOTS/$1.png"
+}
+# has_colour <image> <colour>: some pixels have exactly that colour.
+has_colour() {
+    local mean
+    mean="$(convert "$1" -alpha off -fill black +opaque "$2" -fill white -opaque "$2" -format '%[fx:mean]' info: 2>/dev/null)"
+    [ -n "$mean" ] && [ "$mean" != "0" ]
+}
+# Bounding box "W H X Y" of the pixels of one colour in an image; empty when
+# there are none.
+colour_box() {
+    has_colour "$1" "$2" || return 0
+    convert "$1" -alpha off -fill black +opaque "$2" -fill white -opaque "$2" -format '%@' info: 2>/dev/null |
+        sed -E 's/^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$/\1 \2 \3 \4/;t;s/.*//'
+}
+# The box of the focus colour $FOCUS on a fresh screenshot: "W H X Y"; empty
+# when none is on screen.
+focus_box() {
+    colour_box "$(shot "focus-$(date +%s%N)")" "$FOCUS"
+}
 
 # stop_process <pid> <seconds>: SIGTERM, then the exit code once it has ended.
 stop_process() {
