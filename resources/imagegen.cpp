@@ -3,6 +3,8 @@
 // Every picture is drawn in a 100 x 100 design square scaled to its pixel size:
 // a white glyph with a thick dark outline and one bright accent colour, so that
 // it reads on both the focus and the blur colour of a box.
+#include "programicon.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -481,12 +483,8 @@ void program(QPainter &p)
 void trayIcon(QPainter &p)
 {
     // Four arrows and a centre disc: the five commands, on a transparent ground.
-    glyph(p, ellipse(50, 50, 16, 16), kGreen, 6);
-    const QColor c = kBlue;
-    glyph(p, polygon({ { 50, 2 }, { 66, 24 }, { 34, 24 } }), c, 5);
-    glyph(p, polygon({ { 50, 98 }, { 66, 76 }, { 34, 76 } }), c, 5);
-    glyph(p, polygon({ { 2, 50 }, { 24, 34 }, { 24, 66 } }), c, 5);
-    glyph(p, polygon({ { 98, 50 }, { 76, 34 }, { 76, 66 } }), c, 5);
+    for (const programicon::Shape &shape : programicon::mark())
+        glyph(p, shape.path, shape.fill, shape.outline);
 }
 
 struct Picture

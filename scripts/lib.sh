@@ -18,6 +18,7 @@ VEK_PACKAGES=(
   libx11-dev libxtst-dev libxext-dev
   xvfb xauth openbox trayer x11-utils xdotool imagemagick fonts-dejavu-core
   clang libclang-rt-14-dev
+  desktop-file-utils appstream dpkg-dev file librsvg2-bin
 )
 
 vek_log() { printf '[vek] %s\n' "$*" >&2; }

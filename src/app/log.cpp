@@ -3,7 +3,7 @@
 #include <cstdio>
 
 namespace {
-const char *const kPrefixes[] = {"DEBUG: ", "INFO: ", "WARNING: ", "ERROR: "};
+const char *const kPrefixes[] = { "DEBUG: ", "INFO: ", "WARNING: ", "ERROR: " };
 const char kLogFileName[] = "Vek.log";
 
 QMutex &instanceMutex()
@@ -13,6 +13,12 @@ QMutex &instanceMutex()
 }
 
 Log *s_instance = nullptr;
+
+QString &configuredPath()
+{
+    static QString path;
+    return path;
+}
 } // namespace
 
 Log *Log::instance()
@@ -30,12 +36,25 @@ void Log::release()
     s_instance = nullptr;
 }
 
+void Log::setFilePath(const QString &path)
+{
+    QMutexLocker locker(&instanceMutex());
+    configuredPath() = path;
+}
+
+QString Log::filePath()
+{
+    QMutexLocker locker(&instanceMutex());
+    return configuredPath().isEmpty() ? QString::fromLatin1(kLogFileName) : configuredPath();
+}
+
 Log::Log()
     : minimumLevel(0)
-    , file(std::make_unique<QFile>(QString::fromLatin1(kLogFileName)))
+    , file(std::make_unique<QFile>(
+          configuredPath().isEmpty() ? QString::fromLatin1(kLogFileName) : configuredPath()))
 {
     if (!file->open(QIODevice::WriteOnly | QIODevice::Append))
-        log(Warning, QStringLiteral("Failed to open Vek.log"));
+        log(Warning, QStringLiteral("Failed to open ") + file->fileName());
 }
 
 Log::~Log()
@@ -62,7 +81,7 @@ void Log::log(int level, const QString &message)
     std::fflush(stderr);
 
     // A log file deleted while we run is not re-created.
-    if (file && file->isOpen() && QFile::exists(QString::fromLatin1(kLogFileName))) {
+    if (file && file->isOpen() && QFile::exists(file->fileName())) {
         const QByteArray copy = formatLine(level, message, QTime::currentTime()).toLocal8Bit() + '\n';
         file->write(copy);
         file->flush();

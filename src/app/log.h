@@ -8,7 +8,8 @@
 #include <memory>
 
 // Process-wide logger: every line goes to standard error and, while the file
-// exists, to "Vek.log" in the working directory.
+// exists, to the log file: "Vek.log" in the working directory unless
+// setFilePath chose another one.
 class Log
 {
 public:
@@ -17,6 +18,10 @@ public:
     static Log *instance();
     // Closes the log file and destroys the logger; a later instance() makes a new one.
     static void release();
+    // The file the next logger appends to (relative paths from the working
+    // directory); an empty path restores "Vek.log".
+    static void setFilePath(const QString &path);
+    static QString filePath();
 
     void log(int level, const QString &message);
 

@@ -1,48 +1,81 @@
 #include "actions/registration.h"
+#include "app/commandline.h"
 #include "app/defaultsettings.h"
 #include "app/log.h"
 #include "app/signalhandler.h"
+#include "app/singleinstance.h"
 #include "app/systray.h"
+#include "app/translations.h"
 
+#include <QAction>
 #include <QApplication>
-#include <QDir>
-#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QSettings>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QTranslator>
 
 #include <memory>
 
-namespace {
-// Logs the outcome of one translation lookup.
-void logTranslation(bool loaded, const QString &baseName)
-{
-    if (loaded)
-        Log::instance()->log(Log::Info, QStringLiteral("Translation ") + baseName + QStringLiteral(" loaded"));
-    else
-        Log::instance()->log(Log::Warning, QStringLiteral("Failed to load translation ") + baseName);
-}
-} // namespace
+#ifndef VEK_VERSION
+#define VEK_VERSION "0"
+#endif
 
 int main(int argc, char *argv[])
 {
     QCoreApplication::setOrganizationName(QStringLiteral("Omba"));
     QCoreApplication::setOrganizationDomain(QStringLiteral("vek.invalid"));
     QCoreApplication::setApplicationName(QStringLiteral("VEK"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(VEK_VERSION));
+
+    // --help and --version answer without a display.
+    if (CommandLine::asksForInformation(argc, argv)) {
+        QCoreApplication information(argc, argv);
+        return CommandLine().parse(QCoreApplication::arguments()) == CommandLine::ExitOk
+            ? 0
+            : CommandLine::kUsageExitCode;
+    }
 
     auto app = std::make_unique<QApplication>(argc, argv);
+
+    // The toolkit has taken its own options out of the arguments.
+    CommandLine options;
+    if (options.parse(QCoreApplication::arguments()) != CommandLine::Run)
+        return CommandLine::kUsageExitCode;
+    if (!options.logFile().isEmpty())
+        Log::setFilePath(options.logFile());
 
     writeDefaultSettings();
 
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {
         QMessageBox box(QMessageBox::Critical, QObject::tr("Systray"),
-                        QObject::tr("Couldn't detect any system tray on this system."),
-                        QMessageBox::Ok);
+            QObject::tr("Couldn't detect any system tray on this system."), QMessageBox::Ok);
         box.setDefaultButton(static_cast<QPushButton *>(nullptr));
         box.exec();
         app.reset();
         return 1;
+    }
+
+    // One VEK per user and display: a later start hands its requests over.
+    auto instance = std::make_unique<SingleInstance>();
+    if (!instance->claim()) {
+        QStringList requests { QStringLiteral("activate") };
+        if (options.start())
+            requests << SingleInstance::wordFor(SingleInstance::StartNavigation);
+        if (options.eyeTracking())
+            requests << SingleInstance::wordFor(SingleInstance::EnableEyeTracking);
+        switch (instance->sendToRunning(requests)) {
+        case SingleInstance::Delivered:
+            Log::instance()->log(Log::Info, QStringLiteral("VEK is already running: request handed over"));
+            Log::release();
+            return 0;
+        case SingleInstance::NoAnswer:
+            Log::instance()->log(Log::Error, QStringLiteral("VEK is already running but does not answer"));
+            Log::release();
+            return 1;
+        case SingleInstance::BecameFirst:
+            break;
+        }
     }
 
     QApplication::setQuitOnLastWindowClosed(false);
@@ -50,33 +83,48 @@ int main(int argc, char *argv[])
     registerActionTypes();
 
     auto settings = std::make_unique<QSettings>();
-    const QString language = settings->value(QStringLiteral("general/language"), QLocale::system().name()).toString();
-
+    const QString language = Translations::chosenLanguage();
     auto qtTranslator = std::make_unique<QTranslator>();
-    const QString qtBase = QStringLiteral("qt_") + language;
-    logTranslation(qtTranslator->load(qtBase, QLibraryInfo::path(QLibraryInfo::TranslationsPath)), qtBase);
-    QCoreApplication::installTranslator(qtTranslator.get());
-
     auto vekTranslator = std::make_unique<QTranslator>();
-    const QString vekBase = QStringLiteral("vek_") + language;
-    bool loaded = vekTranslator->load(vekBase, QStringLiteral("../share/vek/translations"));
-    if (!loaded)
-        loaded = vekTranslator->load(vekBase, QStringLiteral("./translations"));
-    if (!loaded) // started from elsewhere: the program's own data tree
-        loaded = vekTranslator->load(vekBase, QCoreApplication::applicationDirPath() + QStringLiteral("/../share/vek/translations"));
-    logTranslation(loaded, vekBase);
+    Translations::load(*qtTranslator, *vekTranslator, language);
+    QCoreApplication::installTranslator(qtTranslator.get());
     QCoreApplication::installTranslator(vekTranslator.get());
 
     // Builds the controller, the overlay and the configuration, then shows the
     // tray icon with its start-up balloon.
     auto systray = std::make_unique<Systray>();
 
+    // Requests of this start and of later ones, as the tray entries would make
+    // them: navigation first, so that eye tracking's messages come over it.
+    const auto startNavigation = [tray = systray.get()] {
+        if (!tray->isNavigationRunning())
+            tray->on__startAction_triggered();
+    };
+    const auto enableEyeTracking = [tray = systray.get()] {
+        if (!tray->isEyeTrackingOn())
+            tray->on__startEyeTracking_triggered();
+    };
+    QObject::connect(instance.get(), &SingleInstance::requestReceived, systray.get(),
+        [startNavigation, enableEyeTracking](SingleInstance::Request request) {
+            if (request == SingleInstance::StartNavigation)
+                startNavigation();
+            else
+                enableEyeTracking();
+        });
+    instance->listen();
+    if (options.start())
+        QTimer::singleShot(0, systray.get(), startNavigation);
+    if (options.eyeTracking())
+        QTimer::singleShot(0, systray.get(), enableEyeTracking);
+
     SignalHandler signalHandler;
-    QObject::connect(&signalHandler, &SignalHandler::terminationRequested, app.get(), &QCoreApplication::quit);
+    QObject::connect(
+        &signalHandler, &SignalHandler::terminationRequested, app.get(), &QCoreApplication::quit);
 
     const int result = app->exec();
 
     systray.reset(); // closes the log and destroys the controller
+    instance.reset(); // a later start is the first one again
     vekTranslator.reset();
     qtTranslator.reset();
     settings.reset();

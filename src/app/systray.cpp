@@ -70,6 +70,16 @@ Systray::~Systray()
     // _controller, then the remaining children, go with the members and the base.
 }
 
+bool Systray::isNavigationRunning() const
+{
+    return _startAction->text() != tr("Start");
+}
+
+bool Systray::isEyeTrackingOn() const
+{
+    return _startEyeTracking->text() != tr("Enable EyeTracking");
+}
+
 void Systray::on__startAction_triggered()
 {
     QString text;

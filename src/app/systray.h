@@ -23,6 +23,9 @@ public:
     QMenu *trayMenu() const { return _trayMenu; }
     QAction *startAction() const { return _startAction; }
     QAction *startEyeTrackingAction() const { return _startEyeTracking; }
+    // The toggles' states, as their texts tell them.
+    bool isNavigationRunning() const;
+    bool isEyeTrackingOn() const;
 
 Q_SIGNALS:
     void navigationStarted();

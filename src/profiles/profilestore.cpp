@@ -98,8 +98,10 @@ namespace ProfileStore {
 
 QString findDataDirectory(const QString &applicationDir)
 {
-    const QStringList candidates { applicationDir + QStringLiteral("/../share"),
-        applicationDir + QStringLiteral("/../") };
+    // An installation keeps the whole data tree in share/vek; the build tree
+    // and older layouts have it in share.
+    const QStringList candidates { applicationDir + QStringLiteral("/../share/vek"),
+        applicationDir + QStringLiteral("/../share"), applicationDir + QStringLiteral("/../") };
     for (const QString &candidate : candidates) {
         if (QFileInfo(candidate + QLatin1Char('/') + profileFolderName).isDir())
             return candidate;

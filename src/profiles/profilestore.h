@@ -18,8 +18,8 @@
 namespace ProfileStore {
 
 // The data directory holding the "profils" folder, chosen beside the program
-// (appDir + "/../share", then appDir + "/../", strings kept as built); empty when
-// neither has one.
+// (appDir + "/../share/vek" as installed, then appDir + "/../share", then
+// appDir + "/../", strings kept as built); empty when none has one.
 QString findDataDirectory(const QString &applicationDir);
 
 // The per-user profile folder (created on first write).

@@ -2,19 +2,24 @@
 
 #include "app/log.h"
 #include "app/maincontroller.h"
+#include "app/translations.h"
 #include "configuration/stylesettings.h"
 #include "profiles/addprofilwindow.h"
 #include "profiles/profilestore.h"
+#include "settings/autostart.h"
 #include "settings/usernotice.h"
 
+#include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
+#include <QLocale>
 #include <QPalette>
 #include <QPushButton>
 #include <QSettings>
@@ -26,6 +31,12 @@
 #include <QTableView>
 
 namespace {
+
+// "general/language" of the open group, defaulting as start-up does.
+QString storedLanguage(const QSettings &settings)
+{
+    return settings.value(QStringLiteral("language"), QLocale::system().name()).toString();
+}
 
 void paintSwatch(QLabel *label, const QColor &color)
 {
@@ -50,7 +61,9 @@ SettingsDialog::SettingsDialog(MainController *controller, QWidget *parent)
 
     QSettings settings;
     settings.beginGroup(QStringLiteral("general"));
-    const int language = languageCodes.indexOf(settings.value(QStringLiteral("language")).toString());
+    // The language the program speaks: the stored one, else the system's (as at
+    // start-up), shown as the shipped language it is displayed in.
+    const int language = languageCodes.indexOf(Translations::shippedLanguageFor(storedLanguage(settings)));
     if (language >= 0)
         languageComboBox->setCurrentIndex(language);
     squareNumberBox->setValue(settings.value(QStringLiteral("squareNumber")).toInt());
@@ -69,6 +82,7 @@ SettingsDialog::SettingsDialog(MainController *controller, QWidget *parent)
     connect(EditProfil, &QPushButton::clicked, this, &SettingsDialog::editProfil);
     connect(LoadProfil, &QPushButton::clicked, this, &SettingsDialog::loadProfil);
     ProfilLabel->setAlignment(Qt::AlignCenter);
+    autostartCheckBox->setChecked(Autostart::isEnabled());
 
     ProfillistView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     profileModel = std::make_unique<QStringListModel>();
@@ -214,7 +228,7 @@ void SettingsDialog::on_buttonBox_accepted()
     const int language = languageComboBox->currentIndex();
     if (language >= 0 && language < languageCodes.size()) {
         const QString code = languageCodes.at(language);
-        if (settings.value(QStringLiteral("language")).toString() != code) {
+        if (storedLanguage(settings) != code) {
             UserNotice::show(UserNotice::Information, nullptr, tr("Language changed"),
                 tr("The language has been changed. To apply this modification you have to restart the "
                    "program."));
@@ -245,9 +259,33 @@ void SettingsDialog::on_buttonBox_accepted()
     settings.sync();
     if (changed)
         StyleSettings::invalidate();
+    applyAutostart();
     Log::instance()->log(Log::Info, QStringLiteral("Settings saved"));
 
     accept();
+}
+
+void SettingsDialog::applyAutostart()
+{
+    const bool wanted = autostartCheckBox->isChecked();
+    if (wanted == Autostart::isEnabled())
+        return;
+    QString error;
+    const bool done = wanted ? Autostart::enable(QCoreApplication::applicationFilePath(), &error)
+                             : Autostart::disable(&error);
+    const QString path = Autostart::userEntryPath();
+    if (done) {
+        Log::instance()->log(Log::Info,
+            (wanted ? QStringLiteral("Autostart entry written: ") : QStringLiteral("Autostart turned off: "))
+                + path);
+        return;
+    }
+    Log::instance()->log(Log::Warning, QStringLiteral("Autostart entry %1 not changed: %2").arg(path, error));
+    UserNotice::show(UserNotice::Warning, this, tr("Settings"),
+        wanted
+            ? tr("VEK could not be set to start with the session: the file %1 cannot be written.").arg(path)
+            : tr("VEK could not be kept from starting with the session: the file %1 cannot be changed.")
+                  .arg(path));
 }
 
 void SettingsDialog::on_buttonBox_rejected()

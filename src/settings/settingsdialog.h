@@ -46,6 +46,9 @@ private:
     QString profilePath(const QString &name) const;
     QString currentProfileName() const;
     void chooseColor(QLabel *swatch);
+    // Writes or removes the session's autostart entry when the check box
+    // differs from it; a failure is reported in a warning box.
+    void applyAutostart();
 
     QStringList profileNames;
     std::unique_ptr<QStringListModel> profileModel;

@@ -1,6 +1,7 @@
 #include "settings/settingsform.h"
 
 #include <QAbstractItemView>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
@@ -99,6 +100,8 @@ void Ui_SettingsDialog::setupUi(QDialog *SettingsDialog)
     squareNumberBox->setMaximumWidth(50);
     defaultForm->addRow(label, squareNumberBox);
     generalLayout->addWidget(defaultGroupBox);
+    autostartCheckBox = named(new QCheckBox(General), "autostartCheckBox");
+    generalLayout->addWidget(autostartCheckBox);
     generalLayout->addStretch();
     confStack->addWidget(General);
 
@@ -197,6 +200,8 @@ void Ui_SettingsDialog::retranslateUi(QDialog *SettingsDialog)
     languageComboBox->setItemText(1, QCoreApplication::translate("SettingsDialog", "French"));
     defaultGroupBox->setTitle(QCoreApplication::translate("SettingsDialog", "Default Boxes"));
     label->setText(QCoreApplication::translate("SettingsDialog", "Number of squares:"));
+    autostartCheckBox->setText(
+        QCoreApplication::translate("SettingsDialog", "Start VEK with the session, with navigation on"));
     ProfilLabel->setText(QCoreApplication::translate("SettingsDialog", "Profils"));
     groupBox->setTitle(QCoreApplication::translate("SettingsDialog", "Profil"));
     AddProfil->setText(QCoreApplication::translate("SettingsDialog", "Ajouter"));

@@ -1,5 +1,6 @@
 #pragma once
 
+class QCheckBox;
 class QComboBox;
 class QDialog;
 class QDialogButtonBox;
@@ -32,6 +33,7 @@ public:
     QGroupBox *defaultGroupBox;
     QLabel *label;
     QSpinBox *squareNumberBox;
+    QCheckBox *autostartCheckBox;
 
     QLabel *ProfilLabel;
     QGroupBox *groupBox;

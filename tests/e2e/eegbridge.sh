@@ -8,6 +8,7 @@
 # Needs DISPLAY (Xvfb + openbox + trayer, as scripts/test starts them), xdotool,
 # xwininfo and ImageMagick. Usage: eegbridge.sh <build dir>
 set -uo pipefail
+source "$(dirname "$0")/lib.sh"
 
 BUILD="${1:?build dir}"
 VEK="$BUILD/bin/vek"
@@ -21,13 +22,7 @@ SERVER_PID=""
 FOCUS="#aa0022"
 BLUR="#624768"
 
-fail() {
-    echo "FAIL: $*" >&2
-    echo "--- Vek.log ---" >&2
-    [ -f "$LOG" ] && tail -n 40 "$LOG" >&2
-    echo "--- kept: $WORK" >&2
-    exit 1
-}
+on_fail() { echo "--- kept: $WORK"; }
 cleanup() {
     local pid
     for pid in "$VEK_PID" "$SERVER_PID"; do
@@ -39,44 +34,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# wait_for <seconds> <description> <command...>: polls every 50 ms.
-wait_for() {
-    local limit="$1" what="$2"
-    shift 2
-    local deadline=$((SECONDS + limit))
-    until "$@" >/dev/null; do
-        [ "$SECONDS" -lt "$deadline" ] || fail "timed out waiting for: $what"
-        sleep 0.05
-    done
-}
-
-log_count() { grep -c -F -- "$1" "$LOG" 2>/dev/null || true; }
-log_has() { [ "$(log_count "$1")" -ge "${2:-1}" ]; }
 # Whole lines of standard error equal to the text.
 err_count() { grep -c -x -F -- "$1" "$ERR" 2>/dev/null || true; }
-
-shot() {
-    mkdir -p "$SHOTS"
-    import -window root "$SHOTS/$1.png" 2>/dev/null || fail "screenshot $1"
-    echo "$SHOTS/$1.png"
-}
-# has_colour <image> <colour>: some pixels have exactly that colour.
-has_colour() {
-    local mean
-    mean="$(convert "$1" -alpha off -fill black +opaque "$2" -fill white -opaque "$2" -format '%[fx:mean]' info: 2>/dev/null)"
-    [ -n "$mean" ] && [ "$mean" != "0" ]
-}
-# Bounding box "W H X Y" of the pixels of one colour in an image; empty when
-# there are none.
-colour_box() {
-    has_colour "$1" "$2" || return 0
-    convert "$1" -alpha off -fill black +opaque "$2" -fill white -opaque "$2" -format '%@' info: 2>/dev/null |
-        sed -E 's/^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$/\1 \2 \3 \4/;t;s/.*//'
-}
-# The focus box of a fresh screenshot: "W H X Y"; empty when none is on screen.
-focus_box() {
-    colour_box "$(shot "focus-$(date +%s%N)")" "$FOCUS"
-}
 
 # ---- the VRPN server --------------------------------------------------------------
 [ -n "${DISPLAY:-}" ] || fail "no DISPLAY"
@@ -134,49 +93,15 @@ CONF
 (cd "$WORK/run" && exec "$VEK") >"$ERR" 2>&1 &
 VEK_PID=$!
 
-tray_icon() {
-    local trayer id
-    # trayer's panel (class "trayer") holds the embedded icons.
-    for trayer in $(xdotool search --class '^trayer$' 2>/dev/null); do
-        id="$(xwininfo -tree -id "$trayer" 2>/dev/null | grep -i '"vek"' | head -n1 | awk '{print $1}')"
-        if [ -n "$id" ]; then
-            echo "$id"
-            return 0
-        fi
-    done
-    return 1
-}
 wait_for 20 "the tray icon inside trayer" tray_icon
 ICON="$(tray_icon)"
 
 # The start-up balloon is a window of ours too: let it appear before a tray menu
 # is told from the windows that were there before the click.
-balloon_shown() {
-    local w
-    for w in $(xdotool search --onlyvisible --classname '^vek$' 2>/dev/null); do
-        [ "$(printf '0x%x' "$w")" != "$(printf '0x%x' "$ICON")" ] && return 0
-    done
-    return 1
-}
 for _ in $(seq 1 100); do
     balloon_shown && break
     sleep 0.1
 done
-
-# tray_menu_choose <keys...>: opens the tray menu and picks an entry by keys.
-tray_menu_choose() {
-    local before
-    before="$(xdotool search --onlyvisible --classname '^vek$' 2>/dev/null | sort)"
-    xdotool mousemove --window "$ICON" 8 8 click 3
-    menu_open() {
-        local now
-        now="$(xdotool search --onlyvisible --classname '^vek$' 2>/dev/null | sort)"
-        [ -n "$(comm -13 <(echo "$before") <(echo "$now"))" ]
-    }
-    wait_for 10 "the tray menu" menu_open
-    sleep 0.2
-    xdotool key --delay 80 "$@"
-}
 
 # Nothing is connected before navigation starts.
 sleep 1

@@ -7,6 +7,7 @@
 # Needs DISPLAY (Xvfb + openbox + trayer, as scripts/test starts them), xdotool,
 # xwininfo and ImageMagick. Usage: navigator.sh <build dir>
 set -uo pipefail
+source "$(dirname "$0")/lib.sh"
 
 BUILD="${1:?build dir}"
 VEK="$BUILD/bin/vek"
@@ -17,13 +18,7 @@ VEK_PID=""
 FOCUS="#aa0022"
 BLUR="#624768"
 
-fail() {
-    echo "FAIL: $*" >&2
-    echo "--- Vek.log ---" >&2
-    [ -f "$LOG" ] && tail -n 40 "$LOG" >&2
-    echo "--- kept: $WORK" >&2
-    exit 1
-}
+on_fail() { echo "--- kept: $WORK"; }
 cleanup() {
     if [ -n "$VEK_PID" ] && kill -0 "$VEK_PID" 2>/dev/null; then
         kill "$VEK_PID" 2>/dev/null
@@ -31,43 +26,6 @@ cleanup() {
     fi
 }
 trap cleanup EXIT
-
-# wait_for <seconds> <description> <command...>: polls every 50 ms.
-wait_for() {
-    local limit="$1" what="$2"
-    shift 2
-    local deadline=$((SECONDS + limit))
-    until "$@" >/dev/null; do
-        [ "$SECONDS" -lt "$deadline" ] || fail "timed out waiting for: $what"
-        sleep 0.05
-    done
-}
-
-log_count() { grep -c -F -- "$1" "$LOG" 2>/dev/null || true; }
-log_has() { [ "$(log_count "$1")" -ge "${2:-1}" ]; }
-
-shot() {
-    mkdir -p "$SHOTS"
-    import -window root "$SHOTS/$1.png" 2>/dev/null || fail "screenshot $1"
-    echo "$SHOTS/$1.png"
-}
-# has_colour <image> <colour>: some pixels have exactly that colour.
-has_colour() {
-    local mean
-    mean="$(convert "$1" -alpha off -fill black +opaque "$2" -fill white -opaque "$2" -format '%[fx:mean]' info: 2>/dev/null)"
-    [ -n "$mean" ] && [ "$mean" != "0" ]
-}
-# Bounding box "W H X Y" of the pixels of one colour in an image; empty when
-# there are none.
-colour_box() {
-    has_colour "$1" "$2" || return 0
-    convert "$1" -alpha off -fill black +opaque "$2" -fill white -opaque "$2" -format '%@' info: 2>/dev/null |
-        sed -E 's/^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$/\1 \2 \3 \4/;t;s/.*//'
-}
-# The focus box of a fresh screenshot: "W H X Y"; empty when none is on screen.
-focus_box() {
-    colour_box "$(shot "focus-$(date +%s%N)")" "$FOCUS"
-}
 
 # ---- start ------------------------------------------------------------------
 [ -n "${DISPLAY:-}" ] || fail "no DISPLAY"
@@ -89,75 +47,18 @@ CONF
 (cd "$WORK/run" && exec "$VEK") >"$WORK/stderr.log" 2>&1 &
 VEK_PID=$!
 
-tray_icon() {
-    local trayer id
-    # trayer's panel (class "trayer") holds the embedded icons.
-    for trayer in $(xdotool search --class '^trayer$' 2>/dev/null); do
-        id="$(xwininfo -tree -id "$trayer" 2>/dev/null | grep -i '"vek"' | head -n1 | awk '{print $1}')"
-        if [ -n "$id" ]; then
-            echo "$id"
-            return 0
-        fi
-    done
-    return 1
-}
 wait_for 20 "the tray icon inside trayer" tray_icon
 ICON="$(tray_icon)"
 echo "tray icon: $ICON"
 
-# The start-up balloon: a window of ours, mapped, that is not the icon.
-balloon_shown() {
-    local w
-    for w in $(xdotool search --onlyvisible --classname '^vek$' 2>/dev/null); do
-        [ "$(printf '0x%x' "$w")" != "$(printf '0x%x' "$ICON")" ] && return 0
-    done
-    return 1
-}
 wait_for 10 "the start-up balloon" balloon_shown
 echo "balloon shown"
-
-# tray_menu_choose <keys...>: opens the tray menu and picks an entry by keys. A
-# click that comes before the icon is ready for it is repeated.
-tray_menu_choose() {
-    local before attempt deadline
-    before="$(xdotool search --onlyvisible --classname '^vek$' 2>/dev/null | sort)"
-    menu_open() {
-        local now
-        now="$(xdotool search --onlyvisible --classname '^vek$' 2>/dev/null | sort)"
-        [ -n "$(comm -13 <(echo "$before") <(echo "$now"))" ]
-    }
-    for attempt in 1 2 3 4 5; do
-        xdotool mousemove --window "$ICON" 8 8 click 3
-        deadline=$((SECONDS + 3))
-        while [ "$SECONDS" -lt "$deadline" ]; do
-            if menu_open; then
-                sleep 0.2
-                xdotool key --delay 80 "$@"
-                return 0
-            fi
-            sleep 0.05
-        done
-        echo "tray menu: no menu after click $attempt, clicking again"
-    done
-    fail "the tray menu did not open"
-}
 
 # ---- Start ------------------------------------------------------------------
 tray_menu_choose Down Down Return
 wait_for 10 "navigation to start" log_has "Demarrage de la navigation."
 log_has "Initialisation du MainController." || fail "no initialisation logged"
 
-overlay_window() {
-    local w geometry
-    for w in $(xdotool search --onlyvisible --classname '^vek$' 2>/dev/null); do
-        geometry="$(xwininfo -id "$w" 2>/dev/null | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w"x"h}')"
-        if [ "$geometry" = "$SCREEN" ]; then
-            echo "$w"
-            return 0
-        fi
-    done
-    return 1
-}
 SCREEN="$(xdotool getdisplaygeometry | tr ' ' 'x')"
 wait_for 10 "a full-screen overlay ($SCREEN)" overlay_window
 OVERLAY="$(overlay_window)"
@@ -266,7 +167,6 @@ echo "Event opened and cancelled"
 # ---- Stop, Start again --------------------------------------------------------
 tray_menu_choose Down Down Return
 wait_for 10 "navigation to stop" log_has "Stoppage de la navigation."
-overlay_gone() { ! overlay_window >/dev/null; }
 wait_for 10 "the overlay to be hidden" overlay_gone
 tray_menu_choose Down Down Return
 wait_for 10 "the second start" log_has "Demarrage de la navigation." 2

@@ -239,6 +239,8 @@ void TestProfileStore::dataDirectoryCandidates_data()
         << QStringList { QStringLiteral("profils") } << QStringLiteral("bin/../");
     QTest::newRow("both: the first wins") << QStringList { QStringLiteral("profils"),
         QStringLiteral("share/profils") } << QStringLiteral("bin/../share");
+    QTest::newRow("installed tree: share/vek first") << QStringList { QStringLiteral("share/profils"),
+        QStringLiteral("share/vek/profils") } << QStringLiteral("bin/../share/vek");
     QTest::newRow("a file is not a folder")
         << QStringList { QStringLiteral("share/profils:file") } << QString();
     QTest::newRow("none") << QStringList {} << QString();

@@ -3,11 +3,13 @@
 #include "profiles/addprofilwindow.h"
 #include "profiles/keyboardhandle.h"
 #include "profiles/profilestore.h"
+#include "settings/autostart.h"
 #include "settings/settingsdialog.h"
 #include "settings/usernotice.h"
 #include "testsupport.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -17,6 +19,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QListWidget>
+#include <QLocale>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -186,6 +189,10 @@ private Q_SLOTS:
     void editRewritesTheFileOfTheOldName();
     void removeDeletesTheFileOfTheName();
     void loadMakesCurrentAndNothingWithoutRow();
+    void autostartCheckBox_data();
+    void autostartCheckBox();
+    void autostartFailureIsReported();
+    void languageOfAFrenchSystem();
 };
 
 void TestSettingsDialog::formTexts_data()
@@ -215,6 +222,7 @@ void TestSettingsDialog::formTexts_data()
         { "colorBlurButton", "Choose a color" },
         { "colorTextButton", "Choose a color" },
         { "colorFocusLabel", "" },
+        { "autostartCheckBox", "Start VEK with the session, with navigation on" },
     };
     for (const auto &row : rows)
         QTest::newRow(row.first) << QString::fromLatin1(row.first) << QString::fromLatin1(row.second);
@@ -230,7 +238,7 @@ void TestSettingsDialog::formTexts()
     QVERIFY2(widget, qPrintable(object));
     if (auto *label = qobject_cast<QLabel *>(widget))
         QCOMPARE(label->text(), text);
-    else if (auto *button = qobject_cast<QPushButton *>(widget))
+    else if (auto *button = qobject_cast<QAbstractButton *>(widget))
         QCOMPARE(button->text(), text);
     else if (auto *group = qobject_cast<QGroupBox *>(widget))
         QCOMPARE(group->title(), text);
@@ -710,6 +718,137 @@ void TestSettingsDialog::loadMakesCurrentAndNothingWithoutRow()
     SettingsDialog reopened(f.controller.get());
     QCOMPARE(reopened.label_current_profil->text(), QString());
     QCOMPARE(f.controller->currentProfile(), second);
+}
+
+// The session's autostart entry in the user's configuration folder.
+struct AutostartFolder
+{
+    QString home;
+    explicit AutostartFolder(const vektest::IsolatedEnvironment &env)
+        : home(env.filePath(QStringLiteral("config")))
+    {
+        qputenv("XDG_CONFIG_HOME", home.toLocal8Bit());
+        qputenv("XDG_CONFIG_DIRS", env.filePath(QStringLiteral("system")).toLocal8Bit());
+    }
+    ~AutostartFolder()
+    {
+        qunsetenv("XDG_CONFIG_HOME");
+        qunsetenv("XDG_CONFIG_DIRS");
+    }
+    QString entry() const { return home + QStringLiteral("/autostart/vek.desktop"); }
+};
+
+enum EntryState { NoEntry, Enabled, HiddenEntry };
+
+void TestSettingsDialog::autostartCheckBox_data()
+{
+    QTest::addColumn<int>("before");
+    QTest::addColumn<bool>("shown"); // the check box when the dialog opens
+    QTest::addColumn<bool>("checked"); // what the user leaves it at
+    QTest::addColumn<bool>("ok"); // OK, else Cancel
+    QTest::addColumn<int>("after");
+
+    QTest::newRow("off by default, left off") << int(NoEntry) << false << false << true << int(NoEntry);
+    QTest::newRow("checked, OK writes the entry") << int(NoEntry) << false << true << true << int(Enabled);
+    QTest::newRow("checked, Cancel writes nothing") << int(NoEntry) << false << true << false << int(NoEntry);
+    QTest::newRow("entry shown checked, unchecked, OK removes it")
+        << int(Enabled) << true << false << true << int(NoEntry);
+    QTest::newRow("entry shown checked, unchecked, Cancel keeps it")
+        << int(Enabled) << true << false << false << int(Enabled);
+    QTest::newRow("hidden entry shown unchecked, checked, OK enables")
+        << int(HiddenEntry) << false << true << true << int(Enabled);
+}
+
+void TestSettingsDialog::autostartCheckBox()
+{
+    QFETCH(int, before);
+    QFETCH(bool, shown);
+    QFETCH(bool, checked);
+    QFETCH(bool, ok);
+    QFETCH(int, after);
+    Fixture f;
+    storeDefaults();
+    AutostartFolder folder(f.env);
+    if (before == Enabled)
+        QVERIFY(Autostart::enable(QStringLiteral("/opt/old/vek")));
+    else if (before == HiddenEntry)
+        vektest::writeFile(
+            folder.entry(), "[Desktop Entry]\nType=Application\nName=VEK\nExec=vek\nHidden=true\n");
+    const QByteArray entryBefore = readAll(folder.entry());
+    const QVariantMap settingsBefore = snapshot();
+
+    SettingsDialog dialog(f.controller.get());
+    QCOMPARE(dialog.autostartCheckBox->parentWidget(), dialog.General);
+    QCOMPARE(dialog.autostartCheckBox->isChecked(), shown);
+    dialog.autostartCheckBox->setChecked(checked);
+    QTest::mouseClick(
+        dialog.buttonBox->button(ok ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel), Qt::LeftButton);
+    QVERIFY(f.notices.isEmpty());
+    QCOMPARE(dialog.minimumSize(), QSize(653, 520));
+
+    if (!ok) {
+        QCOMPARE(readAll(folder.entry()), entryBefore);
+        QCOMPARE(QFileInfo::exists(folder.entry()), before != NoEntry);
+        QCOMPARE(snapshot(), settingsBefore);
+        return;
+    }
+    QCOMPARE(Autostart::isEnabled(), after == Enabled);
+    QCOMPARE(QFileInfo::exists(folder.entry()), after != NoEntry);
+    if (after == Enabled) {
+        const QString entry = QString::fromUtf8(readAll(folder.entry()));
+        // The program that runs now, with navigation on.
+        QVERIFY2(entry.contains(QStringLiteral("\nExec=")
+                     + Autostart::execArgument(QCoreApplication::applicationFilePath())
+                     + QStringLiteral(" --start\n")),
+            qPrintable(entry));
+        QVERIFY(!entry.contains(QStringLiteral("Hidden=true")));
+    }
+}
+
+void TestSettingsDialog::autostartFailureIsReported()
+{
+    Fixture f;
+    storeDefaults();
+    AutostartFolder folder(f.env);
+    // A file where the autostart folder should be.
+    vektest::writeFile(folder.home + QStringLiteral("/autostart"), "not a folder");
+
+    SettingsDialog dialog(f.controller.get());
+    dialog.autostartCheckBox->setChecked(true);
+    dialog.squareNumberBox->setValue(6);
+    QTest::mouseClick(dialog.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+
+    QCOMPARE(f.titles(), QStringList { QStringLiteral("Settings") });
+    QCOMPARE(f.notices.first().kind, UserNotice::Warning);
+    QVERIFY2(f.notices.first().text.contains(folder.entry()), qPrintable(f.notices.first().text));
+    QVERIFY(!Autostart::isEnabled());
+    // The other settings are saved all the same.
+    QCOMPARE(QSettings().value(QStringLiteral("general/squareNumber")).toString(), QStringLiteral("6"));
+    QVERIFY(f.env.logContains(QStringLiteral("Autostart entry ")));
+}
+
+// Run with a French system locale (tst_settingsdialog_frenchsystem): with no
+// language stored the program speaks French, and so does the dialog's choice.
+void TestSettingsDialog::languageOfAFrenchSystem()
+{
+    if (QLocale::system().name() != QLatin1String("fr_FR"))
+        QSKIP("needs LANG=fr_FR.UTF-8 (the run tst_settingsdialog_frenchsystem)");
+    Fixture f;
+    storeDefaults();
+    QSettings().remove(QStringLiteral("general/language"));
+    {
+        SettingsDialog dialog(f.controller.get());
+        QCOMPARE(dialog.languageComboBox->currentIndex(), 1);
+        QTest::mouseClick(dialog.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        QVERIFY(f.notices.isEmpty());
+        QVERIFY(!QSettings().contains(QStringLiteral("general/language")));
+    }
+    // Choosing English is a change.
+    SettingsDialog dialog(f.controller.get());
+    dialog.languageComboBox->setCurrentIndex(0);
+    QTest::mouseClick(dialog.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    QCOMPARE(f.titles(), QStringList { QStringLiteral("Language changed") });
+    QCOMPARE(QSettings().value(QStringLiteral("general/language")).toString(), QStringLiteral("en_US"));
 }
 
 QTEST_MAIN(TestSettingsDialog)

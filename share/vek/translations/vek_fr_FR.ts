@@ -2,6 +2,221 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="fr_FR">
 <context>
+    <name>AddProfilWindow</name>
+    <message>
+        <source>Action</source>
+        <translation>Action</translation>
+    </message>
+    <message>
+        <source>Touche clavier</source>
+        <translation>Touche clavier</translation>
+    </message>
+    <message>
+        <source>Nom</source>
+        <translation>Nom</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Annuler</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>Ajouter</source>
+        <translation>Ajouter</translation>
+    </message>
+    <message>
+        <source>Supprimer</source>
+        <translation>Supprimer</translation>
+    </message>
+    <message>
+        <source>Droite -- EEG</source>
+        <translation>Droite -- EEG</translation>
+    </message>
+    <message>
+        <source>Bas -- EEG</source>
+        <translation>Bas -- EEG</translation>
+    </message>
+    <message>
+        <source>Retour -- EEG</source>
+        <translation>Entrée -- EEG</translation>
+    </message>
+    <message>
+        <source>Clignement droit -- Eye-Tracking</source>
+        <translation>Clignement droit -- Suivi du regard</translation>
+    </message>
+    <message>
+        <source>Ajouter un profil</source>
+        <translation>Ajouter un profil</translation>
+    </message>
+</context>
+<context>
+    <name>Gui</name>
+    <message>
+        <source>Procédure de calibrage des yeux</source>
+        <translation>Calibrage des yeux</translation>
+    </message>
+    <message>
+        <source>Regardez les fleches qui s&apos;allument en bleu à tour de rôle</source>
+        <translation>Regardez chaque flèche quand elle s&apos;allume en bleu</translation>
+    </message>
+    <message>
+        <source>Le logiciel ne peut détecter correctement vos yeux. Veuillez vérifier votre position par rapport à l&apos;écran (60cm environ)</source>
+        <translation>VEK ne détecte pas correctement vos yeux. Veuillez vérifier votre position face à l&apos;écran (à 60 cm environ).</translation>
+    </message>
+    <message>
+        <source>Un recalibrage va s&apos;exécuter.</source>
+        <translation>Un nouveau calibrage va commencer.</translation>
+    </message>
+    <message>
+        <source>Aucune caméra détectée. Veuillez vérifier le bon fonctionnement de votre matériel.</source>
+        <translation>Aucune caméra détectée. Veuillez vérifier que votre caméra est branchée et fonctionne.</translation>
+    </message>
+</context>
+<context>
+    <name>ProfileStore</name>
+    <message>
+        <source>The profile name must not contain control or invalid characters.</source>
+        <translation>Le nom du profil ne doit contenir ni caractère de contrôle ni caractère invalide.</translation>
+    </message>
+    <message>
+        <source>The profile name is too long.</source>
+        <translation>Le nom du profil est trop long.</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>Systray</source>
+        <translation>Zone de notification</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t detect any system tray on this system.</source>
+        <translation>Aucune zone de notification n&apos;a été trouvée sur ce bureau.</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsDialog</name>
+    <message>
+        <source>Profil</source>
+        <translation>Profil</translation>
+    </message>
+    <message>
+        <source>The profile &quot;%1&quot; could not be saved; it will be lost when the program ends.</source>
+        <translation>Le profil « %1 » n&apos;a pas pu être enregistré ; il sera perdu à la fermeture de VEK.</translation>
+    </message>
+    <message>
+        <source>The profile &quot;%1&quot; could not be saved.</source>
+        <translation>Le profil « %1 » n&apos;a pas pu être enregistré.</translation>
+    </message>
+    <message>
+        <source>Language changed</source>
+        <translation>Langue modifiée</translation>
+    </message>
+    <message>
+        <source>The language has been changed. To apply this modification you have to restart the program.</source>
+        <translation>La langue a été modifiée. Redémarrez VEK pour l&apos;utiliser.</translation>
+    </message>
+    <message>
+        <source>Color changed</source>
+        <translation>Couleurs modifiées</translation>
+    </message>
+    <message>
+        <source>To apply correctly colors updates, we recommand you to restart the program.</source>
+        <translation>Pour appliquer partout les nouvelles couleurs, nous vous conseillons de redémarrer VEK.</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Paramètres</translation>
+    </message>
+    <message>
+        <source>VEK could not be set to start with the session: the file %1 cannot be written.</source>
+        <translation>VEK ne peut pas démarrer avec la session : le fichier %1 ne peut pas être écrit.</translation>
+    </message>
+    <message>
+        <source>VEK could not be kept from starting with the session: the file %1 cannot be changed.</source>
+        <translation>VEK continuera de démarrer avec la session : le fichier %1 ne peut pas être modifié.</translation>
+    </message>
+    <message>
+        <source>General</source>
+        <translation>Général</translation>
+    </message>
+    <message>
+        <source>Profils</source>
+        <translation>Profils</translation>
+    </message>
+    <message>
+        <source>Color</source>
+        <translation>Couleurs</translation>
+    </message>
+    <message>
+        <source>Language:</source>
+        <translation>Langue :</translation>
+    </message>
+    <message>
+        <source>English</source>
+        <translation>Anglais</translation>
+    </message>
+    <message>
+        <source>French</source>
+        <translation>Français</translation>
+    </message>
+    <message>
+        <source>Default Boxes</source>
+        <translation>Cases par défaut</translation>
+    </message>
+    <message>
+        <source>Number of squares:</source>
+        <translation>Nombre de cases :</translation>
+    </message>
+    <message>
+        <source>Start VEK with the session, with navigation on</source>
+        <translation>Démarrer VEK avec la session, navigation activée</translation>
+    </message>
+    <message>
+        <source>Ajouter</source>
+        <translation>Ajouter</translation>
+    </message>
+    <message>
+        <source>Editer</source>
+        <translation>Modifier</translation>
+    </message>
+    <message>
+        <source>Supprimer</source>
+        <translation>Supprimer</translation>
+    </message>
+    <message>
+        <source>Charger</source>
+        <translation>Charger</translation>
+    </message>
+    <message>
+        <source>Profil actuel</source>
+        <translation>Profil actuel</translation>
+    </message>
+    <message>
+        <source>On focus:</source>
+        <translation>Case active :</translation>
+    </message>
+    <message>
+        <source>On blur:</source>
+        <translation>Autres cases :</translation>
+    </message>
+    <message>
+        <source>Text:</source>
+        <translation>Texte :</translation>
+    </message>
+    <message>
+        <source>Opacity (min to max):</source>
+        <translation>Opacité (min. à max.) :</translation>
+    </message>
+    <message>
+        <source>Choose a color</source>
+        <translation>Choisir une couleur</translation>
+    </message>
+</context>
+<context>
     <name>Systray</name>
     <message>
         <source>Start</source>
@@ -21,7 +236,7 @@
     </message>
     <message>
         <source>About Vek</source>
-        <translation>À propos de Vek</translation>
+        <translation>À propos de VEK</translation>
     </message>
     <message>
         <source>About VEK</source>
@@ -29,7 +244,7 @@
     </message>
     <message>
         <source>Allows users to control machine by thinking.</source>
-        <translation>Permet de commander l&apos;ordinateur par la pensée.</translation>
+        <translation>VEK vous permet de commander l&apos;ordinateur sans souris ni clavier : par la pensée, avec les yeux ou avec cinq touches.</translation>
     </message>
     <message>
         <source>Quit</source>
@@ -45,11 +260,11 @@
     </message>
     <message>
         <source>Information Message</source>
-        <translation>Information</translation>
+        <translation>VEK</translation>
     </message>
     <message>
         <source>Click on Start to launch the Default Navigator</source>
-        <translation>Cliquez sur Démarrer pour lancer le navigateur par défaut</translation>
+        <translation>Choisissez Démarrer pour afficher les cases de navigation</translation>
     </message>
 </context>
 </TS>

@@ -1,0 +1,270 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_US">
+<context>
+    <name>AddProfilWindow</name>
+    <message>
+        <source>Action</source>
+        <translation>Action</translation>
+    </message>
+    <message>
+        <source>Touche clavier</source>
+        <translation>Keyboard key</translation>
+    </message>
+    <message>
+        <source>Nom</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Annuler</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Ajouter</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>Supprimer</source>
+        <translation>Remove</translation>
+    </message>
+    <message>
+        <source>Droite -- EEG</source>
+        <translation>Right -- EEG</translation>
+    </message>
+    <message>
+        <source>Bas -- EEG</source>
+        <translation>Down -- EEG</translation>
+    </message>
+    <message>
+        <source>Retour -- EEG</source>
+        <translation>Enter -- EEG</translation>
+    </message>
+    <message>
+        <source>Clignement droit -- Eye-Tracking</source>
+        <translation>Right blink -- Eye tracking</translation>
+    </message>
+    <message>
+        <source>Ajouter un profil</source>
+        <translation>Add a profile</translation>
+    </message>
+</context>
+<context>
+    <name>Gui</name>
+    <message>
+        <source>Procédure de calibrage des yeux</source>
+        <translation>Eye calibration</translation>
+    </message>
+    <message>
+        <source>Regardez les fleches qui s&apos;allument en bleu à tour de rôle</source>
+        <translation>Look at each arrow as it lights up in blue</translation>
+    </message>
+    <message>
+        <source>Le logiciel ne peut détecter correctement vos yeux. Veuillez vérifier votre position par rapport à l&apos;écran (60cm environ)</source>
+        <translation>VEK cannot see your eyes clearly. Please check your position in front of the screen (about 60 cm away).</translation>
+    </message>
+    <message>
+        <source>Un recalibrage va s&apos;exécuter.</source>
+        <translation>A new calibration will start.</translation>
+    </message>
+    <message>
+        <source>Aucune caméra détectée. Veuillez vérifier le bon fonctionnement de votre matériel.</source>
+        <translation>No camera found. Please check that your camera is connected and works.</translation>
+    </message>
+</context>
+<context>
+    <name>ProfileStore</name>
+    <message>
+        <source>The profile name must not contain control or invalid characters.</source>
+        <translation>The profile name must not contain control or invalid characters.</translation>
+    </message>
+    <message>
+        <source>The profile name is too long.</source>
+        <translation>The profile name is too long.</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>Systray</source>
+        <translation>System tray</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t detect any system tray on this system.</source>
+        <translation>No system tray was found on this desktop.</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsDialog</name>
+    <message>
+        <source>Profil</source>
+        <translation>Profile</translation>
+    </message>
+    <message>
+        <source>The profile &quot;%1&quot; could not be saved; it will be lost when the program ends.</source>
+        <translation>The profile &quot;%1&quot; could not be saved; it will be lost when VEK ends.</translation>
+    </message>
+    <message>
+        <source>The profile &quot;%1&quot; could not be saved.</source>
+        <translation>The profile &quot;%1&quot; could not be saved.</translation>
+    </message>
+    <message>
+        <source>Language changed</source>
+        <translation>Language changed</translation>
+    </message>
+    <message>
+        <source>The language has been changed. To apply this modification you have to restart the program.</source>
+        <translation>The language has been changed. Restart VEK to use it.</translation>
+    </message>
+    <message>
+        <source>Color changed</source>
+        <translation>Colors changed</translation>
+    </message>
+    <message>
+        <source>To apply correctly colors updates, we recommand you to restart the program.</source>
+        <translation>To apply the new colors everywhere, we recommend that you restart VEK.</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>VEK could not be set to start with the session: the file %1 cannot be written.</source>
+        <translation>VEK could not be set to start with the session: the file %1 cannot be written.</translation>
+    </message>
+    <message>
+        <source>VEK could not be kept from starting with the session: the file %1 cannot be changed.</source>
+        <translation>VEK could not be kept from starting with the session: the file %1 cannot be changed.</translation>
+    </message>
+    <message>
+        <source>General</source>
+        <translation>General</translation>
+    </message>
+    <message>
+        <source>Profils</source>
+        <translation>Profiles</translation>
+    </message>
+    <message>
+        <source>Color</source>
+        <translation>Colors</translation>
+    </message>
+    <message>
+        <source>Language:</source>
+        <translation>Language:</translation>
+    </message>
+    <message>
+        <source>English</source>
+        <translation>English</translation>
+    </message>
+    <message>
+        <source>French</source>
+        <translation>French</translation>
+    </message>
+    <message>
+        <source>Default Boxes</source>
+        <translation>Default boxes</translation>
+    </message>
+    <message>
+        <source>Number of squares:</source>
+        <translation>Number of squares:</translation>
+    </message>
+    <message>
+        <source>Start VEK with the session, with navigation on</source>
+        <translation>Start VEK with the session, with navigation on</translation>
+    </message>
+    <message>
+        <source>Ajouter</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>Editer</source>
+        <translation>Edit</translation>
+    </message>
+    <message>
+        <source>Supprimer</source>
+        <translation>Remove</translation>
+    </message>
+    <message>
+        <source>Charger</source>
+        <translation>Load</translation>
+    </message>
+    <message>
+        <source>Profil actuel</source>
+        <translation>Current profile</translation>
+    </message>
+    <message>
+        <source>On focus:</source>
+        <translation>Focused box:</translation>
+    </message>
+    <message>
+        <source>On blur:</source>
+        <translation>Other boxes:</translation>
+    </message>
+    <message>
+        <source>Text:</source>
+        <translation>Text:</translation>
+    </message>
+    <message>
+        <source>Opacity (min to max):</source>
+        <translation>Opacity (min to max):</translation>
+    </message>
+    <message>
+        <source>Choose a color</source>
+        <translation>Choose a color</translation>
+    </message>
+</context>
+<context>
+    <name>Systray</name>
+    <message>
+        <source>Start</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>Setting</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>About Qt</source>
+        <translation>About Qt</translation>
+    </message>
+    <message>
+        <source>About Vek</source>
+        <translation>About VEK</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Quit</translation>
+    </message>
+    <message>
+        <source>Enable EyeTracking</source>
+        <translation>Enable eye tracking</translation>
+    </message>
+    <message>
+        <source>Information Message</source>
+        <translation>VEK</translation>
+    </message>
+    <message>
+        <source>Click on Start to launch the Default Navigator</source>
+        <translation>Choose Start to show the navigation boxes</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>Disable EyeTracking</source>
+        <translation>Disable eye tracking</translation>
+    </message>
+    <message>
+        <source>About VEK</source>
+        <translation>About VEK</translation>
+    </message>
+    <message>
+        <source>Allows users to control machine by thinking.</source>
+        <translation>VEK lets you control the computer without mouse or keyboard: by thought, with your eyes or with five keys.</translation>
+    </message>
+</context>
+</TS>
