@@ -288,6 +288,7 @@ void MainController::on_start_eyetracking()
     connect(&eyeCallbacks, &eyes_actions_callback::Sig_DisplayHelp, this, &MainController::Slt_DisplayHelp,
         Qt::UniqueConnection);
     connect(&eyeCallbacks, &eyes_actions_callback::Sig_No_Device, eyeGui, &Gui::Slt_DisplayNoDevice);
+    connect(&eyeCallbacks, &eyes_actions_callback::Sig_Device_Back, eyeGui, &Gui::Slt_HideNoDevice);
     connect(&eyeCallbacks, &eyes_actions_callback::Sig_EyesProblem, eyeGui, &Gui::Slt_DisplayEyesProblem);
 
     tracker->moveToThread(eyeThread);
