@@ -152,24 +152,18 @@ struct Worker
         QObject::connect(thread, &QThread::started, tracker, [t = tracker] { result = t->run_tracker(); });
         QObject::connect(tracker, &EyeTrack::finished, thread, &QThread::quit, Qt::DirectConnection);
         QObject::connect(tracker, &EyeTrack::finished, tracker, &QObject::deleteLater);
-        finished = std::make_unique<QSignalSpy>(thread, &QThread::finished);
         result = true;
         thread->start();
     }
     ~Worker()
     {
-        if (thread) {
-            if (!thread->isFinished()) {
-                stop->request();
-                thread->wait();
-            }
-            delete thread;
-        }
+        stop->request();
+        thread->join();
+        delete thread;
     }
     QThreadEx *thread;
     EyeTrack *tracker; // valid only while the thread runs
     std::shared_ptr<TrackerStop> stop;
-    std::unique_ptr<QSignalSpy> finished;
     static inline std::atomic<bool> result { true };
 };
 
