@@ -288,6 +288,7 @@ void MainController::on_start_eyetracking()
     connect(&eyeCallbacks, &eyes_actions_callback::Sig_DisplayHelp, this, &MainController::Slt_DisplayHelp,
         Qt::UniqueConnection);
     connect(&eyeCallbacks, &eyes_actions_callback::Sig_No_Device, eyeGui, &Gui::Slt_DisplayNoDevice);
+    connect(&eyeCallbacks, &eyes_actions_callback::Sig_Device_Back, eyeGui, &Gui::Slt_HideNoDevice);
     connect(&eyeCallbacks, &eyes_actions_callback::Sig_EyesProblem, eyeGui, &Gui::Slt_DisplayEyesProblem);
 
     tracker->moveToThread(eyeThread);
@@ -313,9 +314,11 @@ void MainController::cleanup_eyetracking()
     if (!eyeThread)
         return;
     // The thread has announced its end; let it finish for good before its
-    // objects go. The tracker is deleted here, once its thread has ended, so the
-    // controller never holds a pointer to a deleted tracker.
-    eyeThread->wait();
+    // objects go. The tracker is deleted here, in this thread, once its worker
+    // has ended: every stop request (on_stop_eyetracking, on_stop_navigation,
+    // a new Enable, the destructor) is made in this thread too, so none can
+    // reach a deleted tracker, and none is made once it is gone.
+    eyeThread->join();
     delete tracker;
     delete eyeThread;
     if (eyeGui && eyeRestoreView)

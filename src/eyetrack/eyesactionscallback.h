@@ -35,6 +35,8 @@ Q_SIGNALS:
     void Sig_DisplayHelp(bool status);
     void Sig_EyesProblem(bool status);
     void Sig_No_Device();
+    // The camera delivers frames again after Sig_No_Device().
+    void Sig_Device_Back();
 };
 
 } // namespace eyetrack

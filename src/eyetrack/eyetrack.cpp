@@ -10,11 +10,11 @@
 
 #include <QDebug>
 #include <QFile>
-#include <QThread>
 
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <chrono>
 
 namespace eyetrack {
 
@@ -35,11 +35,35 @@ SharedDetection &shared()
 }
 } // namespace
 
+void TrackerStop::request()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        flag.store(true);
+    }
+    woken.notify_all();
+}
+
+bool TrackerStop::waitFor(qint64 ms) const
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    return woken.wait_for(
+        lock, std::chrono::milliseconds(std::max<qint64>(ms, 0)), [this] { return flag.load(); });
+}
+
+void TrackerStop::wait() const
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    woken.wait(lock, [this] { return flag.load(); });
+}
+
 EyeTrack::EyeTrack(eyes_actions_callback *callback, const QString &dataDirectory, QObject *parent)
     : QObject(parent)
+    , m_capture(std::make_unique<FrameSource>())
     , m_faceDetector(new ObjectDetect)
     , m_eyes(new Eyes(callback, dataDirectory))
     , callback(callback)
+    , m_stop(std::make_shared<TrackerStop>())
     , m_source(FrameSource::configured())
 {
     m_faceDetector->load_cascade(
@@ -50,7 +74,7 @@ EyeTrack::~EyeTrack()
 {
     delete m_faceDetector;
     delete m_eyes;
-    m_capture.release();
+    m_capture->release();
 }
 
 int EyeTrack::eyeCount()
@@ -65,8 +89,9 @@ void EyeTrack::resetSharedState()
 
 void EyeTrack::stop_tracker()
 {
-    stopRequested.store(true);
-    running.store(false);
+    // The request is the last thing this call touches: once it is set, the worker
+    // may end and its tracker be deleted at any time.
+    m_stop->request();
 }
 
 void EyeTrack::reportDeviceLost()
@@ -74,17 +99,18 @@ void EyeTrack::reportDeviceLost()
     if (m_deviceLost)
         return;
     m_deviceLost = true;
-    m_capture.release();
+    m_capture->release();
     Log::instance()->log(Log::Error,
         QStringLiteral("No frame from the camera ") + m_source
-            + QStringLiteral(": eye tracking waits to be disabled"));
+            + (m_capture->isFile() ? QStringLiteral(": eye tracking waits to be disabled")
+                                   : QStringLiteral(": trying again every 2 s")));
     if (callback)
         Q_EMIT callback->Sig_No_Device();
 }
 
 bool EyeTrack::readFrame(cv::Mat &frame)
 {
-    if (m_capture.read(frame)) {
+    if (m_capture->read(frame)) {
         failingSince = -1;
         failures = 0;
         return true;
@@ -98,9 +124,33 @@ bool EyeTrack::readFrame(cv::Mat &frame)
         reportDeviceLost();
         return false;
     }
-    const unsigned long pause = std::min<unsigned long>(10ul << std::min(failures, 5), 250ul);
-    ++failures;
-    QThread::msleep(pause);
+    const int failed = failures.load();
+    const qint64 pause = std::min<qint64>(qint64(10) << std::min(failed, 5), 250);
+    failures.store(failed + 1);
+    m_stop->waitFor(pause);
+    return false;
+}
+
+bool EyeTrack::waitForCamera()
+{
+    // Quiet attempts: the loss was logged once, the return is logged once.
+    while (!m_stop->waitFor(CameraRetryMs)) {
+        if (!m_capture->open(m_source))
+            continue;
+        cv::Mat frame;
+        if (!m_capture->read(frame)) {
+            m_capture->release(); // opens, but delivers nothing (busy)
+            continue;
+        }
+        m_deviceLost = false;
+        failingSince = -1;
+        failures = 0;
+        Log::instance()->log(
+            Log::Info, QStringLiteral("The camera ") + m_source + QStringLiteral(" is back"));
+        if (callback)
+            Q_EMIT callback->Sig_Device_Back();
+        return true;
+    }
     return false;
 }
 
@@ -153,7 +203,7 @@ bool EyeTrack::detect_eyes(qint64 timeLimitMs)
             return false;
         // An unlimited search still ends on a stop request, so stopping never
         // waits for a face to appear.
-        if (timeLimitMs < 0 && !running.load())
+        if (timeLimitMs < 0 && stopping())
             return false;
         if (timeLimitMs >= 0 && attempt.elapsed() > timeLimitMs)
             return false;
@@ -164,17 +214,17 @@ bool EyeTrack::calibrate()
 {
     ElapsedClock clock;
     clock.start();
+    cutShort = true;
     if (callback)
         Q_EMIT callback->Sig_DisplayHelp(true);
-    // The initial wait sleeps in short steps so that a stop request ends it.
-    while (clock.elapsed() <= 2000 && running.load())
-        QThread::msleep(10);
-    if (running.load()) {
+    // The initial wait sleeps; a stop request ends it.
+    while (clock.elapsed() <= 2000 && !m_stop->waitFor(2001 - clock.elapsed())) { }
+    if (!stopping()) {
         if (callback)
             callback->emit_look(TOP);
         clock.restart();
         int n = 1;
-        while (running.load() && n != 6 && !m_deviceLost) {
+        while (!stopping() && n != 6 && !m_deviceLost) {
             if (!detect_eyes(-1))
                 continue;
             if (m_eyes->train(static_cast<Direction>(n)) && clock.elapsed() > 2000) {
@@ -184,56 +234,74 @@ bool EyeTrack::calibrate()
                 clock.restart();
             }
         }
+        cutShort = n != 6;
     }
     if (callback)
         Q_EMIT callback->Sig_DisplayHelp(false);
     return m_eyes->load_templates();
 }
 
+void EyeTrack::calibrateTemplates()
+{
+    calibrate();
+    if (!stopping() && !m_deviceLost && !m_eyes->load_templates())
+        calibrate();
+}
+
 void EyeTrack::track()
 {
-    while (running.load() && !m_deviceLost) {
+    while (!stopping() && !m_deviceLost) {
         detect_eyes(0);
         if (m_frameRead)
             m_eyes->process();
     }
 }
 
-void EyeTrack::waitForStop()
-{
-    while (!stopRequested.load())
-        QThread::msleep(20);
-}
-
 bool EyeTrack::run_tracker()
 {
+    running = true;
     m_deviceLost = false;
+    cutShort = false;
     failingSince = -1;
     failures = 0;
-    if (!m_capture.open(m_source)) {
-        Log::instance()->log(Log::Error, QStringLiteral("Cannot open the camera ") + m_source);
+    bool calibration = true;
+    if (!m_capture->open(m_source)) {
+        Log::instance()->log(Log::Error,
+            QStringLiteral("Cannot open the camera ") + m_source + QStringLiteral(" (")
+                + m_capture->errorString() + QStringLiteral("): trying again every 2 s"));
         m_deviceLost = true;
         if (callback)
             Q_EMIT callback->Sig_No_Device();
-        // The message stays until eye tracking is disabled; then the worker ends
-        // like any other.
-        waitForStop();
-        Q_EMIT finished();
-        return false;
+        // A camera that was absent or busy at the start is used once it comes;
+        // the templates of an earlier calibration serve when they are complete.
+        if (waitForCamera())
+            calibration = !m_eyes->load_templates();
     }
-    running.store(!stopRequested.load());
 
-    calibrate();
-    if (running.load() && !m_deviceLost && !m_eyes->load_templates())
-        calibrate();
-    track();
-
-    if (m_deviceLost)
-        waitForStop();
-    running.store(false);
-    m_capture.release();
+    while (!stopping() && !m_deviceLost) {
+        if (calibration)
+            calibrateTemplates();
+        track();
+        if (stopping() || !m_deviceLost)
+            break;
+        // The end of a video file stands for a camera gone for good: the message
+        // stays until eye tracking is disabled.
+        if (m_capture->isFile()) {
+            m_stop->wait();
+            break;
+        }
+        // A lost camera is tried again; back, it goes on with the templates it
+        // has, unless a calibration was cut short or they are incomplete.
+        if (!waitForCamera())
+            break;
+        calibration = cutShort || !m_eyes->load_templates();
+    }
+    // Ending without a camera, the worker waited for the stop above.
+    const bool camera = !m_deviceLost;
+    m_capture->release();
+    running = false;
     Q_EMIT finished();
-    return !m_deviceLost;
+    return camera;
 }
 
 } // namespace eyetrack

@@ -6,12 +6,36 @@
 #include <QString>
 
 #include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 namespace eyetrack {
 
 class Eyes;
 class ObjectDetect;
 class eyes_actions_callback;
+
+// The stop request of one activation of the tracker. The tracker and whoever may
+// stop it share it, so a stop never writes into a tracker whose thread may be
+// deleting it. Every wait of the worker ends as soon as it is set.
+class TrackerStop
+{
+public:
+    // Thread-safe; later calls change nothing.
+    void request();
+    bool requested() const { return flag.load(); }
+    // Waits until a stop is requested or ms have passed; true when it was
+    // requested.
+    bool waitFor(qint64 ms) const;
+    // Waits until a stop is requested.
+    void wait() const;
+
+private:
+    mutable std::mutex mutex;
+    mutable std::condition_variable woken;
+    std::atomic<bool> flag { false };
+};
 
 // The eye-tracking worker: opens the camera, calibrates the eye templates, then
 // finds the face and eyes frame after frame and classifies them until it is told
@@ -29,6 +53,11 @@ public:
     // "eyetrack/camera" by default.
     void setSource(const QString &source) { m_source = source; }
     QString source() const { return m_source; }
+    // Replaces the frame source (before the worker starts).
+    void setFrameSource(std::unique_ptr<FrameSource> source) { m_capture = std::move(source); }
+    // The stop request of this tracker; keep it to stop a tracker that deletes
+    // itself when its work is done.
+    std::shared_ptr<TrackerStop> stopRequest() const { return m_stop; }
 
     // Grabs and searches frames until one shows a face with exactly two eyes, or
     // timeLimitMs has passed (a negative limit never passes; a stop request or a
@@ -39,20 +68,23 @@ public:
     bool search_frame(const cv::Mat &bgr);
     // Records the ten eye templates while the arrows light in turn.
     bool calibrate();
+    // Whether the last calibration was cut short by a lost camera (or a stop).
+    bool calibrationCutShort() const { return cutShort; }
     // The tracking loop.
     void track();
 
+    // Whether run_tracker is working; safe from any thread.
     bool isRunning() const { return running.load(); }
     // Whether the camera could not be opened or stopped delivering frames.
-    bool deviceLost() const { return m_deviceLost; }
+    bool deviceLost() const { return m_deviceLost.load(); }
     // Whether the last detect_eyes attempt got a frame at all.
     bool frameRead() const { return m_frameRead; }
-    // Failed frame reads since the last good one.
-    int failedReads() const { return failures; }
+    // Failed frame reads since the last good one; safe from any thread.
+    int failedReads() const { return failures.load(); }
 
     ObjectDetect &faceDetector() { return *m_faceDetector; }
     Eyes &eyes() { return *m_eyes; }
-    FrameSource &capture() { return m_capture; }
+    FrameSource &capture() { return *m_capture; }
     // Eyes found in the last frame with a face.
     static int eyeCount();
     // Forgets the detection state shared by all trackers (frames, eyes-problem
@@ -61,33 +93,44 @@ public:
 
     // Time a failing camera is given before the no-camera message (ms).
     static constexpr qint64 DeviceLossMs = 1000;
+    // Interval of the attempts to open a camera that is absent, busy or lost (ms).
+    static constexpr qint64 CameraRetryMs = 2000;
 
 public Q_SLOTS:
-    // The whole work of the tracker, in the worker thread. False when the camera
-    // could not be opened or was lost.
+    // The whole work of the tracker, in the worker thread. False when it ends
+    // without a camera (it could not be opened, or was lost and has not come
+    // back).
     bool run_tracker();
-    // Asks the worker to stop; safe from any thread (called directly, not queued).
+    // Asks the worker to stop; safe from any thread (called directly, not
+    // queued). Writes only the shared stop request.
     void stop_tracker();
 
 Q_SIGNALS:
     void finished();
 
 private:
+    bool stopping() const { return m_stop->requested(); }
     bool readFrame(cv::Mat &frame);
     void reportDeviceLost();
-    void waitForStop();
+    // Tries the camera again every CameraRetryMs until it delivers a frame
+    // (true) or a stop is requested (false).
+    bool waitForCamera();
+    // The calibration, and a second one when the templates read back are
+    // incomplete.
+    void calibrateTemplates();
 
-    FrameSource m_capture;
+    std::unique_ptr<FrameSource> m_capture;
     ObjectDetect *m_faceDetector;
     Eyes *m_eyes;
     eyes_actions_callback *callback;
+    std::shared_ptr<TrackerStop> m_stop;
     std::atomic<bool> running { false };
-    std::atomic<bool> stopRequested { false };
     QString m_source;
-    bool m_deviceLost = false;
+    std::atomic<bool> m_deviceLost { false };
     bool m_frameRead = false;
+    bool cutShort = false;
     qint64 failingSince = -1; // ms, monotonic; -1 while reads succeed
-    int failures = 0;
+    std::atomic<int> failures { 0 };
 };
 
 } // namespace eyetrack

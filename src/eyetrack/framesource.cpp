@@ -28,13 +28,29 @@ QString FrameSource::configured()
 bool FrameSource::open(const QString &source)
 {
     release();
+    error.clear();
     bool isNumber = false;
     const int device = source.toInt(&isNumber);
     try {
         if (isNumber) {
             file = false;
-            if (!capture.open(device))
+#ifdef Q_OS_LINUX
+            // Absent devices are common (a camera unplugged, retried every few
+            // seconds): say so without asking OpenCV, which warns on stderr.
+            const QString node = QStringLiteral("/dev/video") + QString::number(device);
+            if (!QFile::exists(node)) {
+                error = QStringLiteral("no device ") + node;
                 return false;
+            }
+            // The backend is named: left to choose, OpenCV also probes gphoto2
+            // cameras through libusb, which leaks at every open.
+            if (!capture.open(device, cv::CAP_V4L2)) {
+#else
+            if (!capture.open(device)) {
+#endif
+                error = QStringLiteral("the device cannot be opened (absent or busy)");
+                return false;
+            }
             // Asked once the device is open: a closed capture ignores the request.
             capture.set(cv::CAP_PROP_FRAME_WIDTH, 800);
             capture.set(cv::CAP_PROP_FRAME_HEIGHT, 600);
@@ -42,15 +58,15 @@ bool FrameSource::open(const QString &source)
         }
         file = true;
         if (!QFile::exists(source)) {
-            Log::instance()->log(Log::Error, QStringLiteral("Video file not found: ") + source);
+            error = QStringLiteral("video file not found");
             return false;
         }
-        if (!capture.open(QFile::encodeName(source).toStdString()))
+        if (!capture.open(QFile::encodeName(source).toStdString())) {
+            error = QStringLiteral("the video file cannot be read");
             return false;
+        }
     } catch (const cv::Exception &e) {
-        Log::instance()->log(Log::Error,
-            QStringLiteral("Cannot open the camera source ") + source + QStringLiteral(": ")
-                + QString::fromLocal8Bit(e.what()));
+        error = QString::fromLocal8Bit(e.what());
         capture.release();
         return false;
     }

@@ -12,6 +12,10 @@ namespace eyetrack {
 // rate against the wall clock from the moment it is opened: a read waits for the
 // next frame that is due and skips the frames whose time has passed, so a reader
 // that falls behind sees the newest frame, as with a live camera.
+//
+// A camera that is unplugged fails its reads at once and stays failed until it is
+// opened again; one that is absent or busy fails to open. The operations are
+// virtual so that a test can stand in for such a camera.
 class FrameSource
 {
 public:
@@ -24,20 +28,30 @@ public:
     static QString configured();
 
     // A number opens that camera device; anything else is a video file path.
-    bool open(const QString &source);
-    bool isOpened() const;
-    bool isFile() const { return file; }
-    void release();
+    // Nothing is logged: a failure leaves its reason in errorString().
+    virtual bool open(const QString &source);
+    virtual bool isOpened() const;
+    // Whether the source opened last is a video file: once it has ended it never
+    // delivers again, whereas a camera may come back.
+    virtual bool isFile() const { return file; }
+    virtual void release();
 
     // Reads the next frame; false (and an empty frame) when none could be read.
-    bool read(cv::Mat &frame);
+    virtual bool read(cv::Mat &frame);
+
+    // Why the last open failed.
+    QString errorString() const { return error; }
 
     // Plays a file as fast as it can be read instead of at its frame rate.
     void setPaced(bool on) { paced = on; }
     double framesPerSecond() const { return fps; }
 
+protected:
+    void setErrorString(const QString &reason) { error = reason; }
+
 private:
     cv::VideoCapture capture;
+    QString error;
     bool file = false;
     bool paced = true;
     double fps = 0.0;

@@ -198,6 +198,12 @@ void Gui::Slt_DisplayNoDevice()
     set_view_hidden(true);
 }
 
+void Gui::Slt_HideNoDevice()
+{
+    noDeviceLabel->hide();
+    set_view_hidden(false);
+}
+
 void Gui::Slt_DisplayEyesProblem(bool status)
 {
     problemLabel->setVisible(status);

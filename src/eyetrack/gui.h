@@ -58,6 +58,8 @@ public Q_SLOTS:
     void Slt_LookUnknown();
     void Slt_DisplayHelp(bool status);
     void Slt_DisplayNoDevice();
+    // The camera is back: the no-camera message goes.
+    void Slt_HideNoDevice();
     void Slt_DisplayEyesProblem(bool status);
 
 protected:

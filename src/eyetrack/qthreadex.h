@@ -2,6 +2,9 @@
 
 #include <QThread>
 
+#include <memory>
+#include <mutex>
+
 // A thread whose run only runs its event loop.
 class QThreadEx : public QThread
 {
@@ -10,6 +13,16 @@ class QThreadEx : public QThread
 public:
     explicit QThreadEx(QObject *parent = nullptr);
 
+    // Waits until the thread has ended, as wait() does, then takes a lock that
+    // the thread releases as its very last act, after its finished() slots and
+    // its deferred deletions. Whatever the thread wrote is then ordered before
+    // what the caller does next, also for a race checker that cannot see inside
+    // Qt (whose own wait uses a lock such a checker does not know).
+    void join();
+
 protected:
     void run() override;
+
+private:
+    std::shared_ptr<std::mutex> endLock;
 };

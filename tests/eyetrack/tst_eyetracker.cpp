@@ -1,8 +1,10 @@
 // The eye-tracking worker in its thread, fed by video files made from recorded
-// footage: calibration, tracking, stop requests and camera failures.
+// footage and by a camera that is unplugged and plugged back: calibration,
+// tracking, stop requests, camera failures and returns.
 #include "eyetrack/eyes.h"
 #include "eyetrack/eyesactionscallback.h"
 #include "eyetrack/eyetrack.h"
+#include "eyetrack/framesource.h"
 #include "eyetrack/qthreadex.h"
 #include "footage.h"
 #include "testsupport.h"
@@ -14,9 +16,68 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <atomic>
+
 using namespace eyetrack;
 
 namespace {
+// The socket of a USB camera, driven by the test thread while the worker uses
+// the camera.
+struct CameraSocket
+{
+    void unplug() { plugged = false; }
+    void plug()
+    {
+        ++generation;
+        plugged = true;
+    }
+    std::atomic<bool> plugged { true };
+    std::atomic<int> generation { 0 }; // one more at every plug
+    std::atomic<int> opens { 0 }; // open attempts, failed or not
+    QStringList videos; // what the camera shows at each plug (the last one repeats); set before the start
+};
+
+// A camera as the kernel presents it: while it is unplugged an open fails and
+// every read fails at once; a capture opened before it went away stays dead
+// after it is back, until it is opened again. While plugged it shows the video
+// of the current plug, looped, at its frame rate: a live camera never ends.
+class FakeCamera : public FrameSource
+{
+public:
+    explicit FakeCamera(std::shared_ptr<CameraSocket> socket)
+        : socket(std::move(socket))
+    {
+    }
+    bool open(const QString &) override
+    {
+        ++socket->opens;
+        FrameSource::release();
+        if (!socket->plugged) {
+            setErrorString(QStringLiteral("no device /dev/video0"));
+            return false;
+        }
+        openedIn = socket->generation;
+        video = socket->videos.at(std::min<int>(openedIn, socket->videos.size() - 1));
+        return FrameSource::open(video);
+    }
+    bool isFile() const override { return false; }
+    bool read(cv::Mat &frame) override
+    {
+        if (!socket->plugged || socket->generation != openedIn || !isOpened()) {
+            frame.release();
+            return false;
+        }
+        if (FrameSource::read(frame))
+            return true;
+        return FrameSource::open(video) && FrameSource::read(frame);
+    }
+
+private:
+    std::shared_ptr<CameraSocket> socket;
+    int openedIn = -1;
+    QString video;
+};
+
 // Records, in the main thread, what the worker announced and when.
 class Recorder : public QObject
 {
@@ -38,6 +99,7 @@ public:
         connect(cb, &eyes_actions_callback::Sig_EyesProblem, this,
             [this](bool on) { add(on ? "problem+" : "problem-"); });
         connect(cb, &eyes_actions_callback::Sig_No_Device, this, [this] { add("nodevice"); });
+        connect(cb, &eyes_actions_callback::Sig_Device_Back, this, [this] { add("back"); });
         // The times that matter are taken when the worker emits, in its thread: the
         // queued deliveries above may bunch up when this thread is slow.
         connect(cb, &eyes_actions_callback::Sig_LookTop, this, [this] { stamp("top"); }, Qt::DirectConnection);
@@ -73,37 +135,53 @@ public:
     QElapsedTimer clock;
 };
 
-// One activation wired as the controller wires it.
+// One activation wired as its thread wires it: the tracker deletes itself when
+// its work is done, so it is stopped through its stop request, never called once
+// it may have ended.
 struct Worker
 {
-    Worker(eyes_actions_callback *cb, const QString &source)
+    Worker(eyes_actions_callback *cb, const QString &source, std::unique_ptr<FrameSource> camera = nullptr)
     {
         thread = new QThreadEx;
         tracker = new EyeTrack(cb, vektest::buildDir() + QStringLiteral("/share"));
         tracker->setSource(source);
+        if (camera)
+            tracker->setFrameSource(std::move(camera));
+        stop = tracker->stopRequest();
         tracker->moveToThread(thread);
         QObject::connect(thread, &QThread::started, tracker, [t = tracker] { result = t->run_tracker(); });
         QObject::connect(tracker, &EyeTrack::finished, thread, &QThread::quit, Qt::DirectConnection);
         QObject::connect(tracker, &EyeTrack::finished, tracker, &QObject::deleteLater);
-        finished = std::make_unique<QSignalSpy>(thread, &QThread::finished);
         result = true;
         thread->start();
     }
     ~Worker()
     {
-        if (thread) {
-            if (!thread->isFinished()) {
-                tracker->stop_tracker();
-                thread->wait();
-            }
-            delete thread;
-        }
+        stop->request();
+        thread->join();
+        delete thread;
     }
     QThreadEx *thread;
-    EyeTrack *tracker;
-    std::unique_ptr<QSignalSpy> finished;
-    static inline bool result = true;
+    EyeTrack *tracker; // valid only while the thread runs
+    std::shared_ptr<TrackerStop> stop;
+    static inline std::atomic<bool> result { true };
 };
+
+// Records the ten templates of a user looking at the camera, as a calibration
+// would.
+bool recordTemplates()
+{
+    eyes_actions_callback cb;
+    EyeTrack recorder(&cb, vektest::buildDir() + QStringLiteral("/share"));
+    const cv::Mat &base = footage::sampleFrames().at(footage::BaseFrame);
+    for (int n = TOP; n <= UNKNOWN; ++n) {
+        if (!recorder.search_frame(footage::lookFrame(base, Direction(n)))
+            || !recorder.eyes().train(Direction(n)))
+            return false;
+    }
+    return recorder.eyes().load_templates();
+}
+
 } // namespace
 
 class TestEyeTracker : public QObject
@@ -118,6 +196,9 @@ private Q_SLOTS:
     void calibrationThenTracking();
     void stopWhileCalibrationWaitsForEyes();
     void missingCameraWaitsForStop();
+    void cameraComesBack_data();
+    void cameraComesBack();
+    void stopWhileWaitingForTheCamera();
 };
 
 void TestEyeTracker::initTestCase()
@@ -152,10 +233,15 @@ void TestEyeTracker::calibrationThenTracking()
         // The file ends at 22 s: the camera is then lost and reported.
         QTRY_VERIFY_WITH_TIMEOUT(rec.events.contains(QStringLiteral("nodevice")), 40000);
         QVERIFY(worker.tracker->failedReads() < 20); // backed off, not spinning
-        QVERIFY(!worker.thread->isFinished()); // waits to be disabled
-        worker.tracker->stop_tracker();
+        // A video file that has ended stands for a camera gone for good: it is
+        // not tried again, and the worker waits to be disabled.
+        QTest::qWait(int(EyeTrack::CameraRetryMs) + 500);
+        QVERIFY(!worker.thread->isFinished());
+        QVERIFY(!rec.events.contains(QStringLiteral("back")));
+        worker.stop->request();
         QVERIFY(worker.thread->wait(2000));
         QCOMPARE(Worker::result, false);
+        QVERIFY(env.logContains(QStringLiteral("eye tracking waits to be disabled")));
     }
 
     const QStringList events = rec.main();
@@ -204,7 +290,7 @@ void TestEyeTracker::stopWhileCalibrationWaitsForEyes()
     QTest::qWait(500);
     QElapsedTimer stop;
     stop.start();
-    worker.tracker->stop_tracker();
+    worker.stop->request();
     QVERIFY(worker.thread->wait(3000));
     // Without eyes in view the calibration would wait forever; the stop ends it
     // after the frame at hand (bounded by the wait above, generously for slow hosts).
@@ -222,11 +308,112 @@ void TestEyeTracker::missingCameraWaitsForStop()
     QTRY_COMPARE(rec.events, QStringList { "nodevice" });
     QTest::qWait(300);
     QVERIFY(!worker.thread->isFinished());
-    worker.tracker->stop_tracker();
+    worker.stop->request();
     QVERIFY(worker.thread->wait(2000));
     QCOMPARE(Worker::result, false);
     QCOMPARE(rec.events, QStringList { "nodevice" });
     QVERIFY(env.logContains(QStringLiteral("Cannot open the camera")));
+}
+
+void TestEyeTracker::cameraComesBack_data()
+{
+    // When the camera goes: "" absent from the start, or right after that event.
+    QTest::addColumn<QString>("goneAfter");
+    // Whether a complete set of templates was recorded before the start.
+    QTest::addColumn<bool>("recorded");
+    // Whether a calibration runs once the camera is back.
+    QTest::addColumn<bool>("calibrates");
+    QTest::newRow("busy at the start, templates recorded") << "" << true << false;
+    QTest::newRow("busy at the start, no templates") << "" << false << true;
+    QTest::newRow("unplugged during the calibration") << "top" << true << true;
+    QTest::newRow("unplugged while tracking") << "help-" << false << false;
+}
+
+void TestEyeTracker::cameraComesBack()
+{
+    QFETCH(QString, goneAfter);
+    QFETCH(bool, recorded);
+    QFETCH(bool, calibrates);
+    vektest::IsolatedEnvironment env;
+    QDir(Eyes::userTemplateFolder()).removeRecursively();
+    if (recorded)
+        QVERIFY(recordTemplates());
+    Eyes::setLastDirection(UNKNOWN);
+    EyeTrack::resetSharedState();
+    const cv::Mat &base = footage::sampleFrames().at(footage::BaseFrame);
+    auto look = [&](Direction d) { return footage::lookFrame(base, d); };
+    // First plug: the calibration's looks in turn; then the user looks to the left
+    // now and then.
+    const QString calibration = env.filePath(QStringLiteral("calibration.avi"));
+    QVERIFY(footage::writeVideo(calibration,
+        { { look(TOP), 5.5 }, { look(RIGHT), 2.0 }, { look(BOTTOM), 2.0 }, { look(LEFT), 2.0 },
+            { look(UNKNOWN), 30.0 } },
+        15.0));
+    const QString later = env.filePath(QStringLiteral("later.avi"));
+    QVERIFY(footage::writeVideo(later, { { look(UNKNOWN), 1.0 }, { look(LEFT), 1.5 } }, 15.0));
+
+    auto socket = std::make_shared<CameraSocket>();
+    socket->videos = QStringList { calibration, later };
+    socket->plugged = !goneAfter.isEmpty();
+    eyes_actions_callback cb;
+    Recorder rec(&cb);
+    Worker worker(&cb, QStringLiteral("0"), std::make_unique<FakeCamera>(socket));
+    if (!goneAfter.isEmpty()) {
+        QTRY_VERIFY_WITH_TIMEOUT(rec.events.contains(goneAfter), 30000);
+        socket->unplug();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(rec.events.contains(QStringLiteral("nodevice")), 5000);
+    // Tried again quietly, every two seconds, while it is gone.
+    const int opensAtLoss = socket->opens;
+    QTRY_VERIFY_WITH_TIMEOUT(socket->opens >= opensAtLoss + 2, 6000);
+    QVERIFY(!rec.events.contains(QStringLiteral("back")));
+    socket->plug();
+    QTRY_VERIFY_WITH_TIMEOUT(rec.events.contains(QStringLiteral("back")), 5000);
+
+    const int back = rec.events.indexOf(QStringLiteral("back"));
+    if (calibrates) {
+        QTRY_VERIFY_WITH_TIMEOUT(rec.events.indexOf(QStringLiteral("top"), back) > back, 5000);
+        QCOMPARE(rec.events.indexOf(QStringLiteral("help+"), back), back + 1);
+    } else {
+        // Straight back to tracking with the templates it has: the looks to the
+        // left flow again.
+        QTRY_VERIFY_WITH_TIMEOUT(rec.events.indexOf(QStringLiteral("left"), back) > back, 8000);
+        QCOMPARE(rec.events.indexOf(QStringLiteral("help+"), back), -1);
+    }
+    worker.stop->request();
+    QVERIFY(worker.thread->wait(3000));
+    QCOMPARE(Worker::result, true);
+    // One line when the camera went, one when it came back.
+    const QStringList log = env.logLines();
+    QCOMPARE(log.filter(QStringLiteral("Cannot open the camera")).size()
+            + log.filter(QStringLiteral("No frame from the camera")).size(),
+        1);
+    QCOMPARE(log.filter(QStringLiteral("The camera 0 is back")).size(), 1);
+    QCOMPARE(rec.events.count(QStringLiteral("nodevice")), 1);
+    QCOMPARE(rec.events.count(QStringLiteral("back")), 1);
+    QDir(Eyes::userTemplateFolder()).removeRecursively();
+}
+
+void TestEyeTracker::stopWhileWaitingForTheCamera()
+{
+    // A stop ends the wait for a camera at once, not at the next attempt.
+    vektest::IsolatedEnvironment env;
+    auto socket = std::make_shared<CameraSocket>();
+    socket->videos = QStringList { env.filePath(QStringLiteral("never.avi")) };
+    socket->unplug();
+    eyes_actions_callback cb;
+    Recorder rec(&cb);
+    Worker worker(&cb, QStringLiteral("0"), std::make_unique<FakeCamera>(socket));
+    QTRY_VERIFY_WITH_TIMEOUT(socket->opens == 2, 5000); // the first attempt again
+    QElapsedTimer stop;
+    stop.start();
+    worker.stop->request();
+    // Bounded well below the two seconds of a retry interval.
+    QVERIFY(worker.thread->wait(1500));
+    QVERIFY2(stop.elapsed() < 1500, qPrintable(QString::number(stop.elapsed())));
+    QCOMPARE(socket->opens.load(), 2);
+    QCOMPARE(Worker::result, false);
+    QTRY_COMPARE(rec.events, QStringList { "nodevice" });
 }
 
 QTEST_MAIN(TestEyeTracker)

@@ -34,7 +34,8 @@ private Q_SLOTS:
     void fileIsPlayedAtItsFrameRate();
     void fileSkipsFramesWhoseTimeHasPassed();
     void unpacedFileAndEndOfFile();
-    void missingFileDoesNotOpen();
+    void openFailures_data();
+    void openFailures();
 };
 
 void TestFrameSource::configuredSource_data()
@@ -107,13 +108,41 @@ void TestFrameSource::unpacedFileAndEndOfFile()
     QVERIFY(!source.read(frame));
 }
 
-void TestFrameSource::missingFileDoesNotOpen()
+void TestFrameSource::openFailures_data()
 {
+    // A source that cannot be opened says why, and logs nothing: the tracker
+    // tries it again every few seconds and logs once.
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QByteArray>("content"); // written to the file when not empty
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing file") << "absent.avi" << QByteArray() << "video file not found";
+    QTest::newRow("not a video") << "notes.avi" << QByteArray("no frames here\n") << "cannot be read";
+#ifdef Q_OS_LINUX
+    QTest::newRow("absent device") << "63" << QByteArray() << "no device /dev/video63";
+#endif
+}
+
+void TestFrameSource::openFailures()
+{
+    QFETCH(QString, source);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, reason);
     vektest::IsolatedEnvironment env;
-    FrameSource source;
-    QVERIFY(!source.open(env.filePath(QStringLiteral("absent.avi"))));
-    QVERIFY(!source.isOpened());
-    QVERIFY(env.logContains(QStringLiteral("Video file not found")));
+    bool isDevice = false;
+    source.toInt(&isDevice);
+    if (!isDevice) {
+        source = env.filePath(source);
+        if (!content.isEmpty())
+            vektest::writeFile(source, content);
+    }
+    FrameSource camera;
+    QVERIFY(!camera.open(source));
+    QVERIFY(!camera.isOpened());
+    QVERIFY2(camera.errorString().contains(reason), qPrintable(camera.errorString()));
+    cv::Mat frame;
+    QVERIFY(!camera.read(frame));
+    QVERIFY(frame.empty());
+    QVERIFY(env.logLines().isEmpty());
 }
 
 QTEST_MAIN(TestFrameSource)

@@ -1,0 +1,113 @@
+// A camera that comes while eye tracking waits for it, in the real program on a
+// real X server: the camera (a video file) appears after Enable; the no-camera
+// message goes, the templates already recorded are used without a calibration,
+// and the gaze keys reach the overlay.
+#include "actions/registration.h"
+#include "app/maincontroller.h"
+#include "app/systray.h"
+#include "eyetrack/eyes.h"
+#include "eyetrack/eyesactionscallback.h"
+#include "eyetrack/eyetrack.h"
+#include "eyetrack/gui.h"
+#include "footage.h"
+#include "testsupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QSettings>
+#include <QTimer>
+#include <QtTest>
+
+using namespace eyetrack;
+
+class TestE2eCameraReturn : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dataHome;
+
+private Q_SLOTS:
+    void initTestCase();
+    void cameraThatComesLaterIsUsed();
+};
+
+void TestE2eCameraReturn::initTestCase()
+{
+    if (footage::sampleFrames().size() <= size_t(footage::BaseFrame))
+        QSKIP("the opencv-doc sample video is not installed");
+    qputenv("XDG_DATA_HOME", dataHome.path().toLocal8Bit());
+    registerActionTypes(); // as the program does at start-up
+}
+
+void TestE2eCameraReturn::cameraThatComesLaterIsUsed()
+{
+    vektest::IsolatedEnvironment env;
+    const cv::Mat &base = footage::sampleFrames().at(footage::BaseFrame);
+    auto look = [&](Direction d) { return footage::lookFrame(base, d); };
+
+    // The templates of an earlier calibration.
+    QDir(Eyes::userTemplateFolder()).removeRecursively();
+    {
+        eyes_actions_callback cb;
+        EyeTrack recorder(&cb, vektest::buildDir() + QStringLiteral("/share"));
+        for (int n = TOP; n <= UNKNOWN; ++n) {
+            QVERIFY(recorder.search_frame(look(Direction(n))));
+            QVERIFY(recorder.eyes().train(Direction(n)));
+        }
+        QVERIFY(recorder.eyes().load_templates());
+    }
+    Eyes::setLastDirection(UNKNOWN);
+    EyeTrack::resetSharedState();
+
+    // The camera is not there at Enable; it is ready beside, under another name.
+    const QString camera = env.filePath(QStringLiteral("camera.avi"));
+    const QString ready = env.filePath(QStringLiteral("ready.avi"));
+    QVERIFY(footage::writeVideo(
+        ready, { { look(UNKNOWN), 1.5 }, { look(LEFT), 2.0 }, { look(UNKNOWN), 6.0 } }, 15.0));
+    QSettings().setValue(QStringLiteral("eyetrack/camera"), camera);
+
+    Systray tray;
+    MainController &controller = tray.controller();
+    View &view = controller.view();
+    tray.startAction()->trigger();
+    QTRY_VERIFY(view.isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(view.isActiveWindow(), 5000);
+
+    bool helpSeen = false;
+    QTimer sampler;
+    connect(&sampler, &QTimer::timeout, this, [&] {
+        if (Gui *gui = controller.eyeTrackingWindow())
+            helpSeen = helpSeen || gui->help()->isVisible();
+    });
+    sampler.start(20);
+
+    tray.startEyeTrackingAction()->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(controller.eyeTrackingWindow()->noDevice()->isVisible(), 5000);
+    QVERIFY(!view.isVisible());
+    // Tried again quietly while it is not there.
+    QTest::qWait(int(EyeTrack::CameraRetryMs) + 500);
+    QVERIFY(controller.eyeTrackingWindow()->noDevice()->isVisible());
+
+    QVERIFY(QFile::rename(ready, camera));
+    QTRY_VERIFY_WITH_TIMEOUT(!controller.eyeTrackingWindow()->noDevice()->isVisible(), 5000);
+    QTRY_VERIFY(view.isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(view.isActiveWindow(), 3000);
+    // The look to the left reaches the overlay as a key.
+    const QString moveLeft = QStringLiteral("MoveAction::exec ") + QString::number(Qt::Key_Left);
+    QTRY_VERIFY_WITH_TIMEOUT(env.logContains(moveLeft), 10000);
+    QVERIFY(!helpSeen); // no calibration: the recorded templates serve
+
+    const QStringList log = env.logLines();
+    QCOMPARE(log.filter(QStringLiteral("Cannot open the camera")).size(), 1);
+    QCOMPARE(log.filter(QStringLiteral("is back")).size(), 1);
+
+    // Disable ends everything at once.
+    tray.startEyeTrackingAction()->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!controller.isEyeTrackingEnabled(), 3000);
+    QVERIFY(view.isVisible());
+    QDir(Eyes::userTemplateFolder()).removeRecursively();
+}
+
+QTEST_MAIN(TestE2eCameraReturn)
+#include "tst_e2e_camerareturn.moc"
