@@ -201,6 +201,7 @@ void Gui::Slt_DisplayNoDevice()
 void Gui::Slt_HideNoDevice()
 {
     noDeviceLabel->hide();
+    updateShape();
     set_view_hidden(false);
 }
 

@@ -177,7 +177,7 @@ void TestEyeGui::lighting()
 
 void TestEyeGui::overlayHiding_data()
 {
-    // Events: h+/h- help, p+/p- eyes problem, n no camera, V the overlay is shown
+    // Events: h+/h- help, p+/p- eyes problem, n/b no camera/camera back, V the overlay is shown
     // by someone else, X hidden by someone else. After each: overlay visible?
     // window recorded that it hid it?
     QTest::addColumn<bool>("viewShownAtStart");
@@ -193,6 +193,7 @@ void TestEyeGui::overlayHiding_data()
                                                 << "0100";
     QTest::newRow("no camera keeps it hidden") << true << QStringList { "n", "h-", "p-" } << "000"
                                                << "111";
+    QTest::newRow("camera back shows it again") << true << QStringList { "n", "b" } << "01" << "10";
     QTest::newRow("overlay hidden before the message comes back after it")
         << false << QStringList { "p+", "p-" } << "01"
         << "10";
@@ -223,6 +224,8 @@ void TestEyeGui::overlayHiding()
             gui.Slt_DisplayEyesProblem(false);
         else if (e == QLatin1String("n"))
             gui.Slt_DisplayNoDevice();
+        else if (e == QLatin1String("b"))
+            gui.Slt_HideNoDevice();
         else if (e == QLatin1String("V"))
             view.show();
         else if (e == QLatin1String("X"))
@@ -271,6 +274,7 @@ void TestEyeGui::shape_data()
     QTest::newRow("help") << QStringList { "h+" } << true;
     QTest::newRow("eyes problem") << QStringList { "p+" } << true;
     QTest::newRow("no camera") << QStringList { "n" } << true;
+    QTest::newRow("camera back") << QStringList { "n", "b" } << false;
     QTest::newRow("help gone") << QStringList { "h+", "h-" } << false;
     QTest::newRow("help gone, problem stays") << QStringList { "h+", "p+", "h-" } << true;
     QTest::newRow("lit arrow") << QStringList { "T" } << false;
@@ -293,6 +297,8 @@ void TestEyeGui::shape()
             gui.Slt_DisplayEyesProblem(true);
         else if (e == QLatin1String("n"))
             gui.Slt_DisplayNoDevice();
+        else if (e == QLatin1String("b"))
+            gui.Slt_HideNoDevice();
         else if (e == QLatin1String("T"))
             gui.Update(TOP);
     }
