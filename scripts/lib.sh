@@ -4,6 +4,12 @@
 VEK_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 VEK_BUILD="${VEK_BUILD_DIR:-$VEK_ROOT/build}"
 
+# Switches to the sanitizer build tree (cmake -DVEK_SANITIZE=ON), kept beside the
+# normal one so that neither rebuilds the other.
+vek_use_sanitizer_tree() {
+  VEK_BUILD="${VEK_ASAN_BUILD_DIR:-$VEK_ROOT/build-asan}"
+}
+
 # Compiler cache keyed on paths relative to the checkout, so that every clone and
 # worktree of the project shares what the others have compiled.
 export CCACHE_BASEDIR="$VEK_ROOT"
