@@ -167,27 +167,44 @@ void VrpnButtonRemote::startCycle()
     if (m_state != State::Waiting)
         return;
     m_state = State::Resolving;
-    const quint64 lookup = ++m_lookup;
-    QHostInfo::lookupHost(m_host, this, [this, lookup](const QHostInfo &info) {
-        if (lookup != m_lookup || m_state != State::Resolving)
-            return;
-        // VRPN servers speak IPv4; an IPv6 address only when there is nothing else.
-        QHostAddress chosen;
-        for (const QHostAddress &address : info.addresses()) {
-            if (address.protocol() == QAbstractSocket::IPv4Protocol) {
-                chosen = address;
-                break;
-            }
-            if (chosen.isNull())
-                chosen = address;
+    const QHostAddress literal(m_host);
+    if (!literal.isNull()) {
+        addressKnown(literal);
+        return;
+    }
+    // The member-function form: a lookup still pending when this remote goes is
+    // aborted and leaves nothing allocated behind.
+    m_lookupId = QHostInfo::lookupHost(m_host, this, SLOT(hostLookedUp(QHostInfo)));
+}
+
+void VrpnButtonRemote::hostLookedUp(const QHostInfo &info)
+{
+    if (info.lookupId() != m_lookupId)
+        return;
+    m_lookupId = -1;
+    if (m_state != State::Resolving)
+        return;
+    // VRPN servers speak IPv4; an IPv6 address only when there is nothing else.
+    QHostAddress chosen;
+    for (const QHostAddress &address : info.addresses()) {
+        if (address.protocol() == QAbstractSocket::IPv4Protocol) {
+            chosen = address;
+            break;
         }
-        if (chosen.isNull()) {
-            fail(QStringLiteral("host ") + m_host + QStringLiteral(" not found"));
-            return;
-        }
-        m_address = chosen;
-        startRequest();
-    });
+        if (chosen.isNull())
+            chosen = address;
+    }
+    if (chosen.isNull()) {
+        fail(QStringLiteral("host ") + m_host + QStringLiteral(" not found"));
+        return;
+    }
+    addressKnown(chosen);
+}
+
+void VrpnButtonRemote::addressKnown(const QHostAddress &address)
+{
+    m_address = address;
+    startRequest();
 }
 
 void VrpnButtonRemote::connectDirect()
@@ -406,7 +423,10 @@ void VrpnButtonRemote::closeAll()
     m_phaseTimer.stop();
     m_pingTimer.stop();
     m_retryTimer.stop();
-    ++m_lookup;
+    if (m_lookupId >= 0) {
+        QHostInfo::abortHostLookup(m_lookupId);
+        m_lookupId = -1;
+    }
     if (m_socket) {
         QTcpSocket *socket = m_socket;
         m_socket = nullptr;

@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QHostAddress>
+#include <QHostInfo>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -80,10 +81,15 @@ Q_SIGNALS:
     void readyRead();
     void connectionChanged(bool connected);
 
+private Q_SLOTS:
+    void hostLookedUp(const QHostInfo &info);
+
 private:
     enum class State { Invalid, Waiting, Resolving, Connecting, Requesting, Handshake, Connected };
 
     void startCycle();
+    // Goes on once the server's address is known.
+    void addressKnown(const QHostAddress &address);
     void connectDirect();
     void startRequest();
     void sendRequest();
@@ -122,7 +128,8 @@ private:
     QTimer m_pingTimer;
     QElapsedTimer m_lastReceived;
     bool m_pongSeen = false;
-    quint64 m_lookup = 0; // numbers host lookups, so that a late answer is ignored
+    // The pending host lookup, -1 when none: a late or stale answer is ignored.
+    int m_lookupId = -1;
     bool m_inMainloop = false;
 
     // Logging once per state change.
