@@ -212,11 +212,13 @@ bool EyeTrack::detect_eyes(qint64 timeLimitMs)
 
 bool EyeTrack::calibrate()
 {
-    ElapsedClock clock;
-    clock.start();
     cutShort = true;
     if (callback)
         Q_EMIT callback->Sig_DisplayHelp(true);
+    // The help is up for two full seconds before the first arrow: the clock
+    // starts once it has been asked for.
+    ElapsedClock clock;
+    clock.start();
     // The initial wait sleeps; a stop request ends it.
     while (clock.elapsed() <= 2000 && !m_stop->waitFor(2001 - clock.elapsed())) { }
     if (!stopping()) {
