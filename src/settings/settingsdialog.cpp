@@ -2,6 +2,7 @@
 
 #include "app/log.h"
 #include "app/maincontroller.h"
+#include "app/settingsvalue.h"
 #include "configuration/stylesettings.h"
 #include "profiles/addprofilwindow.h"
 #include "profiles/profilestore.h"
@@ -53,7 +54,7 @@ SettingsDialog::SettingsDialog(MainController *controller, QWidget *parent)
     const int language = languageCodes.indexOf(settings.value(QStringLiteral("language")).toString());
     if (language >= 0)
         languageComboBox->setCurrentIndex(language);
-    squareNumberBox->setValue(settings.value(QStringLiteral("squareNumber")).toInt());
+    squareNumberBox->setValue(SettingsValue::toInt(settings.value(QStringLiteral("squareNumber"))));
     settings.endGroup();
 
     settings.beginGroup(QStringLiteral("color"));
@@ -61,7 +62,7 @@ SettingsDialog::SettingsDialog(MainController *controller, QWidget *parent)
     paintSwatch(colorBlurLabel, QColor(settings.value(QStringLiteral("blur")).toString()));
     paintSwatch(colorTextLabel, QColor(settings.value(QStringLiteral("text")).toString()));
     colorOpacitySlider->setValue(
-        static_cast<int>(settings.value(QStringLiteral("opacity")).toDouble() * 100));
+        SettingsValue::truncated(settings.value(QStringLiteral("opacity")).toDouble() * 100));
     settings.endGroup();
 
     connect(AddProfil, &QPushButton::clicked, this, &SettingsDialog::addProfil);
