@@ -152,8 +152,15 @@ SafeXmlReader::Outcome SafeXmlReader::readFile(const QString &path, QByteArray &
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return failure(Status::Unreadable, file.errorString());
-    // The file may have grown since its size was taken.
-    content = file.read(maxBytes + 1);
+    // The size taken above, and one byte more; the file may have grown since,
+    // so the rest is read in pieces, never beyond the bound.
+    content = file.read(info.size() + 1);
+    while (content.size() <= maxBytes && !file.atEnd() && file.error() == QFileDevice::NoError) {
+        const QByteArray piece = file.read(qMin<qint64>(64 * 1024, maxBytes + 1 - content.size()));
+        if (piece.isEmpty())
+            break;
+        content += piece;
+    }
     if (content.size() > maxBytes) {
         content.clear();
         return failure(Status::Refused, QStringLiteral("it is larger than %1 bytes").arg(maxBytes));
