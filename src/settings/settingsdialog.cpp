@@ -49,21 +49,7 @@ SettingsDialog::SettingsDialog(MainController *controller, QWidget *parent)
     setupUi(this);
     on_colorOpacitySlider_valueChanged(colorOpacitySlider->value());
 
-    QSettings settings;
-    settings.beginGroup(QStringLiteral("general"));
-    const int language = languageCodes.indexOf(settings.value(QStringLiteral("language")).toString());
-    if (language >= 0)
-        languageComboBox->setCurrentIndex(language);
-    squareNumberBox->setValue(SettingsValue::toInt(settings.value(QStringLiteral("squareNumber"))));
-    settings.endGroup();
-
-    settings.beginGroup(QStringLiteral("color"));
-    paintSwatch(colorFocusLabel, QColor(settings.value(QStringLiteral("focus")).toString()));
-    paintSwatch(colorBlurLabel, QColor(settings.value(QStringLiteral("blur")).toString()));
-    paintSwatch(colorTextLabel, QColor(settings.value(QStringLiteral("text")).toString()));
-    colorOpacitySlider->setValue(
-        SettingsValue::truncated(settings.value(QStringLiteral("opacity")).toDouble() * 100));
-    settings.endGroup();
+    loadSettings();
 
     connect(AddProfil, &QPushButton::clicked, this, &SettingsDialog::addProfil);
     connect(RemoveProfil, &QPushButton::clicked, this, &SettingsDialog::removeProfil);
@@ -193,6 +179,25 @@ void SettingsDialog::loadProfil()
             break;
         }
     }
+}
+
+void SettingsDialog::loadSettings()
+{
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("general"));
+    const int language = languageCodes.indexOf(settings.value(QStringLiteral("language")).toString());
+    if (language >= 0)
+        languageComboBox->setCurrentIndex(language);
+    squareNumberBox->setValue(SettingsValue::toInt(settings.value(QStringLiteral("squareNumber"))));
+    settings.endGroup();
+
+    settings.beginGroup(QStringLiteral("color"));
+    paintSwatch(colorFocusLabel, QColor(settings.value(QStringLiteral("focus")).toString()));
+    paintSwatch(colorBlurLabel, QColor(settings.value(QStringLiteral("blur")).toString()));
+    paintSwatch(colorTextLabel, QColor(settings.value(QStringLiteral("text")).toString()));
+    colorOpacitySlider->setValue(
+        SettingsValue::truncated(settings.value(QStringLiteral("opacity")).toDouble() * 100));
+    settings.endGroup();
 }
 
 void SettingsDialog::removeProfilByName(QString name)
