@@ -1,10 +1,12 @@
 // Start-up cost of reading the configuration and the profiles, with the shipped
 // data alone and with one hostile file added beside it:
 //  - a 50 MB menu of 416,000 boxes;
-//  - a menu of 12,000 boxes (1.2 MB);
+//  - a menu of 12,000 boxes (1.2 MB), and one of 10,000 boxes and 4 MB, which
+//    is just within the bounds;
 //  - a 304 KB profile whose name references an internal entity 100,000 times
 //    (400 million characters once expanded);
-//  - a 1.4 MB profile nested 200,000 levels deep.
+//  - a 1.4 MB profile nested 200,000 levels deep;
+//  - a 4 MB profile of 110,000 shortcuts (within the size bound).
 // Each case runs in a child process of its own (this program with --child), as
 // the program reads its files when it starts: the configuration of every menu
 // and program file, then every profile. Printed per case: the wall time of the
@@ -82,6 +84,15 @@ QByteArray deepProfile()
         + "</profil>\n";
 }
 
+// Within the size bound: as many shortcuts as 4 MB hold.
+QByteArray longProfile()
+{
+    QByteArray xml = "<profil name=\"long\">\n";
+    for (int key = 0; key < 110000; ++key)
+        xml += " <shortcut action=\"1\" key=\"" + QByteArray::number(key) + "\"/>\n";
+    return xml + "</profil>\n";
+}
+
 // The child: reads the tree beside appDir as the program does at start-up.
 int child(int argc, char *argv[], const QString &appDir)
 {
@@ -134,9 +145,12 @@ int main(int argc, char *argv[])
             bigMenu("Huge", 416000, 50 * 1000 * 1000) },
         { "+ menu of 12,000 boxes (1.2 MB)", QStringLiteral("vek/config/menus/zz-many.xml"),
             bigMenu("Many", 12000, 1200 * 1000) },
+        { "+ 4 MB menu of 10,000 boxes (at the bounds)", QStringLiteral("vek/config/menus/zz-bounds.xml"),
+            bigMenu("Bounds", 10000, 4000 * 1000) },
         { "+ 304 KB profile with an entity (400 M chars)", QStringLiteral("profils/entity.xml"),
             entityProfile() },
         { "+ 1.4 MB profile nested 200,000 deep", QStringLiteral("profils/deep.xml"), deepProfile() },
+        { "+ 4 MB profile of 110,000 shortcuts", QStringLiteral("profils/long.xml"), longProfile() },
     };
 
     std::printf("%-48s %10s %10s %10s %12s\n", "case", "wall ms", "read ms", "peak MB", "Vek.log B");

@@ -229,7 +229,7 @@ void Configuration::programItems(const ProgramContext &context, QList<AbstractIt
 
 void Configuration::menuItems(const QString &menuId, QList<AbstractItem *> &items) const
 {
-    Log::instance()->log(Log::Info, QStringLiteral("Menu - id(") + menuId + QStringLiteral(") asked"));
+    Log::instance()->log(Log::Info, QStringLiteral("Menu - id(") + Log::excerpt(menuId) + QStringLiteral(") asked"));
     const auto found = m_menus.constFind(menuId);
     if (found == m_menus.constEnd()) {
         Log::instance()->log(Log::Warning, QStringLiteral("Unknown menu"));

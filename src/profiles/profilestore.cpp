@@ -132,7 +132,10 @@ QStringList profileFiles(const QString &dataDirectory)
 bool loadFile(const QString &path, Profile &profile)
 {
     QDomDocument document;
-    const SafeXmlReader::Outcome outcome = SafeXmlReader::load(path, document);
+    SafeXmlReader::Limits limits;
+    limits.countedElement = QStringLiteral("shortcut");
+    limits.maxCounted = kMaxShortcuts;
+    const SafeXmlReader::Outcome outcome = SafeXmlReader::load(path, document, limits);
     switch (outcome.status) {
     case SafeXmlReader::Status::Ok:
         break;

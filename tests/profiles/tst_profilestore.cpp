@@ -179,6 +179,14 @@ void TestProfileStore::readRules_data()
     QTest::newRow("UTF-16 big-endian with its mark")
         << QByteArray(QStringEncoder(QStringEncoder::Utf16BE, QStringEncoder::Flag::WriteBom).encode(text)) << name
         << Shortcuts { { 65, 2 } };
+    // At the bound, a profile still loads.
+    QByteArray many = "<profil name=\"many\">";
+    Shortcuts manyShortcuts;
+    for (int key = 0; key < ProfileStore::kMaxShortcuts; ++key) {
+        many += "<shortcut action=\"" + QByteArray::number(key % 4) + "\" key=\"" + QByteArray::number(key) + "\"/>";
+        manyShortcuts.insert(key, key % 4);
+    }
+    QTest::newRow("10,000 shortcuts") << many + "</profil>" << QByteArray("many") << manyShortcuts;
     QTest::newRow("UTF-8 with a mark") << "\xef\xbb\xbf" + QString(text).replace(QLatin1String("UTF-16"), QLatin1String("UTF-8")).toUtf8()
                                        << name << Shortcuts { { 65, 2 } };
 }
@@ -229,6 +237,9 @@ void TestProfileStore::rejectsWhatIsNotAProfile_data()
         << QStringLiteral("refused: its document type declaration is not a bare name");
     QTest::newRow("over 4 MB") << "<profil name=\"" + QByteArray(4 * 1024 * 1024, 'n') + "\"/>"
                                << QStringLiteral("refused: it is larger than 4194304 bytes");
+    QTest::newRow("10,001 shortcuts")
+        << "<profil name=\"long\">\n" + QByteArray("<shortcut action=\"1\" key=\"2\"/>\n").repeated(10001) + "</profil>"
+        << QStringLiteral("refused: it has more than 10000 \"shortcut\" elements (line 10002)");
 }
 
 void TestProfileStore::rejectsWhatIsNotAProfile()
