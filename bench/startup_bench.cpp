@@ -63,8 +63,9 @@ QByteArray bigMenu(const QByteArray &id, int boxes, qint64 bytes)
     QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<menu id=\"" + id + "\">\n";
     xml.reserve(bytes + 1024);
     for (int i = 0; i < boxes; ++i) {
-        QByteArray box = "<box type=\"2\" x=\"" + QByteArray::number(i % 1000) + "\" y=\"100\" width=\"100\" "
-                         "height=\"80\"><action id=\"Quit\"/><style text=\"";
+        QByteArray box = "<box type=\"2\" x=\"" + QByteArray::number(i % 1000)
+            + "\" y=\"100\" width=\"100\" "
+              "height=\"80\"><action id=\"Quit\"/><style text=\"";
         const QByteArray end = "\"/></box>\n";
         box += QByteArray(qMax<qint64>(1, perBox - box.size() - end.size()), 'e') + end;
         xml += box;
@@ -192,9 +193,11 @@ int main(int argc, char *argv[])
         if (!finished) {
             std::printf("%-48s %10s %10s %10s %12lld   killed after %d s\n", c.name, "-", "-", "-",
                 static_cast<long long>(logBytes), limitSeconds);
-        } else if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0 || fields.size() < 4) {
+        } else if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0
+            || fields.size() < 4) {
             std::printf("%-48s %10lld %10s %10s %12lld   crashed (exit %d)\n", c.name,
-                static_cast<long long>(wallMs), "-", "-", static_cast<long long>(logBytes), process.exitCode());
+                static_cast<long long>(wallMs), "-", "-", static_cast<long long>(logBytes),
+                process.exitCode());
         } else {
             std::printf("%-48s %10lld %10s %10.1f %12lld   (%s menus, %s profiles)\n", c.name,
                 static_cast<long long>(wallMs), fields[0].constData(), fields[1].toDouble() / 1024.0,

@@ -27,7 +27,8 @@ QPoint ClickAction::centreOf(const QRect &rect)
 {
     // Integer division rounds toward zero, also left of the primary screen; the
     // sums in 64 bits, the centre lies between the two edges.
-    return QPoint(int((qint64(rect.left()) + rect.right()) / 2), int((qint64(rect.top()) + rect.bottom()) / 2));
+    return QPoint(
+        int((qint64(rect.left()) + rect.right()) / 2), int((qint64(rect.top()) + rect.bottom()) / 2));
 }
 
 void ClickAction::exec(MainController &controller)

@@ -229,7 +229,8 @@ void Configuration::programItems(const ProgramContext &context, QList<AbstractIt
 
 void Configuration::menuItems(const QString &menuId, QList<AbstractItem *> &items) const
 {
-    Log::instance()->log(Log::Info, QStringLiteral("Menu - id(") + Log::excerpt(menuId) + QStringLiteral(") asked"));
+    Log::instance()->log(
+        Log::Info, QStringLiteral("Menu - id(") + Log::excerpt(menuId) + QStringLiteral(") asked"));
     const auto found = m_menus.constFind(menuId);
     if (found == m_menus.constEnd()) {
         Log::instance()->log(Log::Warning, QStringLiteral("Unknown menu"));
@@ -266,7 +267,8 @@ QList<Box *> Configuration::createGrid(const QRect &region, quint16 depth) const
             const qint64 left = region.left() + column * cellWidth;
             const qint64 top = region.top() + row * cellHeight;
             cells.append(new Box(depth,
-                QRect(QPoint(int(left), int(top)), QPoint(int(left + cellWidth - 1), int(top + cellHeight - 1)))));
+                QRect(QPoint(int(left), int(top)),
+                    QPoint(int(left + cellWidth - 1), int(top + cellHeight - 1)))));
         }
     }
     return cells;

@@ -110,7 +110,8 @@ Outcome check(const QString &text, const SafeXmlReader::Limits &limits)
             break;
         case QXmlStreamReader::EntityReference:
             return failure(Status::Refused,
-                QStringLiteral("it references the entity \"%1\"").arg(Log::excerpt(reader.name().toString(), 80)),
+                QStringLiteral("it references the entity \"%1\"")
+                    .arg(Log::excerpt(reader.name().toString(), 80)),
                 reader.lineNumber(), reader.columnNumber());
         case QXmlStreamReader::StartElement:
             if (++depth > limits.maxDepth)
@@ -182,7 +183,8 @@ SafeXmlReader::Outcome SafeXmlReader::decode(const QByteArray &content, QString 
         if (decoder.hasError()) {
             text.clear();
             return failure(Status::Malformed,
-                QStringLiteral("The text is not valid %1").arg(QLatin1String(QStringConverter::nameForEncoding(*encoding))),
+                QStringLiteral("The text is not valid %1")
+                    .arg(QLatin1String(QStringConverter::nameForEncoding(*encoding))),
                 1, 1);
         }
         return Outcome();
@@ -212,7 +214,8 @@ SafeXmlReader::Outcome SafeXmlReader::decode(const QByteArray &content, QString 
     return Outcome();
 }
 
-SafeXmlReader::Outcome SafeXmlReader::parse(const QByteArray &content, QDomDocument &document, const Limits &limits)
+SafeXmlReader::Outcome SafeXmlReader::parse(
+    const QByteArray &content, QDomDocument &document, const Limits &limits)
 {
     document.clear();
     QString text;

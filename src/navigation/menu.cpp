@@ -27,13 +27,15 @@ QRect Menu::region() const
     const QRectF bounds = itemsBoundingRect();
     const auto cut = [](qreal value) { return qint64(qBound(-kExactInteger, value, kExactInteger)); };
     const auto bounded = [](qint64 value) {
-        return int(qBound(qint64(std::numeric_limits<int>::min()), value, qint64(std::numeric_limits<int>::max())));
+        return int(
+            qBound(qint64(std::numeric_limits<int>::min()), value, qint64(std::numeric_limits<int>::max())));
     };
     const qint64 left = cut(bounds.left());
     const qint64 top = cut(bounds.top());
     const qint64 width = cut(bounds.width());
     const qint64 height = cut(bounds.height());
-    return QRect(QPoint(bounded(left), bounded(top)), QPoint(bounded(width + left - 1), bounded(height + top - 1)));
+    return QRect(
+        QPoint(bounded(left), bounded(top)), QPoint(bounded(width + left - 1), bounded(height + top - 1)));
 }
 
 IAction *Menu::handleKey(int key)

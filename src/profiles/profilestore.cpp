@@ -187,7 +187,8 @@ QList<Profile> loadAll(const QString &dataDirectory)
         Profile profile;
         if (loadFile(path, profile)) {
             Log::instance()->log(Log::Info,
-                QStringLiteral("Profile loaded: %1 (%2)").arg(Log::excerpt(QString::fromUtf8(profile.name)), path));
+                QStringLiteral("Profile loaded: %1 (%2)")
+                    .arg(Log::excerpt(QString::fromUtf8(profile.name)), path));
             profiles << profile;
         }
     }

@@ -213,8 +213,8 @@ void TestLog::excerpts_data()
 
     QTest::newRow("short text unchanged") << QStringLiteral("Home") << 200 << QStringLiteral("Home");
     QTest::newRow("exactly the limit") << QString(5, QLatin1Char('a')) << 5 << QStringLiteral("aaaaa");
-    QTest::newRow("cut, with the full length")
-        << QString(400000000 / 1000, QLatin1Char('x')) << 10 << QStringLiteral("xxxxxxxxxx... (400000 characters in all)");
+    QTest::newRow("cut, with the full length") << QString(400000000 / 1000, QLatin1Char('x')) << 10
+                                               << QStringLiteral("xxxxxxxxxx... (400000 characters in all)");
     QTest::newRow("line breaks cannot forge a line")
         << QStringLiteral("a\n[12:00:00] ERROR: forged\r\tz\x01") << 200
         << QStringLiteral("a\\n[12:00:00] ERROR: forged\\r\\tz\\x01");

@@ -318,7 +318,8 @@ void TestVrpnMessageReader::replaysFuzzInputs_data()
     QTest::addColumn<bool>("seed");
     int seeds = 0;
     for (const QString &folder : { QStringLiteral("seeds"), QStringLiteral("regressions") }) {
-        const QDir dir(vektest::sourceDir() + QStringLiteral("/tests/fuzz/") + folder + QStringLiteral("/vrpn_reader"));
+        const QDir dir(
+            vektest::sourceDir() + QStringLiteral("/tests/fuzz/") + folder + QStringLiteral("/vrpn_reader"));
         for (const QString &name : dir.entryList(QDir::Files)) {
             QTest::newRow(qPrintable(folder + QLatin1Char('/') + name))
                 << dir.filePath(name) << (folder == QLatin1String("seeds"));

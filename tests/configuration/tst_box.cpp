@@ -108,9 +108,8 @@ void TestBox::attributes_data()
         << "<box type=\"big\"/>" << 1u << inclusive(0, 0, -1, -1) << true << true;
     QTest::newRow("negative type read as 1")
         << "<box type=\"-2\"/>" << 1u << inclusive(0, 0, -1, -1) << true << true;
-    QTest::newRow("non-numeric numbers read as 0")
-        << "<box x=\"ten\" y=\"20px\" width=\"abc\" height=\"5\"/>" << 1u << inclusive(0, 0, -1, 4) << false
-        << true;
+    QTest::newRow("non-numeric numbers read as 0") << "<box x=\"ten\" y=\"20px\" width=\"abc\" height=\"5\"/>"
+                                                   << 1u << inclusive(0, 0, -1, 4) << false << true;
     QTest::newRow("hexadecimal is not decimal")
         << "<box x=\"0x10\" width=\"10\"/>" << 1u << inclusive(0, 0, 9, -1) << false << true;
 

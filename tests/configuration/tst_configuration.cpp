@@ -386,7 +386,9 @@ void TestConfiguration::refusedFiles_data()
     const QByteArray head = "<?xml version=\"1.0\"?>\n";
     // Reading this file would add a box and a text; the test writes it beside the tree.
     QTest::newRow("external entity")
-        << head + "<!DOCTYPE menu [<!ENTITY xxe SYSTEM \"../../../../secret.xml\">]>\n<menu id=\"X\">&xxe;<box/></menu>\n"
+        << head
+            + "<!DOCTYPE menu [<!ENTITY xxe SYSTEM \"../../../../secret.xml\">]>\n<menu "
+              "id=\"X\">&xxe;<box/></menu>\n"
         << QStringLiteral("refused: its document type declaration is not a bare name (\"<!DOCTYPE menu");
     QTest::newRow("external DTD")
         << head + "<!DOCTYPE menu SYSTEM \"../../../../secret.xml\">\n<menu id=\"X\"><box/></menu>\n"
@@ -394,25 +396,25 @@ void TestConfiguration::refusedFiles_data()
     // Ten thousand references to a 3,800-character entity: 38 million characters.
     QTest::newRow("internal entity expanded 10,000 times")
         << head + "<!DOCTYPE menu [\n<!ENTITY a \"" + QByteArray(100, 'a') + "\">\n<!ENTITY b \""
-            + QByteArray("&a;").repeated(38) + "\">\n]>\n<menu id=\"X\"><box>" + QByteArray("&b;").repeated(10000)
-            + "</box></menu>\n"
+            + QByteArray("&a;").repeated(38) + "\">\n]>\n<menu id=\"X\"><box>"
+            + QByteArray("&b;").repeated(10000) + "</box></menu>\n"
         << QStringLiteral("refused: its document type declaration is not a bare name (\"<!DOCTYPE menu");
     QByteArray deep = "<menu id=\"X\"><box>";
     deep += QByteArray("<children><box>").repeated(20000) + QByteArray("</box></children>").repeated(20000);
-    QTest::newRow("nested 40,000 levels")
-        << deep + "</box></menu>" << QStringLiteral("refused: its elements nest deeper than 256 levels (line 1)");
+    QTest::newRow("nested 40,000 levels") << deep
+            + "</box></menu>" << QStringLiteral("refused: its elements nest deeper than 256 levels (line 1)");
 
     // One byte over the size bound, well-formed and schema-valid otherwise.
     QByteArray big = head + "<menu id=\"X\">\n<box type=\"2\"/>\n";
     const QByteArray end = "\n</menu>\n";
     big += QByteArray(SafeXmlReader::kMaxFileBytes + 1 - big.size() - end.size(), ' ') + end;
-    QTest::newRow("4 MB + 1 byte")
-        << big
-        << QStringLiteral("refused: it is larger than %1 bytes (%2 bytes)")
-               .arg(SafeXmlReader::kMaxFileBytes)
-               .arg(SafeXmlReader::kMaxFileBytes + 1);
+    QTest::newRow("4 MB + 1 byte") << big
+                                   << QStringLiteral("refused: it is larger than %1 bytes (%2 bytes)")
+                                          .arg(SafeXmlReader::kMaxFileBytes)
+                                          .arg(SafeXmlReader::kMaxFileBytes + 1);
     QTest::newRow("10,001 boxes") << menuFile("X", Configuration::kMaxBoxes + 1)
-                                  << QStringLiteral("refused: it has more than 10000 \"box\" elements (line 10003)");
+                                  << QStringLiteral(
+                                         "refused: it has more than 10000 \"box\" elements (line 10003)");
     // Children count as boxes.
     QTest::newRow("one box with 10,000 children")
         << "<menu id=\"X\"><box>\n<children>\n" + QByteArray("<box/>\n").repeated(Configuration::kMaxBoxes)
@@ -444,7 +446,8 @@ void TestConfiguration::refusedFiles()
     // Only the two good files were validated, and they were valid.
     QVERIFY2(!lines.contains(QStringLiteral("ERROR: xml file not valid")), qPrintable(all));
     QCOMPARE(lines.count(QStringLiteral("INFO: Loading succeeded")), 2);
-    QCOMPARE(idsOf(configuration.menus()), QStringList({ QStringLiteral("After"), QStringLiteral("Before") }));
+    QCOMPARE(
+        idsOf(configuration.menus()), QStringList({ QStringLiteral("After"), QStringLiteral("Before") }));
     QCOMPARE(configuration.menus().value(QStringLiteral("After")).size(), 2);
     QVERIFY(!all.contains(QLatin1String("TOPSECRET")));
     // Nothing of the file floods the log.
@@ -500,17 +503,20 @@ void TestConfiguration::boxesOutsideTheCoordinateRange()
         "<menu id=\"Home\"><box type=\"2\" x=\"40000\" width=\"10\"/></menu>\n");
 
     const Configuration configuration(tree.appDir());
-    const QStringList warnings = linesStartingWith(environment.logLines(), QStringLiteral("WARNING: Box at line"));
+    const QStringList warnings
+        = linesStartingWith(environment.logLines(), QStringLiteral("WARNING: Box at line"));
     QCOMPARE(warnings,
         QStringList({
-            QStringLiteral("WARNING: Box at line 3 of %1 refused: its rectangle (x=\"2147483647\" y=\"100\" "
-                           "width=\"2147483647\" height=\"100\") does not fit the coordinate range -32767..32767")
+            QStringLiteral(
+                "WARNING: Box at line 3 of %1 refused: its rectangle (x=\"2147483647\" y=\"100\" "
+                "width=\"2147483647\" height=\"100\") does not fit the coordinate range -32767..32767")
                 .arg(home),
             QStringLiteral("WARNING: Box at line 6 of %1 refused: its rectangle (x=\"400\" y=\"-2147483648\" "
                            "height=\"0\") does not fit the coordinate range -32767..32767")
                 .arg(home),
-            QStringLiteral("WARNING: Box at line 1 of %1 refused: its rectangle (x=\"40000\" width=\"10\") does "
-                           "not fit the coordinate range -32767..32767")
+            QStringLiteral(
+                "WARNING: Box at line 1 of %1 refused: its rectangle (x=\"40000\" width=\"10\") does "
+                "not fit the coordinate range -32767..32767")
                 .arg(other),
         }));
 

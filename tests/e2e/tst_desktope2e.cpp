@@ -176,7 +176,8 @@ private Q_SLOTS:
     // and the two other entries are reached from the keyboard, both ways.
     void refusedBoxLeavesTheOthersNavigable()
     {
-        const QString home = QFileInfo(dataRoot() + QStringLiteral("/config/menus/home.xml")).canonicalFilePath();
+        const QString home
+            = QFileInfo(dataRoot() + QStringLiteral("/config/menus/home.xml")).canonicalFilePath();
         QVERIFY(env->logContains(QStringLiteral("WARNING: Box at line 3 of ") + home
             + QStringLiteral(" refused: its rectangle (x=\"2147483647\" y=\"100\" width=\"2147483647\" "
                              "height=\"80\") does not fit the coordinate range")));

@@ -120,8 +120,8 @@ inline MenuLoaderExercise exerciseMenuLoader(const uint8_t *data, size_t size, c
                 item->paint(&painter, nullptr, nullptr);
             }
         }
-        const int keys[] = { Qt::Key_Right, Qt::Key_Down, Qt::Key_Left, Qt::Key_Up, Qt::Key_Return, Qt::Key_Right,
-            Qt::Key_Up, Qt::Key_Down, Qt::Key_Left };
+        const int keys[] = { Qt::Key_Right, Qt::Key_Down, Qt::Key_Left, Qt::Key_Up, Qt::Key_Return,
+            Qt::Key_Right, Qt::Key_Up, Qt::Key_Down, Qt::Key_Left };
         for (const int key : keys) {
             scene.handleKey(key);
             AbstractItem *focused = scene.focusedItem();

@@ -10,7 +10,7 @@ QString s_work;
 Configuration *s_configuration = nullptr;
 SettingsDialog *s_dialog = nullptr;
 quint64 s_inputs = 0;
-}
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {

@@ -170,25 +170,28 @@ void TestProfileStore::readRules_data()
         << QStringLiteral("été").toUtf8() << Shortcuts {};
 
     // Encodings told by a byte-order mark.
-    const QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<!DOCTYPE profil>\n"
-                                        "<profil name=\"Профиль 😀\">\n <shortcut action=\"2\" key=\"65\"/>\n</profil>\n");
+    const QString text
+        = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<!DOCTYPE profil>\n"
+                         "<profil name=\"Профиль 😀\">\n <shortcut action=\"2\" key=\"65\"/>\n</profil>\n");
     const QByteArray name = QStringLiteral("Профиль 😀").toUtf8();
     QTest::newRow("UTF-16 little-endian with its mark")
-        << QByteArray(QStringEncoder(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom).encode(text)) << name
-        << Shortcuts { { 65, 2 } };
+        << QByteArray(QStringEncoder(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom).encode(text))
+        << name << Shortcuts { { 65, 2 } };
     QTest::newRow("UTF-16 big-endian with its mark")
-        << QByteArray(QStringEncoder(QStringEncoder::Utf16BE, QStringEncoder::Flag::WriteBom).encode(text)) << name
-        << Shortcuts { { 65, 2 } };
+        << QByteArray(QStringEncoder(QStringEncoder::Utf16BE, QStringEncoder::Flag::WriteBom).encode(text))
+        << name << Shortcuts { { 65, 2 } };
     // At the bound, a profile still loads.
     QByteArray many = "<profil name=\"many\">";
     Shortcuts manyShortcuts;
     for (int key = 0; key < ProfileStore::kMaxShortcuts; ++key) {
-        many += "<shortcut action=\"" + QByteArray::number(key % 4) + "\" key=\"" + QByteArray::number(key) + "\"/>";
+        many += "<shortcut action=\"" + QByteArray::number(key % 4) + "\" key=\"" + QByteArray::number(key)
+            + "\"/>";
         manyShortcuts.insert(key, key % 4);
     }
     QTest::newRow("10,000 shortcuts") << many + "</profil>" << QByteArray("many") << manyShortcuts;
-    QTest::newRow("UTF-8 with a mark") << "\xef\xbb\xbf" + QString(text).replace(QLatin1String("UTF-16"), QLatin1String("UTF-8")).toUtf8()
-                                       << name << Shortcuts { { 65, 2 } };
+    QTest::newRow("UTF-8 with a mark")
+        << "\xef\xbb\xbf" + QString(text).replace(QLatin1String("UTF-16"), QLatin1String("UTF-8")).toUtf8()
+        << name << Shortcuts { { 65, 2 } };
 }
 
 void TestProfileStore::readRules()
@@ -228,17 +231,18 @@ void TestProfileStore::rejectsWhatIsNotAProfile_data()
             + "\">]>\n<profil name=\"" + QByteArray("&e;").repeated(100000) + "\"/>\n"
         << QStringLiteral("refused: its document type declaration is not a bare name");
     // 1.4 MB nested 200,000 levels deep.
-    QTest::newRow("nested 200,000 levels")
-        << "<profil name=\"deep\">" + QByteArray("<a>").repeated(200000) + QByteArray("</a>").repeated(200000)
-            + "</profil>"
-        << QStringLiteral("refused: its elements nest deeper than 256 levels (line 1)");
-    QTest::newRow("external DTD")
-        << QByteArray("<!DOCTYPE profil SYSTEM \"/etc/passwd\"><profil name=\"x\"/>")
-        << QStringLiteral("refused: its document type declaration is not a bare name");
+    QTest::newRow("nested 200,000 levels") << "<profil name=\"deep\">" + QByteArray("<a>").repeated(200000)
+            + QByteArray("</a>").repeated(200000)
+            + "</profil>" << QStringLiteral("refused: its elements nest deeper than 256 levels (line 1)");
+    QTest::newRow("external DTD") << QByteArray(
+        "<!DOCTYPE profil SYSTEM \"/etc/passwd\"><profil name=\"x\"/>")
+                                  << QStringLiteral(
+                                         "refused: its document type declaration is not a bare name");
     QTest::newRow("over 4 MB") << "<profil name=\"" + QByteArray(4 * 1024 * 1024, 'n') + "\"/>"
                                << QStringLiteral("refused: it is larger than 4194304 bytes");
     QTest::newRow("10,001 shortcuts")
-        << "<profil name=\"long\">\n" + QByteArray("<shortcut action=\"1\" key=\"2\"/>\n").repeated(10001) + "</profil>"
+        << "<profil name=\"long\">\n" + QByteArray("<shortcut action=\"1\" key=\"2\"/>\n").repeated(10001)
+            + "</profil>"
         << QStringLiteral("refused: it has more than 10000 \"shortcut\" elements (line 10002)");
 }
 
