@@ -25,8 +25,10 @@ void ClickAction::load(const QDomElement &element)
 
 QPoint ClickAction::centreOf(const QRect &rect)
 {
-    // Integer division rounds toward zero, also left of the primary screen.
-    return QPoint((rect.left() + rect.right()) / 2, (rect.top() + rect.bottom()) / 2);
+    // Integer division rounds toward zero, also left of the primary screen; the
+    // sums in 64 bits, the centre lies between the two edges.
+    return QPoint(
+        int((qint64(rect.left()) + rect.right()) / 2), int((qint64(rect.top()) + rect.bottom()) / 2));
 }
 
 void ClickAction::exec(MainController &controller)

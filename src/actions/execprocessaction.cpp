@@ -151,7 +151,7 @@ void ExecProcessAction::exec(MainController &controller)
         debug(QStringLiteral("No path found"));
         return;
     }
-    debug(QStringLiteral("We are going to execute") + m_path);
+    debug(QStringLiteral("We are going to execute") + Log::excerpt(m_path));
 
     // The program's output goes where ours goes, instead of piling up unread.
     auto *process = new QProcess(&controller);

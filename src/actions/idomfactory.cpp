@@ -28,7 +28,7 @@ void IDomFactory::registerType(const QString &typeName, ActionCreator creator)
 IAction *IDomFactory::createInstance(const QDomElement &element)
 {
     const QString typeName = element.attribute(QStringLiteral("id"));
-    Log::instance()->log(Log::Info, QStringLiteral("Demande d' instance de type: ") + typeName);
+    Log::instance()->log(Log::Info, QStringLiteral("Demande d' instance de type: ") + Log::excerpt(typeName));
     const auto it = registry().constFind(typeName);
     if (it == registry().constEnd() || !it.value())
         return nullptr;

@@ -70,19 +70,54 @@ QString Log::formatLine(int level, const QString &message, const QTime &time)
         + QLatin1String(kPrefixes[index]) + message;
 }
 
+QString Log::excerpt(const QString &text, int maxCharacters)
+{
+    qsizetype length = qMin(text.size(), qsizetype(qMax(0, maxCharacters)));
+    if (length < text.size() && length > 0 && text.at(length - 1).isHighSurrogate())
+        --length; // never half a character
+    QString out;
+    out.reserve(length + 32);
+    for (qsizetype i = 0; i < length; ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\n'))
+            out += QLatin1String("\\n");
+        else if (c == QLatin1Char('\r'))
+            out += QLatin1String("\\r");
+        else if (c == QLatin1Char('\t'))
+            out += QLatin1String("\\t");
+        else if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    if (length < text.size())
+        out += QStringLiteral("... (%1 characters in all)").arg(text.size());
+    return out;
+}
+
 void Log::log(int level, const QString &message)
 {
     if (minimumLevel > level)
         return;
 
+    QString cut;
+    if (message.size() > kMaxMessageCharacters) {
+        qsizetype keep = kMaxMessageCharacters;
+        if (message.at(keep - 1).isHighSurrogate())
+            --keep;
+        cut = message.left(keep)
+            + QStringLiteral("... (%1 more characters left out)").arg(message.size() - keep);
+    }
+    const QString &text = cut.isNull() ? message : cut;
+
     QMutexLocker locker(&lineMutex);
-    const QByteArray line = formatLine(level, message, QTime::currentTime()).toLocal8Bit() + '\n';
+    const QByteArray line = formatLine(level, text, QTime::currentTime()).toLocal8Bit() + '\n';
     std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
     std::fflush(stderr);
 
     // A log file deleted while we run is not re-created.
     if (file && file->isOpen() && QFile::exists(file->fileName())) {
-        const QByteArray copy = formatLine(level, message, QTime::currentTime()).toLocal8Bit() + '\n';
+        const QByteArray copy = formatLine(level, text, QTime::currentTime()).toLocal8Bit() + '\n';
         file->write(copy);
         file->flush();
     }

@@ -15,6 +15,9 @@ class Log
 public:
     enum LogLevel { Debug = 0, Info = 1, Warning = 2, Error = 3 };
 
+    static constexpr int kMaxMessageCharacters = 1000;
+    static constexpr int kMaxExcerptCharacters = 200;
+
     static Log *instance();
     // Closes the log file and destroys the logger; a later instance() makes a new one.
     static void release();
@@ -23,7 +26,14 @@ public:
     static void setFilePath(const QString &path);
     static QString filePath();
 
+    // A message longer than kMaxMessageCharacters is cut there, with a note of
+    // how much was left out: no text read from a file can flood the log.
     void log(int level, const QString &message);
+
+    // A text read from outside (a file, a setting), as a log line may quote it:
+    // at most maxCharacters of it, with control characters escaped so that it
+    // cannot start a line of its own.
+    static QString excerpt(const QString &text, int maxCharacters = kMaxExcerptCharacters);
 
     // "[HH:MM:SS] PREFIX message" for the given time of day.
     static QString formatLine(int level, const QString &message, const QTime &time);

@@ -29,10 +29,12 @@ bool navigationInitialized = false;
 // Longest wait for the overlay to become the active window at a start.
 constexpr int kActivationTimeoutMs = 2000;
 
-// The scene rectangle of a scene's inclusive integer region.
+// The scene rectangle of a scene's inclusive integer region; the size in
+// floating point, where no width of an int rectangle overflows.
 QRectF sceneRectOf(const AbstractScene *scene)
 {
-    return QRectF(scene->region());
+    const QRect r = scene->region();
+    return QRectF(r.left(), r.top(), qreal(r.right()) - r.left() + 1, qreal(r.bottom()) - r.top() + 1);
 }
 } // namespace
 

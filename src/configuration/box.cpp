@@ -4,6 +4,29 @@
 #include "app/log.h"
 
 #include <QDomDocument>
+#include <QRegularExpression>
+#include <QStringList>
+
+namespace {
+// Far outside the coordinate range, and far from overflowing when two are added.
+constexpr qint64 kFarAway = qint64(1) << 40;
+
+// A decimal number of a file: text that is not a number reads as 0. A number
+// further than kFarAway from 0 (even beyond 64 bits) reads as kFarAway with its
+// sign, which is outside the coordinate range all the same.
+qint64 readNumber(const QString &text)
+{
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok, 10);
+    if (ok)
+        return qBound(-kFarAway, value, kFarAway);
+    static const QRegularExpression integer(QStringLiteral("^\\s*([+-]?)[0-9]+\\s*$"));
+    const QRegularExpressionMatch match = integer.match(text);
+    if (!match.hasMatch())
+        return 0;
+    return match.captured(1) == QLatin1String("-") ? -kFarAway : kFarAway;
+}
+} // namespace
 
 Box::Box(const QDomElement &element, Box *parent)
     : m_parent(parent)
@@ -30,6 +53,47 @@ Box::~Box()
     delete m_action;
 }
 
+bool Box::readRect(const QDomElement &element, QRect *rect, QString *problem)
+{
+    // Without "width" the right edge stays -1, without "height" the bottom edge.
+    qint64 x1 = 0;
+    qint64 y1 = 0;
+    qint64 x2 = -1;
+    qint64 y2 = -1;
+    const bool hasX = element.hasAttribute(QStringLiteral("x"));
+    const bool hasY = element.hasAttribute(QStringLiteral("y"));
+    const bool hasWidth = element.hasAttribute(QStringLiteral("width"));
+    const bool hasHeight = element.hasAttribute(QStringLiteral("height"));
+    if (hasX)
+        x1 = readNumber(element.attribute(QStringLiteral("x")));
+    if (hasY)
+        y1 = readNumber(element.attribute(QStringLiteral("y")));
+    if (hasWidth)
+        x2 = x1 + readNumber(element.attribute(QStringLiteral("width"))) - 1;
+    if (hasHeight)
+        y2 = y1 + readNumber(element.attribute(QStringLiteral("height"))) - 1;
+
+    const auto fits = [](qint64 v) { return v >= -kCoordinateLimit && v <= kCoordinateLimit; };
+    if (!fits(x1) || !fits(y1) || !fits(x2) || !fits(y2)) {
+        if (problem) {
+            QStringList given;
+            for (const char *name : { "x", "y", "width", "height" }) {
+                const QString key = QLatin1String(name);
+                if (element.hasAttribute(key))
+                    given << key + QStringLiteral("=\"") + Log::excerpt(element.attribute(key), 40)
+                            + QLatin1Char('"');
+            }
+            *problem = QStringLiteral("its rectangle (%1) does not fit the coordinate range -%2..%2")
+                           .arg(given.join(QLatin1Char(' ')))
+                           .arg(kCoordinateLimit);
+        }
+        return false;
+    }
+    if (rect)
+        *rect = QRect(QPoint(int(x1), int(y1)), QPoint(int(x2), int(y2)));
+    return true;
+}
+
 void Box::load(const QDomElement &element)
 {
     if (element.hasAttribute(QStringLiteral("type"))) {
@@ -44,14 +108,10 @@ void Box::load(const QDomElement &element)
             m_type = CustomBox;
         }
     }
-    if (element.hasAttribute(QStringLiteral("x")))
-        m_rect.setLeft(element.attribute(QStringLiteral("x")).toInt(nullptr, 10));
-    if (element.hasAttribute(QStringLiteral("y")))
-        m_rect.setTop(element.attribute(QStringLiteral("y")).toInt(nullptr, 10));
-    if (element.hasAttribute(QStringLiteral("width")))
-        m_rect.setRight(m_rect.left() + element.attribute(QStringLiteral("width")).toInt(nullptr, 10) - 1);
-    if (element.hasAttribute(QStringLiteral("height")))
-        m_rect.setBottom(m_rect.top() + element.attribute(QStringLiteral("height")).toInt(nullptr, 10) - 1);
+    QRect rect = m_rect;
+    m_fits = readRect(element, &rect);
+    if (m_fits)
+        m_rect = rect;
 
     for (QDomNode node = element.firstChild(); !node.isNull(); node = node.nextSibling()) {
         const QDomElement child = node.toElement();

@@ -27,6 +27,21 @@ public:
 
     void load(const QDomElement &element) override;
 
+    // Box coordinates are screen pixels. Every corner of a box read from a file
+    // lies within [-kCoordinateLimit, kCoordinateLimit], the coordinate range of
+    // the window systems (16-bit), so that no sum or difference of coordinates
+    // can overflow anywhere.
+    static constexpr int kCoordinateLimit = 32767;
+
+    // The inclusive rectangle an element describes, computed without overflow:
+    // false, with the reason in *problem, when a corner lies outside the
+    // coordinate range.
+    static bool readRect(const QDomElement &element, QRect *rect, QString *problem = nullptr);
+    // Whether the rectangle of the element this box was read from fits the
+    // coordinate range. A box that does not fit keeps the empty rectangle
+    // (0, 0)-(-1, -1); the configuration never keeps such a box.
+    bool fitsCoordinateRange() const { return m_fits; }
+
     quint32 type() const { return m_type; }
     Box *parent() const { return m_parent; }
     quint16 depth() const { return m_depth; }
@@ -44,4 +59,5 @@ private:
     IAction *m_action = nullptr;
     BoxStyle m_style;
     QList<Box *> m_children;
+    bool m_fits = true;
 };

@@ -1,5 +1,6 @@
 #include "configuration/boxstyle.h"
 
+#include "app/settingsvalue.h"
 #include "configuration/stylesettings.h"
 
 #include <QSettings>
@@ -20,7 +21,7 @@ void BoxStyle::load(const QDomElement &element)
     settings.beginGroup(QStringLiteral("color"));
     m_focusColor = settings.value(QStringLiteral("focus")).toString();
     m_blurColor = settings.value(QStringLiteral("blur")).toString();
-    m_opacity = settings.value(QStringLiteral("opacity")).toFloat();
+    m_opacity = SettingsValue::toFloat(settings.value(QStringLiteral("opacity")));
     m_textColor = settings.value(QStringLiteral("text")).toString();
     settings.endGroup();
 

@@ -1,6 +1,7 @@
 #include "configuration/configuration.h"
 
 #include "app/log.h"
+#include "app/settingsvalue.h"
 #include "configuration/box.h"
 #include "configuration/safexmlreader.h"
 #include "configuration/schemavalidator.h"
@@ -25,7 +26,7 @@ QRect s_desktopOverride;
 // Grid squares per side, read anew at every use.
 int squareNumber()
 {
-    return QSettings().value(QStringLiteral("general/squareNumber")).toInt();
+    return SettingsValue::toInt(QSettings().value(QStringLiteral("general/squareNumber")));
 }
 
 void appendItems(const QList<Box *> &boxes, QList<AbstractItem *> &items)
@@ -87,25 +88,38 @@ void Configuration::loadDirectory(const QString &subDirectory)
 
 void Configuration::loadFile(const QString &path)
 {
-    validateFile(path);
+    const QString absolutePath = QFileInfo(path).absoluteFilePath();
+    QByteArray content;
+    QDomDocument document;
+    SafeXmlReader::Limits limits;
+    limits.countedElement = QStringLiteral("box");
+    limits.maxCounted = kMaxBoxes;
+    // Bounded before anything else: a file over the size bound is never read, and
+    // the parse stops at the first box too many, before the schema sees the file.
+    const SafeXmlReader::Outcome outcome = SafeXmlReader::load(path, document, limits, &content);
+    if (outcome.status == SafeXmlReader::Status::Refused) {
+        Log::instance()->log(Log::Warning,
+            QStringLiteral("File %1 refused: %2%3")
+                .arg(absolutePath, outcome.message,
+                    outcome.line > 0 ? QStringLiteral(" (line %1)").arg(outcome.line) : QString()));
+        return;
+    }
+
+    const bool readable = outcome.status != SafeXmlReader::Status::Unreadable;
+    validate(path, readable ? &content : nullptr);
+    content.clear();
     Log::instance()->log(Log::Info, QStringLiteral("Trying to load file: ") + path);
 
-    QDomDocument document;
-    QString errorMessage;
-    int errorLine = 0;
-    int errorColumn = 0;
-    QFile file(path);
-    const bool loaded = file.open(QIODevice::ReadOnly)
-        && SafeXmlReader::read(file.readAll(), document, &errorMessage, &errorLine, &errorColumn);
-    if (!loaded) {
+    if (!outcome.ok()) {
+        // A file that cannot be opened has no parser message and no position.
         Log::instance()->log(Log::Error,
-            QStringLiteral("Fail during file loading : ") + QFileInfo(path).absoluteFilePath()
-                + QStringLiteral("\nCause ") + errorMessage + QStringLiteral(" at line = ")
-                + QString::number(errorLine) + QStringLiteral(" - column = ") + QString::number(errorColumn));
+            QStringLiteral("Fail during file loading : ") + absolutePath + QStringLiteral("\nCause ")
+                + (readable ? outcome.message : QString()) + QStringLiteral(" at line = ")
+                + QString::number(readable ? outcome.line : 0) + QStringLiteral(" - column = ")
+                + QString::number(readable ? outcome.column : 0));
         return;
     }
     Log::instance()->log(Log::Info, QStringLiteral("Loading succeeded"));
-    file.close();
 
     const QDomElement root = document.documentElement();
     const QString tag = root.tagName();
@@ -114,14 +128,16 @@ void Configuration::loadFile(const QString &path)
         return;
 
     const QString id = root.attribute(QStringLiteral("id"));
-    Log::instance()->log(Log::Info, tag + QStringLiteral(" Id: ") + id);
+    Log::instance()->log(Log::Info, tag + QStringLiteral(" Id: ") + Log::excerpt(id));
 
     QList<Box *> boxes;
     for (QDomNode node = root.firstChild(); !node.isNull(); node = node.nextSibling()) {
         const QDomElement element = node.toElement();
-        if (!element.isNull() && element.tagName() == QLatin1String("box"))
+        if (!element.isNull() && element.tagName() == QLatin1String("box")
+            && acceptBox(element, absolutePath))
             boxes.append(new Box(element, nullptr));
     }
+    // A file whose boxes were all refused stores nothing, like a file without boxes.
     if (boxes.isEmpty())
         return;
 
@@ -134,7 +150,37 @@ void Configuration::loadFile(const QString &path)
     map.insert(id, boxes);
 }
 
+bool Configuration::acceptBox(const QDomElement &element, const QString &path)
+{
+    QString problem;
+    if (!Box::readRect(element, nullptr, &problem)) {
+        Log::instance()->log(Log::Warning,
+            QStringLiteral("Box at line %1 of %2 refused: %3").arg(element.lineNumber()).arg(path, problem));
+        return false;
+    }
+    // The children the box parser will read: "box" elements of its "children"
+    // elements. A refused one leaves the document with its own children.
+    for (QDomNode node = element.firstChild(); !node.isNull(); node = node.nextSibling()) {
+        QDomElement children = node.toElement();
+        if (children.isNull() || children.tagName() != QLatin1String("children"))
+            continue;
+        for (QDomNode child = children.firstChild(); !child.isNull();) {
+            const QDomNode next = child.nextSibling();
+            const QDomElement sub = child.toElement();
+            if (!sub.isNull() && sub.tagName() == QLatin1String("box") && !acceptBox(sub, path))
+                children.removeChild(child);
+            child = next;
+        }
+    }
+    return true;
+}
+
 bool Configuration::validateFile(const QString &path)
+{
+    return validate(path, nullptr);
+}
+
+bool Configuration::validate(const QString &path, const QByteArray *content)
 {
     const QStringList directories = { m_applicationDir + QStringLiteral("/../share/vek/common"),
         m_applicationDir + QStringLiteral("/../common") };
@@ -157,7 +203,7 @@ bool Configuration::validateFile(const QString &path)
             Log::instance()->log(Log::Debug, message);
         return false;
     }
-    if (!validator.validate(path)) {
+    if (!(content ? validator.validateContent(*content, path) : validator.validate(path))) {
         Log::instance()->log(Log::Error, QStringLiteral("xml file not valid"));
         for (const QString &message : validator.messages())
             Log::instance()->log(Log::Debug, message);
@@ -183,7 +229,8 @@ void Configuration::programItems(const ProgramContext &context, QList<AbstractIt
 
 void Configuration::menuItems(const QString &menuId, QList<AbstractItem *> &items) const
 {
-    Log::instance()->log(Log::Info, QStringLiteral("Menu - id(") + menuId + QStringLiteral(") asked"));
+    Log::instance()->log(
+        Log::Info, QStringLiteral("Menu - id(") + Log::excerpt(menuId) + QStringLiteral(") asked"));
     const auto found = m_menus.constFind(menuId);
     if (found == m_menus.constEnd()) {
         Log::instance()->log(Log::Warning, QStringLiteral("Unknown menu"));
@@ -198,24 +245,30 @@ QList<Box *> Configuration::createGrid(const QRect &region, quint16 depth) const
     const int n = squareNumber();
     if (n < 1)
         return cells;
-    const int cellWidth = region.width() / n;
-    const int cellHeight = region.height() / n;
+    // In 64 bits: a region is any integer rectangle.
+    const qint64 width = qint64(region.right()) - region.left() + 1;
+    const qint64 height = qint64(region.bottom()) - region.top() + 1;
+    const qint64 cellWidth = width / n;
+    const qint64 cellHeight = height / n;
     // More squares than pixels would give n * n empty cells (millions of them for
     // a large setting): no grid then.
     if (cellWidth < 1 || cellHeight < 1) {
         Log::instance()->log(Log::Warning,
             QStringLiteral("A grid of %1 squares per side does not fit in %2 x %3 pixels")
                 .arg(n)
-                .arg(region.width())
-                .arg(region.height()));
+                .arg(width)
+                .arg(height));
         return cells;
     }
-    cells.reserve(n * n);
+    cells.reserve(qsizetype(n) * n);
+    // Every corner lies inside the region, so it fits an int.
     for (int row = 0; row < n; ++row) {
         for (int column = 0; column < n; ++column) {
-            const QPoint topLeft(region.left() + column * cellWidth, region.top() + row * cellHeight);
-            const QPoint bottomRight(topLeft.x() + cellWidth - 1, topLeft.y() + cellHeight - 1);
-            cells.append(new Box(depth, QRect(topLeft, bottomRight)));
+            const qint64 left = region.left() + column * cellWidth;
+            const qint64 top = region.top() + row * cellHeight;
+            cells.append(new Box(depth,
+                QRect(QPoint(int(left), int(top)),
+                    QPoint(int(left + cellWidth - 1), int(top + cellHeight - 1)))));
         }
     }
     return cells;
@@ -223,7 +276,8 @@ QList<Box *> Configuration::createGrid(const QRect &region, quint16 depth) const
 
 bool Configuration::canZoomIn(int depth) const
 {
-    return depth < std::max(7 - squareNumber(), 1);
+    // In 64 bits: the setting may hold any int.
+    return qint64(depth) < std::max<qint64>(7 - qint64(squareNumber()), 1);
 }
 
 void Configuration::zoomIn(const Box *box, QList<AbstractItem *> &items) const
@@ -276,10 +330,11 @@ QRect Configuration::parentGridRegion(const Box *box) const
 
     // Walks down from the whole desktop to the cell of the parent's level that
     // holds the box. A step that reaches 0 (the setting grew since the box was
-    // made) ends the walk instead of looping for ever.
-    const auto origin = [n, levels](int size, int limit) {
-        int start = 0;
-        int step = size / n;
+    // made) ends the walk instead of looping for ever. The start never passes
+    // the box's edge, so it fits an int.
+    const auto origin = [n, levels](qint64 size, qint64 limit) {
+        qint64 start = 0;
+        qint64 step = size / n;
         for (int i = 0; i < levels && step > 0; ++i) {
             while (start + step < limit)
                 start += step;
@@ -287,9 +342,9 @@ QRect Configuration::parentGridRegion(const Box *box) const
         }
         return start;
     };
-    const int y0 = origin(desktop.height(), box->rect().bottom() + 1);
-    const int x0 = origin(desktop.width(), box->rect().right() + 1);
-    return QRect(QPoint(x0, y0), QPoint(x0 + width - 1, y0 + height - 1));
+    const qint64 y0 = origin(desktop.height(), qint64(box->rect().bottom()) + 1);
+    const qint64 x0 = origin(desktop.width(), qint64(box->rect().right()) + 1);
+    return QRect(QPoint(int(x0), int(y0)), QPoint(int(x0 + width - 1), int(y0 + height - 1)));
 }
 
 QList<Box *> Configuration::findTopLevelList(const Box *box) const

@@ -2,6 +2,7 @@
 
 #include "configuration/programcontext.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QMap>
 #include <QRect>
@@ -9,6 +10,7 @@
 
 class AbstractItem;
 class Box;
+class QDomElement;
 
 // Menus and program boxes read from the XML files beside the program, and the
 // queries that turn them (or the screen grid) into items.
@@ -23,6 +25,10 @@ public:
 
     Configuration(const Configuration &) = delete;
     Configuration &operator=(const Configuration &) = delete;
+
+    // A menu or box file with more boxes than this (children included) is
+    // refused; real menus hold tens. The file size is bounded by SafeXmlReader.
+    static constexpr int kMaxBoxes = 10000;
 
     void loadDirectory(const QString &subDirectory);
     void loadFile(const QString &path);
@@ -50,6 +56,12 @@ public:
     static void setDesktopGeometryOverride(const QRect &geometry);
 
 private:
+    // Validates the file, or its content when already read.
+    bool validate(const QString &path, const QByteArray *content);
+    // Whether a "box" element's rectangle fits (a Warning names the file and the
+    // box otherwise); child boxes that do not fit are removed from the element.
+    static bool acceptBox(const QDomElement &element, const QString &path);
+
     QString m_applicationDir;
     QMap<QString, QList<Box *>> m_programs;
     QMap<QString, QList<Box *>> m_menus;

@@ -1,5 +1,8 @@
 #include "configuration/schemavalidator.h"
 
+#include "app/log.h"
+#include "configuration/safexmlreader.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
@@ -17,6 +20,8 @@ namespace {
 constexpr int kParseOptions = XML_PARSE_NONET;
 // Keeps the log readable when a file is full of errors.
 constexpr int kMaxMessages = 20;
+// libxml2 quotes names and values of the document in its messages.
+constexpr int kMaxMessageCharacters = 300;
 
 #if LIBXML_VERSION >= 21200
 using ErrorArgument = const xmlError *;
@@ -112,7 +117,7 @@ private:
     void add(const QString &text)
     {
         if (m_messages.size() < kMaxMessages)
-            m_messages << text;
+            m_messages << Log::excerpt(text, kMaxMessageCharacters);
         else
             ++m_dropped;
     }
@@ -138,18 +143,12 @@ struct DocDeleter
 };
 using DocPtr = std::unique_ptr<xmlDoc, DocDeleter>;
 
-// Reads the whole file and parses it from memory, so that libxml2 itself opens
-// nothing; the file's URL only names the document in messages.
-DocPtr readDocument(const QString &path, QStringList &messages)
+// Parses a document from memory, so that libxml2 itself opens nothing; the
+// file's URL only names the document in messages.
+DocPtr parseDocument(const QByteArray &content, const QString &path, QStringList &messages)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        messages << QStringLiteral("%1: %2").arg(path, file.errorString());
-        return nullptr;
-    }
-    const QByteArray content = file.readAll();
     if (content.size() > INT_MAX) {
-        messages << QStringLiteral("%1: file too large").arg(path);
+        messages << QStringLiteral("%1: file too large").arg(Log::excerpt(path));
         return nullptr;
     }
     const QByteArray url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded();
@@ -163,6 +162,18 @@ DocPtr readDocument(const QString &path, QStringList &messages)
         parser, content.constData(), int(content.size()), url.constData(), nullptr, kParseOptions));
     xmlFreeParserCtxt(parser);
     return document;
+}
+
+// Reads the whole file, within the size bound of every outside document.
+DocPtr readDocument(const QString &path, QStringList &messages)
+{
+    QByteArray content;
+    const SafeXmlReader::Outcome outcome = SafeXmlReader::readFile(path, content);
+    if (!outcome.ok()) {
+        messages << QStringLiteral("%1: %2").arg(Log::excerpt(path), outcome.message);
+        return nullptr;
+    }
+    return parseDocument(content, path, messages);
 }
 } // namespace
 
@@ -220,6 +231,18 @@ bool SchemaValidator::loadSchema(const QString &schemaPath)
 
 bool SchemaValidator::validate(const QString &xmlPath)
 {
+    QByteArray content;
+    const SafeXmlReader::Outcome outcome = SafeXmlReader::readFile(xmlPath, content);
+    if (!outcome.ok()) {
+        m_messages.clear();
+        m_messages << QStringLiteral("%1: %2").arg(Log::excerpt(xmlPath), outcome.message);
+        return false;
+    }
+    return validateContent(content, xmlPath);
+}
+
+bool SchemaValidator::validateContent(const QByteArray &content, const QString &documentPath)
+{
     m_messages.clear();
     if (!d->schema) {
         m_messages << QStringLiteral("no schema loaded");
@@ -227,7 +250,7 @@ bool SchemaValidator::validate(const QString &xmlPath)
     }
     LibxmlScope scope(m_messages);
 
-    DocPtr document = readDocument(xmlPath, m_messages);
+    DocPtr document = parseDocument(content, documentPath, m_messages);
     if (!document)
         return false;
     xmlSchemaValidCtxtPtr validation = xmlSchemaNewValidCtxt(d->schema);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -30,8 +31,11 @@ public:
     bool hasSchema() const;
 
     // Whether the file is well-formed and follows the loaded schema; false when
-    // no schema is loaded or the file cannot be read.
+    // no schema is loaded or the file cannot be read (or is over the size bound
+    // of SafeXmlReader).
     bool validate(const QString &xmlPath);
+    // The same for a document already read; documentPath names it in messages.
+    bool validateContent(const QByteArray &content, const QString &documentPath);
 
     // libxml2's messages of the last loadSchema() or validate() call.
     const QStringList &messages() const { return m_messages; }

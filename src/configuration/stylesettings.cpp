@@ -1,5 +1,7 @@
 #include "configuration/stylesettings.h"
 
+#include "app/settingsvalue.h"
+
 #include <QMutex>
 #include <QSettings>
 
@@ -30,7 +32,7 @@ auto read(F getter)
         c.focus = settings.value(QStringLiteral("color/focus")).toString();
         c.blur = settings.value(QStringLiteral("color/blur")).toString();
         c.text = settings.value(QStringLiteral("color/text")).toString();
-        c.opacity = settings.value(QStringLiteral("color/opacity")).toFloat();
+        c.opacity = SettingsValue::toFloat(settings.value(QStringLiteral("color/opacity")));
         c.valid = true;
     }
     return getter(c);

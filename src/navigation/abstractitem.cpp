@@ -18,7 +18,8 @@ AbstractItem::AbstractItem(Box *box, QGraphicsItem *parent)
     , m_box(box)
 {
     const QRect &r = box->rect();
-    setRect(QRectF(r.left(), r.top(), r.right() - r.left() + 1, r.bottom() - r.top() + 1));
+    // In floating point: the width of an integer rectangle may not fit an int.
+    setRect(QRectF(r.left(), r.top(), qreal(r.right()) - r.left() + 1, qreal(r.bottom()) - r.top() + 1));
     // A zero-width pen keeps the bounding rectangle equal to the rectangle, which the
     // focus search relies on.
     setPen(QPen(Qt::black, 0));

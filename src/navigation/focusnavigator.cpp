@@ -30,7 +30,9 @@ Position positionOf(const AbstractScene &scene)
 QRectF probe(const AbstractScene &scene, const AbstractItem *current)
 {
     const QRectF r = current->rect();
-    return QRectF(r.x(), 0.0, r.width(), r.y() + scene.region().height());
+    const QRect region = scene.region();
+    // The height in floating point: an int rectangle's own height may overflow.
+    return QRectF(r.x(), 0.0, r.width(), r.y() + (qreal(region.bottom()) - region.top() + 1));
 }
 
 FocusNavigator::Step step(AbstractScene &scene, bool forward)

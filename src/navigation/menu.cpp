@@ -5,6 +5,14 @@
 
 #include <QRectF>
 
+#include <limits>
+
+namespace {
+// Doubles hold integers exactly up to 2^53: values are cut there, and sums of
+// two of them stay far inside 64 bits.
+constexpr qreal kExactInteger = 9007199254740992.0;
+} // namespace
+
 Menu::Menu(const QString &menuId)
     : AbstractScene(menuId)
 {
@@ -13,13 +21,21 @@ Menu::Menu(const QString &menuId)
 
 QRect Menu::region() const
 {
-    // Each value is cut toward zero before the sums are formed.
+    // Each value is cut toward zero before the sums are formed. Items come from
+    // boxes within the coordinate range, but the sums are formed in 64 bits and
+    // bounded all the same: no item can make them overflow.
     const QRectF bounds = itemsBoundingRect();
-    const int left = int(bounds.left());
-    const int top = int(bounds.top());
-    const int width = int(bounds.width());
-    const int height = int(bounds.height());
-    return QRect(QPoint(left, top), QPoint(width + left - 1, height + top - 1));
+    const auto cut = [](qreal value) { return qint64(qBound(-kExactInteger, value, kExactInteger)); };
+    const auto bounded = [](qint64 value) {
+        return int(
+            qBound(qint64(std::numeric_limits<int>::min()), value, qint64(std::numeric_limits<int>::max())));
+    };
+    const qint64 left = cut(bounds.left());
+    const qint64 top = cut(bounds.top());
+    const qint64 width = cut(bounds.width());
+    const qint64 height = cut(bounds.height());
+    return QRect(
+        QPoint(bounded(left), bounded(top)), QPoint(bounded(width + left - 1), bounded(height + top - 1)));
 }
 
 IAction *Menu::handleKey(int key)

@@ -1,6 +1,7 @@
 #include "profiles/profilestore.h"
 
 #include "app/log.h"
+#include "configuration/safexmlreader.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,7 +12,6 @@
 #include <QHash>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <QStringDecoder>
 #include <QXmlStreamWriter>
 
 #include <algorithm>
@@ -49,23 +49,6 @@ void appendEscaped(QString &out, const QString &character)
     const QByteArray bytes = character.toUtf8();
     for (const char byte : bytes)
         out += QStringLiteral("%%1").arg(static_cast<uchar>(byte), 2, 16, QLatin1Char('0')).toUpper();
-}
-
-// The declaration's encoding pseudo-attribute, if the document has one.
-bool declaresEncoding(const QByteArray &data)
-{
-    if (!data.startsWith("<?xml"))
-        return false;
-    const qsizetype end = data.indexOf("?>");
-    return end > 0 && data.left(end).contains("encoding");
-}
-
-bool isValidUtf8(const QByteArray &data)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder.decode(data);
-    Q_UNUSED(text);
-    return !decoder.hasError();
 }
 
 void warn(const QString &message)
@@ -150,36 +133,34 @@ QStringList profileFiles(const QString &dataDirectory)
 
 bool loadFile(const QString &path, Profile &profile)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        warn(QStringLiteral("Profile file %1 cannot be read: %2").arg(path, file.errorString()));
-        return false;
-    }
-    const QByteArray data = file.readAll();
-    file.close();
-
     QDomDocument document;
-    QString error;
-    int line = 0;
-    bool parsed;
-    if (!declaresEncoding(data) && !isValidUtf8(data)) {
-        // Files written before names were stored as UTF-8 carry Latin-1 text
-        // without saying so.
-        parsed = document.setContent(QString::fromLatin1(data), &error, &line);
-    } else {
-        parsed = document.setContent(data, &error, &line);
-    }
-    if (!parsed) {
+    SafeXmlReader::Limits limits;
+    limits.countedElement = QStringLiteral("shortcut");
+    limits.maxCounted = kMaxShortcuts;
+    const SafeXmlReader::Outcome outcome = SafeXmlReader::load(path, document, limits);
+    switch (outcome.status) {
+    case SafeXmlReader::Status::Ok:
+        break;
+    case SafeXmlReader::Status::Unreadable:
+        warn(QStringLiteral("Profile file %1 cannot be read: %2").arg(path, outcome.message));
+        return false;
+    case SafeXmlReader::Status::Refused:
+        warn(QStringLiteral("Profile file %1 refused: %2%3")
+                 .arg(path, outcome.message,
+                     outcome.line > 0 ? QStringLiteral(" (line %1)").arg(outcome.line) : QString()));
+        return false;
+    case SafeXmlReader::Status::Malformed:
         warn(QStringLiteral("Profile file %1 is not well-formed (line %2: %3)")
                  .arg(path)
-                 .arg(line)
-                 .arg(error));
+                 .arg(outcome.line)
+                 .arg(outcome.message));
         return false;
     }
 
     const QDomElement root = document.documentElement();
     if (root.tagName() != QLatin1String("profil")) {
-        warn(QStringLiteral("File %1 is not a profile (root element \"%2\")").arg(path, root.tagName()));
+        warn(QStringLiteral("File %1 is not a profile (root element \"%2\")")
+                 .arg(path, Log::excerpt(root.tagName(), 80)));
         return false;
     }
 
@@ -194,7 +175,8 @@ bool loadFile(const QString &path, Profile &profile)
         result.shortcuts.insert(key, action);
     }
     Log::instance()->log(Log::Info,
-        QStringLiteral("Profile \"%1\" read from %2").arg(root.attribute(QStringLiteral("name")), path));
+        QStringLiteral("Profile \"%1\" read from %2")
+            .arg(Log::excerpt(root.attribute(QStringLiteral("name"))), path));
     profile = result;
     return true;
 }
@@ -207,7 +189,8 @@ QList<Profile> loadAll(const QString &dataDirectory)
         Profile profile;
         if (loadFile(path, profile)) {
             Log::instance()->log(Log::Info,
-                QStringLiteral("Profile loaded: %1 (%2)").arg(QString::fromUtf8(profile.name), path));
+                QStringLiteral("Profile loaded: %1 (%2)")
+                    .arg(Log::excerpt(QString::fromUtf8(profile.name)), path));
             profiles << profile;
         }
     }

@@ -17,6 +17,10 @@
 // encoding declaration.
 namespace ProfileStore {
 
+// A profile file with more "shortcut" elements than this is refused; a keyboard
+// has about a hundred keys. The file size is bounded by SafeXmlReader.
+constexpr int kMaxShortcuts = 10000;
+
 // The data directory holding the "profils" folder, chosen beside the program
 // (appDir + "/../share/vek" as installed, then appDir + "/../share", then
 // appDir + "/../", strings kept as built); empty when none has one.
@@ -30,8 +34,8 @@ QString userFolder();
 // replacing the data-tree file of the same name.
 QStringList profileFiles(const QString &dataDirectory);
 
-// Reads one file; false when it cannot be read, is not well-formed or its root
-// is not "profil".
+// Reads one file; false when it cannot be read, is refused (see SafeXmlReader,
+// and kMaxShortcuts), is not well-formed or its root is not "profil".
 bool loadFile(const QString &path, Profile &profile);
 
 // Every profile of profileFiles(), in that order.

@@ -2,6 +2,7 @@
 
 #include "app/log.h"
 #include "app/maincontroller.h"
+#include "app/settingsvalue.h"
 #include "app/translations.h"
 #include "configuration/stylesettings.h"
 #include "profiles/addprofilwindow.h"
@@ -59,23 +60,7 @@ SettingsDialog::SettingsDialog(MainController *controller, QWidget *parent)
     setupUi(this);
     on_colorOpacitySlider_valueChanged(colorOpacitySlider->value());
 
-    QSettings settings;
-    settings.beginGroup(QStringLiteral("general"));
-    // The language the program speaks: the stored one, else the system's (as at
-    // start-up), shown as the shipped language it is displayed in.
-    const int language = languageCodes.indexOf(Translations::shippedLanguageFor(storedLanguage(settings)));
-    if (language >= 0)
-        languageComboBox->setCurrentIndex(language);
-    squareNumberBox->setValue(settings.value(QStringLiteral("squareNumber")).toInt());
-    settings.endGroup();
-
-    settings.beginGroup(QStringLiteral("color"));
-    paintSwatch(colorFocusLabel, QColor(settings.value(QStringLiteral("focus")).toString()));
-    paintSwatch(colorBlurLabel, QColor(settings.value(QStringLiteral("blur")).toString()));
-    paintSwatch(colorTextLabel, QColor(settings.value(QStringLiteral("text")).toString()));
-    colorOpacitySlider->setValue(
-        static_cast<int>(settings.value(QStringLiteral("opacity")).toDouble() * 100));
-    settings.endGroup();
+    loadSettings();
 
     connect(AddProfil, &QPushButton::clicked, this, &SettingsDialog::addProfil);
     connect(RemoveProfil, &QPushButton::clicked, this, &SettingsDialog::removeProfil);
@@ -206,6 +191,27 @@ void SettingsDialog::loadProfil()
             break;
         }
     }
+}
+
+void SettingsDialog::loadSettings()
+{
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("general"));
+    // The language the program speaks: the stored one, else the system's (as at
+    // start-up), shown as the shipped language it is displayed in.
+    const int language = languageCodes.indexOf(Translations::shippedLanguageFor(storedLanguage(settings)));
+    if (language >= 0)
+        languageComboBox->setCurrentIndex(language);
+    squareNumberBox->setValue(SettingsValue::toInt(settings.value(QStringLiteral("squareNumber"))));
+    settings.endGroup();
+
+    settings.beginGroup(QStringLiteral("color"));
+    paintSwatch(colorFocusLabel, QColor(settings.value(QStringLiteral("focus")).toString()));
+    paintSwatch(colorBlurLabel, QColor(settings.value(QStringLiteral("blur")).toString()));
+    paintSwatch(colorTextLabel, QColor(settings.value(QStringLiteral("text")).toString()));
+    colorOpacitySlider->setValue(
+        SettingsValue::truncated(settings.value(QStringLiteral("opacity")).toDouble() * 100));
+    settings.endGroup();
 }
 
 void SettingsDialog::removeProfilByName(QString name)

@@ -28,6 +28,10 @@ public:
     // written); false when it could not be written at all.
     bool writeProfile(const QString &path, const QString &name, const QMap<int, int> &shortcuts);
 
+    // Shows the stored language, grid size, colours and opacity in the form (the
+    // constructor does).
+    void loadSettings();
+
 public Q_SLOTS:
     void addProfil();
     void loadProfil();

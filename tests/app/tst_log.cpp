@@ -69,6 +69,9 @@ private Q_SLOTS:
     void releaseReopensInAppendMode();
     void unopenableFileKeepsStandardError();
     void linesFromThreadsStayWhole();
+    void excerpts_data();
+    void excerpts();
+    void longMessagesAreCut();
 };
 
 void TestLog::format_data()
@@ -199,6 +202,51 @@ void TestLog::linesFromThreadsStayWhole()
         QStringLiteral("^\\[\\d\\d:\\d\\d:\\d\\d\\] INFO: thread \\d line \\d+ x{300}$"));
     for (const QString &line : lines)
         QVERIFY2(whole.match(line).hasMatch(), qPrintable(line.left(80)));
+}
+
+// What a log line may quote of a text read from outside.
+void TestLog::excerpts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("max");
+    QTest::addColumn<QString>("excerpt");
+
+    QTest::newRow("short text unchanged") << QStringLiteral("Home") << 200 << QStringLiteral("Home");
+    QTest::newRow("exactly the limit") << QString(5, QLatin1Char('a')) << 5 << QStringLiteral("aaaaa");
+    QTest::newRow("cut, with the full length") << QString(400000000 / 1000, QLatin1Char('x')) << 10
+                                               << QStringLiteral("xxxxxxxxxx... (400000 characters in all)");
+    QTest::newRow("line breaks cannot forge a line")
+        << QStringLiteral("a\n[12:00:00] ERROR: forged\r\tz\x01") << 200
+        << QStringLiteral("a\\n[12:00:00] ERROR: forged\\r\\tz\\x01");
+    QTest::newRow("never half a character")
+        << QStringLiteral("ab\U0001F600c") << 3 << QStringLiteral("ab... (5 characters in all)");
+}
+
+void TestLog::excerpts()
+{
+    QFETCH(QString, text);
+    QFETCH(int, max);
+    QFETCH(QString, excerpt);
+    QCOMPARE(Log::excerpt(text, max), excerpt);
+}
+
+// A message of any length gives one line of bounded length in both destinations.
+void TestLog::longMessagesAreCut()
+{
+    vektest::IsolatedEnvironment environment;
+    StderrCapture capture;
+    Log::instance()->log(Log::Info, QStringLiteral("name: ") + QString(10 * 1000 * 1000, QLatin1Char('n')));
+    Log::instance()->log(Log::Info, QStringLiteral("next"));
+    const QString err = capture.text();
+
+    for (const QString &text : { err, readLogFile() }) {
+        const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+        QVERIFY(lines[0].endsWith(QStringLiteral("nnn... (%1 more characters left out)")
+                                      .arg(10 * 1000 * 1000 + 6 - Log::kMaxMessageCharacters)));
+        QVERIFY(lines[0].size() < Log::kMaxMessageCharacters + 100);
+        QVERIFY(lines[1].endsWith(QLatin1String("INFO: next")));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestLog)

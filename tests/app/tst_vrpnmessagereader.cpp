@@ -318,14 +318,15 @@ void TestVrpnMessageReader::replaysFuzzInputs_data()
     QTest::addColumn<bool>("seed");
     int seeds = 0;
     for (const QString &folder : { QStringLiteral("seeds"), QStringLiteral("regressions") }) {
-        const QDir dir(vektest::sourceDir() + QStringLiteral("/tests/fuzz/") + folder);
+        const QDir dir(
+            vektest::sourceDir() + QStringLiteral("/tests/fuzz/") + folder + QStringLiteral("/vrpn_reader"));
         for (const QString &name : dir.entryList(QDir::Files)) {
             QTest::newRow(qPrintable(folder + QLatin1Char('/') + name))
                 << dir.filePath(name) << (folder == QLatin1String("seeds"));
             seeds += folder == QLatin1String("seeds") ? 1 : 0;
         }
     }
-    QVERIFY2(seeds > 0, "no fuzz seeds found under VEK_SOURCE_DIR/tests/fuzz/seeds");
+    QVERIFY2(seeds > 0, "no fuzz seeds found under VEK_SOURCE_DIR/tests/fuzz/seeds/vrpn_reader");
 }
 
 void TestVrpnMessageReader::replaysFuzzInputs()

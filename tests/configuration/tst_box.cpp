@@ -86,28 +86,51 @@ void TestBox::attributes_data()
     QTest::addColumn<quint32>("type");
     QTest::addColumn<QRect>("rect");
     QTest::addColumn<bool>("typeWarning");
+    QTest::addColumn<bool>("fits");
 
-    QTest::newRow("no attributes") << "<box/>" << 1u << inclusive(0, 0, -1, -1) << false;
+    QTest::newRow("no attributes") << "<box/>" << 1u << inclusive(0, 0, -1, -1) << false << true;
     QTest::newRow("full rectangle") << "<box x=\"10\" y=\"20\" width=\"100\" height=\"50\"/>" << 1u
-                                    << inclusive(10, 20, 109, 69) << false;
+                                    << inclusive(10, 20, 109, 69) << false << true;
     QTest::newRow("attribute order does not matter") << "<box height=\"50\" width=\"100\" y=\"20\" x=\"10\"/>"
-                                                     << 1u << inclusive(10, 20, 109, 69) << false;
-    QTest::newRow("only width") << "<box width=\"100\"/>" << 1u << inclusive(0, 0, 99, -1) << false;
-    QTest::newRow("only height") << "<box y=\"5\" height=\"10\"/>" << 1u << inclusive(0, 5, -1, 14) << false;
+                                                     << 1u << inclusive(10, 20, 109, 69) << false << true;
+    QTest::newRow("only width") << "<box width=\"100\"/>" << 1u << inclusive(0, 0, 99, -1) << false << true;
+    QTest::newRow("only height") << "<box y=\"5\" height=\"10\"/>" << 1u << inclusive(0, 5, -1, 14) << false
+                                 << true;
     QTest::newRow("position without size keeps -1 edges")
-        << "<box x=\"30\" y=\"40\"/>" << 1u << inclusive(30, 40, -1, -1) << false;
+        << "<box x=\"30\" y=\"40\"/>" << 1u << inclusive(30, 40, -1, -1) << false << true;
     QTest::newRow("negative position")
-        << "<box x=\"-5\" width=\"10\"/>" << 1u << inclusive(-5, 0, 4, -1) << false;
-    QTest::newRow("menu entry") << "<box type=\"2\"/>" << 2u << inclusive(0, 0, -1, -1) << false;
-    QTest::newRow("unknown type is stored") << "<box type=\"7\"/>" << 7u << inclusive(0, 0, -1, -1) << false;
-    QTest::newRow("type 0 read as 1") << "<box type=\"0\"/>" << 1u << inclusive(0, 0, -1, -1) << true;
+        << "<box x=\"-5\" width=\"10\"/>" << 1u << inclusive(-5, 0, 4, -1) << false << true;
+    QTest::newRow("menu entry") << "<box type=\"2\"/>" << 2u << inclusive(0, 0, -1, -1) << false << true;
+    QTest::newRow("unknown type is stored")
+        << "<box type=\"7\"/>" << 7u << inclusive(0, 0, -1, -1) << false << true;
+    QTest::newRow("type 0 read as 1") << "<box type=\"0\"/>" << 1u << inclusive(0, 0, -1, -1) << true << true;
     QTest::newRow("non-numeric type read as 1")
-        << "<box type=\"big\"/>" << 1u << inclusive(0, 0, -1, -1) << true;
-    QTest::newRow("negative type read as 1") << "<box type=\"-2\"/>" << 1u << inclusive(0, 0, -1, -1) << true;
-    QTest::newRow("non-numeric numbers read as 0")
-        << "<box x=\"ten\" y=\"20px\" width=\"abc\" height=\"5\"/>" << 1u << inclusive(0, 0, -1, 4) << false;
+        << "<box type=\"big\"/>" << 1u << inclusive(0, 0, -1, -1) << true << true;
+    QTest::newRow("negative type read as 1")
+        << "<box type=\"-2\"/>" << 1u << inclusive(0, 0, -1, -1) << true << true;
+    QTest::newRow("non-numeric numbers read as 0") << "<box x=\"ten\" y=\"20px\" width=\"abc\" height=\"5\"/>"
+                                                   << 1u << inclusive(0, 0, -1, 4) << false << true;
     QTest::newRow("hexadecimal is not decimal")
-        << "<box x=\"0x10\" width=\"10\"/>" << 1u << inclusive(0, 0, 9, -1) << false;
+        << "<box x=\"0x10\" width=\"10\"/>" << 1u << inclusive(0, 0, 9, -1) << false << true;
+
+    // The coordinate range: every corner within -32767..32767. A box outside it
+    // keeps the empty rectangle and is marked, whatever the sums would give in int.
+    const QRect empty = inclusive(0, 0, -1, -1);
+    QTest::newRow("corners at both ends of the range")
+        << "<box x=\"-32767\" y=\"-32767\" width=\"65535\" height=\"65535\"/>" << 1u
+        << inclusive(-32767, -32767, 32767, 32767) << false << true;
+    QTest::newRow("right edge one past the range")
+        << "<box x=\"1\" width=\"32768\"/>" << 1u << empty << false << false;
+    QTest::newRow("left edge one past the range") << "<box x=\"-32768\"/>" << 1u << empty << false << false;
+    QTest::newRow("x + width - 1 overflows int")
+        << "<box type=\"2\" x=\"2147483647\" y=\"0\" width=\"2147483647\" height=\"10\"/>" << 2u << empty
+        << false << false;
+    QTest::newRow("y + height - 1 below int")
+        << "<box y=\"-2147483648\" height=\"0\"/>" << 1u << empty << false << false;
+    QTest::newRow("number beyond 64 bits")
+        << "<box width=\"99999999999999999999999\"/>" << 1u << empty << false << false;
+    QTest::newRow("negative size beyond the range")
+        << "<box x=\"100\" width=\"-40000\"/>" << 1u << empty << false << false;
 }
 
 void TestBox::attributes()
@@ -116,6 +139,7 @@ void TestBox::attributes()
     QFETCH(quint32, type);
     QFETCH(QRect, rect);
     QFETCH(bool, typeWarning);
+    QFETCH(bool, fits);
 
     vektest::IsolatedEnvironment environment;
     const std::unique_ptr<Box> box = parseBox(xml);
@@ -125,11 +149,26 @@ void TestBox::attributes()
     QCOMPARE(box->rect().top(), rect.top());
     QCOMPARE(box->rect().right(), rect.right());
     QCOMPARE(box->rect().bottom(), rect.bottom());
+    QCOMPARE(box->fitsCoordinateRange(), fits);
     QVERIFY(!box->parent());
     QVERIFY(!box->action());
     QVERIFY(!box->style().fromXml());
     QVERIFY(box->children().isEmpty());
     QCOMPARE(environment.logContains(QStringLiteral("WARNING: Box of type 0")), typeWarning);
+
+    // The reader the configuration checks boxes with says the same, and why.
+    QDomDocument document;
+    QVERIFY(document.setContent(xml));
+    QRect read;
+    QString problem;
+    QCOMPARE(Box::readRect(document.documentElement(), &read, &problem), fits);
+    if (fits) {
+        QCOMPARE(read, box->rect());
+        QVERIFY(problem.isEmpty());
+    } else {
+        QVERIFY2(problem.contains(QLatin1String("does not fit the coordinate range -32767..32767")),
+            qPrintable(problem));
+    }
 }
 
 void TestBox::lastActionAndStyleWin()

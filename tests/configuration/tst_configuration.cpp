@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTest>
 
@@ -97,7 +98,10 @@ private Q_SLOTS:
     void rootElements_data();
     void rootElements();
     void mapsAreChosenByRootAndLaterFilesReplace();
-    void hostileFiles();
+    void refusedFiles_data();
+    void refusedFiles();
+    void filesAtTheBoundsLoad();
+    void boxesOutsideTheCoordinateRange();
     void menuItems();
     void programItems_data();
     void programItems();
@@ -372,51 +376,164 @@ void TestConfiguration::mapsAreChosenByRootAndLaterFilesReplace()
     QCOMPARE(s_liveActions, 0);
 }
 
-void TestConfiguration::hostileFiles()
+// Files outside the bounds: each is refused with one Warning line naming it, is
+// never handed to the schema validator, and leaves the other files loading.
+void TestConfiguration::refusedFiles_data()
 {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("reason");
+
+    const QByteArray head = "<?xml version=\"1.0\"?>\n";
+    // Reading this file would add a box and a text; the test writes it beside the tree.
+    QTest::newRow("external entity")
+        << head
+            + "<!DOCTYPE menu [<!ENTITY xxe SYSTEM \"../../../../secret.xml\">]>\n<menu "
+              "id=\"X\">&xxe;<box/></menu>\n"
+        << QStringLiteral("refused: its document type declaration is not a bare name (\"<!DOCTYPE menu");
+    QTest::newRow("external DTD")
+        << head + "<!DOCTYPE menu SYSTEM \"../../../../secret.xml\">\n<menu id=\"X\"><box/></menu>\n"
+        << QStringLiteral("refused: its document type declaration is not a bare name (\"<!DOCTYPE menu");
+    // Ten thousand references to a 3,800-character entity: 38 million characters.
+    QTest::newRow("internal entity expanded 10,000 times")
+        << head + "<!DOCTYPE menu [\n<!ENTITY a \"" + QByteArray(100, 'a') + "\">\n<!ENTITY b \""
+            + QByteArray("&a;").repeated(38) + "\">\n]>\n<menu id=\"X\"><box>"
+            + QByteArray("&b;").repeated(10000) + "</box></menu>\n"
+        << QStringLiteral("refused: its document type declaration is not a bare name (\"<!DOCTYPE menu");
+    QByteArray deep = "<menu id=\"X\"><box>";
+    deep += QByteArray("<children><box>").repeated(20000) + QByteArray("</box></children>").repeated(20000);
+    QTest::newRow("nested 40,000 levels") << deep
+            + "</box></menu>" << QStringLiteral("refused: its elements nest deeper than 256 levels (line 1)");
+
+    // One byte over the size bound, well-formed and schema-valid otherwise.
+    QByteArray big = head + "<menu id=\"X\">\n<box type=\"2\"/>\n";
+    const QByteArray end = "\n</menu>\n";
+    big += QByteArray(SafeXmlReader::kMaxFileBytes + 1 - big.size() - end.size(), ' ') + end;
+    QTest::newRow("4 MB + 1 byte") << big
+                                   << QStringLiteral("refused: it is larger than %1 bytes (%2 bytes)")
+                                          .arg(SafeXmlReader::kMaxFileBytes)
+                                          .arg(SafeXmlReader::kMaxFileBytes + 1);
+    QTest::newRow("10,001 boxes") << menuFile("X", Configuration::kMaxBoxes + 1)
+                                  << QStringLiteral(
+                                         "refused: it has more than 10000 \"box\" elements (line 10003)");
+    // Children count as boxes.
+    QTest::newRow("one box with 10,000 children")
+        << "<menu id=\"X\"><box>\n<children>\n" + QByteArray("<box/>\n").repeated(Configuration::kMaxBoxes)
+            + "</children></box></menu>"
+        << QStringLiteral("refused: it has more than 10000 \"box\" elements (line 10002)");
+}
+
+void TestConfiguration::refusedFiles()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, reason);
+
     vektest::IsolatedEnvironment environment;
     const Tree tree(environment);
     QVERIFY(tree.copySchema(QStringLiteral("share/vek/common")));
-
-    // Reading this file would add two boxes and a text.
-    const QString secret
-        = tree.write(QStringLiteral("secret.xml"), "<box type=\"2\"><style text=\"TOPSECRET\"/></box><box/>");
-    const QByteArray secretUrl = QUrl::fromLocalFile(secret).toEncoded();
-    tree.write(QStringLiteral("share/vek/config/menus/xxe.xml"),
-        "<?xml version=\"1.0\"?>\n<!DOCTYPE menu [<!ENTITY xxe SYSTEM \"" + secretUrl
-            + "\">]>\n<menu id=\"Xxe\">&xxe;<box/></menu>\n");
-    tree.write(QStringLiteral("share/vek/config/menus/dtd.xml"),
-        "<?xml version=\"1.0\"?>\n<!DOCTYPE menu SYSTEM \"" + secretUrl
-            + "\">\n<menu id=\"Dtd\"><box/></menu>\n");
-
-    // Ten thousand references to a 3,800-character entity: 38 million characters.
-    QByteArray bomb = "<?xml version=\"1.0\"?>\n<!DOCTYPE menu [\n<!ENTITY a \"" + QByteArray(100, 'a')
-        + "\">\n<!ENTITY b \"" + QByteArray("&a;").repeated(38) + "\">\n]>\n<menu id=\"Bomb\"><box>"
-        + QByteArray("&b;").repeated(10000) + "</box></menu>\n";
-    tree.write(QStringLiteral("share/vek/config/menus/bomb.xml"), bomb);
-
-    // Nested far deeper than any menu.
-    const int depth = 20000;
-    QByteArray deep = "<menu id=\"Deep\"><box>";
-    deep += QByteArray("<children><box>").repeated(depth);
-    deep += QByteArray("</box></children>").repeated(depth);
-    deep += "</box></menu>";
-    tree.write(QStringLiteral("share/vek/config/menus/deep.xml"), deep);
+    tree.write(QStringLiteral("secret.xml"), "<box type=\"2\"><style text=\"TOPSECRET\"/></box>");
+    tree.write(QStringLiteral("share/vek/config/menus/a.xml"), menuFile("Before", 1));
+    const QString refused = tree.write(QStringLiteral("share/vek/config/menus/b.xml"), content);
+    tree.write(QStringLiteral("share/vek/config/menus/c.xml"), menuFile("After", 2));
 
     const Configuration configuration(tree.appDir());
+
     const QStringList lines = environment.logLines();
-    QCOMPARE(configuration.menus().value(QStringLiteral("Xxe")).size(), 1);
-    QCOMPARE(configuration.menus().value(QStringLiteral("Dtd")).size(), 1);
-    QVERIFY(!configuration.menus().contains(QStringLiteral("Bomb")));
-    QVERIFY(!configuration.menus().contains(QStringLiteral("Deep")));
-    QVERIFY(!lines.join(QLatin1Char('\n')).contains(QLatin1String("TOPSECRET")));
-    QCOMPARE(linesStartingWith(lines,
-                 QStringLiteral("Cause Document expands to more than %1 characters at line = 6")
-                     .arg(SafeXmlReader::kMaxExpandedCharacters))
-                 .size(),
-        1);
+    const QString all = lines.join(QLatin1Char('\n'));
+    QCOMPARE(lines.filter(refused).size(), 1);
+    const QString warning = lines.filter(refused).value(0);
+    QVERIFY2(warning.startsWith(QStringLiteral("WARNING: File ") + refused + QLatin1Char(' ') + reason),
+        qPrintable(warning));
+    // Only the two good files were validated, and they were valid.
+    QVERIFY2(!lines.contains(QStringLiteral("ERROR: xml file not valid")), qPrintable(all));
+    QCOMPARE(lines.count(QStringLiteral("INFO: Loading succeeded")), 2);
     QCOMPARE(
-        linesStartingWith(lines, QStringLiteral("Cause Elements nest deeper than 256 levels")).size(), 1);
+        idsOf(configuration.menus()), QStringList({ QStringLiteral("After"), QStringLiteral("Before") }));
+    QCOMPARE(configuration.menus().value(QStringLiteral("After")).size(), 2);
+    QVERIFY(!all.contains(QLatin1String("TOPSECRET")));
+    // Nothing of the file floods the log.
+    QVERIFY2(QFileInfo(environment.filePath(QStringLiteral("Vek.log"))).size() < 8 * 1024, qPrintable(all));
+}
+
+// At the bounds themselves a file still loads.
+void TestConfiguration::filesAtTheBoundsLoad()
+{
+    vektest::IsolatedEnvironment environment;
+    const Tree tree(environment);
+    tree.write(QStringLiteral("share/vek/config/menus/many.xml"), menuFile("Many", Configuration::kMaxBoxes));
+    QByteArray big = "<menu id=\"Big\">\n<box type=\"2\"/>\n";
+    big += QByteArray(SafeXmlReader::kMaxFileBytes - big.size() - 8, ' ') + "</menu>\n";
+    QCOMPARE(big.size(), SafeXmlReader::kMaxFileBytes);
+    tree.write(QStringLiteral("share/vek/config/menus/big.xml"), big);
+    // Nested as deep as the bound allows: the root, then boxes in "children".
+    QByteArray deep = "<menu id=\"Deep\"><box>";
+    deep += QByteArray("<children><box>").repeated(127) + QByteArray("</box></children>").repeated(127);
+    tree.write(QStringLiteral("share/vek/config/menus/deep.xml"), deep + "</box></menu>");
+
+    const Configuration configuration(tree.appDir());
+    QCOMPARE(configuration.menus().value(QStringLiteral("Many")).size(), Configuration::kMaxBoxes);
+    QCOMPARE(configuration.menus().value(QStringLiteral("Big")).size(), 1);
+    const Box *box = configuration.menus().value(QStringLiteral("Deep")).value(0);
+    int depth = 0;
+    for (; box && !box->children().isEmpty(); box = box->children().first())
+        ++depth;
+    QCOMPARE(depth, 127);
+    QVERIFY(!environment.logContains(QStringLiteral("refused")));
+}
+
+// A box whose rectangle leaves the coordinate range is refused with a Warning
+// naming the file and the box; the other boxes of the file stay, and a child
+// that does not fit leaves its parent without it.
+void TestConfiguration::boxesOutsideTheCoordinateRange()
+{
+    vektest::IsolatedEnvironment environment;
+    const Tree tree(environment);
+    const QString home = tree.write(QStringLiteral("share/vek/config/menus/home.xml"),
+        "<menu id=\"Home\">\n"
+        "<box type=\"2\" x=\"100\" y=\"100\" width=\"200\" height=\"100\"/>\n"
+        "<box type=\"2\" x=\"2147483647\" y=\"100\" width=\"2147483647\" height=\"100\"/>\n"
+        "<box type=\"1\" x=\"400\" y=\"100\" width=\"200\" height=\"100\"><children>\n"
+        "  <box x=\"400\" y=\"100\" width=\"100\" height=\"50\"/>\n"
+        "  <box x=\"400\" y=\"-2147483648\" height=\"0\"><children><box x=\"1\"/></children></box>\n"
+        "  <box x=\"500\" y=\"150\" width=\"100\" height=\"50\"/>\n"
+        "</children></box>\n"
+        "</menu>\n");
+    // A menu whose only box is refused stores nothing, like a menu without boxes:
+    // the Home of home.xml stays.
+    const QString other = tree.write(QStringLiteral("share/vek/config/menus/zz-home.xml"),
+        "<menu id=\"Home\"><box type=\"2\" x=\"40000\" width=\"10\"/></menu>\n");
+
+    const Configuration configuration(tree.appDir());
+    const QStringList warnings
+        = linesStartingWith(environment.logLines(), QStringLiteral("WARNING: Box at line"));
+    QCOMPARE(warnings,
+        QStringList({
+            QStringLiteral(
+                "WARNING: Box at line 3 of %1 refused: its rectangle (x=\"2147483647\" y=\"100\" "
+                "width=\"2147483647\" height=\"100\") does not fit the coordinate range -32767..32767")
+                .arg(home),
+            QStringLiteral("WARNING: Box at line 6 of %1 refused: its rectangle (x=\"400\" y=\"-2147483648\" "
+                           "height=\"0\") does not fit the coordinate range -32767..32767")
+                .arg(home),
+            QStringLiteral(
+                "WARNING: Box at line 1 of %1 refused: its rectangle (x=\"40000\" width=\"10\") does "
+                "not fit the coordinate range -32767..32767")
+                .arg(other),
+        }));
+
+    const QList<Box *> boxes = configuration.menus().value(QStringLiteral("Home"));
+    QCOMPARE(boxes.size(), 2);
+    QCOMPARE(boxes[0]->rect(), QRect(100, 100, 200, 100));
+    QCOMPARE(boxes[1]->rect(), QRect(400, 100, 200, 100));
+    QCOMPARE(boxes[1]->children().size(), 2);
+    QCOMPARE(boxes[1]->children()[0]->rect(), QRect(400, 100, 100, 50));
+    QCOMPARE(boxes[1]->children()[1]->rect(), QRect(500, 150, 100, 50));
+
+    // Nothing that was kept can give an overflowing item or region.
+    QList<AbstractItem *> items;
+    configuration.menuItems(QStringLiteral("Home"), items);
+    QCOMPARE(items.size(), 2);
+    QCOMPARE(items[1]->rect(), QRectF(400, 100, 200, 100));
+    qDeleteAll(items);
 }
 
 void TestConfiguration::menuItems()

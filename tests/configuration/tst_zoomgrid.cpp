@@ -8,6 +8,7 @@
 #include <QSettings>
 #include <QTest>
 
+#include <limits>
 #include <memory>
 
 namespace {
@@ -155,6 +156,14 @@ void TestZoomGrid::createGrid_data()
     QTest::newRow("missing setting makes no cell") << QVariant() << kDesktop << QList<QRect> {};
     QTest::newRow("more squares than pixels makes no cell")
         << QVariant(100000) << kDesktop << QList<QRect> {};
+    QTest::newRow("floating-point setting beyond int makes no cell")
+        << QVariant(1e300) << kDesktop << QList<QRect> {};
+    // Sizes and corners computed without overflow, whatever the region.
+    const int min = std::numeric_limits<int>::min();
+    const int max = std::numeric_limits<int>::max();
+    QTest::newRow("region as wide as int, n=2")
+        << QVariant(2) << rect(min, 0, max, 9)
+        << QList<QRect> { rect(min, 0, -1, 4), rect(0, 0, max, 4), rect(min, 5, -1, 9), rect(0, 5, max, 9) };
 }
 
 void TestZoomGrid::createGrid()
@@ -276,6 +285,9 @@ void TestZoomGrid::canZoomIn_data()
     QTest::newRow("n=7") << 7 << 1;
     QTest::newRow("n=20") << 20 << 1;
     QTest::newRow("n=0") << 0 << 7;
+    // 7 - n computed without overflow.
+    QTest::newRow("n=INT_MIN") << std::numeric_limits<int>::min() << std::numeric_limits<int>::max();
+    QTest::newRow("n=INT_MAX") << std::numeric_limits<int>::max() << 1;
 }
 
 void TestZoomGrid::canZoomIn()

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QScreen>
 #include <QtTest>
 
@@ -25,7 +26,7 @@ class TestDesktopEndToEnd : public QObject
     Q_OBJECT
 
 private:
-    enum VirtualKey { VkReturn = 0x0D, VkRight = 0x27 };
+    enum VirtualKey { VkReturn = 0x0D, VkLeft = 0x25, VkRight = 0x27 };
 
     vektest::IsolatedEnvironment *env = nullptr;
     std::unique_ptr<ICommunicationGraphicalServer> keyboard; // the test's own hands
@@ -57,6 +58,10 @@ private:
         QString home = QStringLiteral("<menu id=\"Home\">\n");
         home += entry(100, QStringLiteral(R"(<action id="ExecProcess" path="%1" arguments="--out=%2" time="1500"/>)")
                                .arg(recorder, recorderOut));
+        // A box whose right edge is beyond any screen coordinate: refused, and
+        // the entries around it stay reachable.
+        home += QStringLiteral("  <box type=\"2\" x=\"2147483647\" y=\"100\" width=\"2147483647\" "
+                               "height=\"80\"/>\n");
         home += entry(250, QStringLiteral(R"(<action id="ExecProcess" path="%1" arguments="--quit-after=3000" )"
                                           R"(time="300"/>)")
                                .arg(boxed));
@@ -164,6 +169,34 @@ private Q_SLOTS:
         keyboard.reset();
         QFile::remove(QCoreApplication::applicationDirPath() + QLatin1Char('/') + boxedProgram);
         delete env;
+    }
+
+    // Home's box beyond the coordinate range was refused with a Warning naming
+    // the file and the box; the overlay took the keyboard focus (initTestCase)
+    // and the two other entries are reached from the keyboard, both ways.
+    void refusedBoxLeavesTheOthersNavigable()
+    {
+        const QString home
+            = QFileInfo(dataRoot() + QStringLiteral("/config/menus/home.xml")).canonicalFilePath();
+        QVERIFY(env->logContains(QStringLiteral("WARNING: Box at line 3 of ") + home
+            + QStringLiteral(" refused: its rectangle (x=\"2147483647\" y=\"100\" width=\"2147483647\" "
+                             "height=\"80\") does not fit the coordinate range")));
+        AbstractScene *scene = controller->currentScene();
+        QCOMPARE(scene->name(), QStringLiteral("Home"));
+        const QList<AbstractItem *> items = scene->itemList();
+        QCOMPARE(items.size(), 2);
+        QCOMPARE(items[0]->box()->rect(), QRect(100, 100, 100, 80));
+        QCOMPARE(items[1]->box()->rect(), QRect(250, 100, 100, 80));
+        QCOMPARE(controller->view().geometry(), controller->view().screen()->geometry());
+        QCOMPARE(focusIndex(scene), 0);
+        type(VkRight);
+        QTRY_COMPARE(focusIndex(scene), 1);
+        type(VkRight); // wraps around
+        QTRY_COMPARE(focusIndex(scene), 0);
+        type(VkLeft);
+        QTRY_COMPARE(focusIndex(scene), 1);
+        type(VkLeft);
+        QTRY_COMPARE(focusIndex(scene), 0);
     }
 
     // A program with a boxes file gets its boxes; when it exits by itself, its

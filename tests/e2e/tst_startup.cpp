@@ -41,6 +41,9 @@ public:
             "    <action id=\"Quit\"/>\n  </box>\n</menu>\n");
         menu(QStringLiteral("invalid.xml"), "<menu id=\"Invalid\"><box><label/></box></menu>\n");
         menu(QStringLiteral("malformed.xml"), "<menu id=\"Broken\">\n<box>\n</menu>\n");
+        // Over the size bound: refused unread, the start is not slowed down.
+        menu(QStringLiteral("oversize.xml"),
+            "<menu id=\"Oversize\">" + QByteArray("<box type=\"2\"/>").repeated(400000) + "</menu>\n");
     }
 
     bool ok() const { return m_ok && m_dir.isValid(); }
@@ -266,7 +269,13 @@ void TestStartup::withTrayLoadsTheMenusAndEndsCleanlyOnSigterm()
     // The parser's message comes in the user's language (Qt's own translation).
     static const QRegularExpression cause(QStringLiteral("^Cause \\S.* at line = 3 - column = 7$"));
     QVERIFY2(cause.match(lines.value(malformed + 1)).hasMatch(), qPrintable(lines.value(malformed + 1)));
-    QVERIFY(lines.indexOf(programsLine) > malformed);
+    const int oversize = lineIndex(lines,
+        QStringLiteral("WARNING: File ") + menus
+            + QStringLiteral("oversize.xml refused: it is larger than 4194304 bytes (6000028 bytes)"),
+        malformed);
+    QVERIFY2(oversize > malformed, qPrintable(all));
+    QCOMPARE(lines.filter(QStringLiteral("oversize.xml")).size(), 1);
+    QVERIFY(lines.indexOf(programsLine) > oversize);
     // The good file raised no error.
     for (int i = home; i < homeId; ++i)
         QVERIFY2(!lines[i].startsWith(QLatin1String("ERROR")), qPrintable(lines[i]));

@@ -247,6 +247,9 @@ void MenuSceneTest::region_data()
     QTest::newRow("negative, toward zero")
         << QList<QRectF> { { -10.5, -3.5, 20.0, 10.9 } } << QRect(QPoint(-10, -3), QPoint(9, 6));
     QTest::newRow("no items") << QList<QRectF> {} << QRect(QPoint(0, 0), QPoint(-1, -1));
+    // Sums that leave the int range are bounded instead of wrapping around.
+    QTest::newRow("beyond int, bounded") << QList<QRectF> { { 2147483647.0, 100, 2147483647.0, 10 },
+        { -5e9, -5e9, 10, 10 } } << QRect(QPoint(-2147483647 - 1, -2147483647 - 1), QPoint(2147483647, 109));
 }
 
 void MenuSceneTest::region()

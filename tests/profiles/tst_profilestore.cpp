@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringEncoder>
 #include <QTest>
 
 using Shortcuts = QMap<int, int>;
@@ -167,6 +168,30 @@ void TestProfileStore::readRules_data()
     QTest::newRow("declared Latin-1")
         << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><profil name=\"\xe9t\xe9\"/>")
         << QStringLiteral("été").toUtf8() << Shortcuts {};
+
+    // Encodings told by a byte-order mark.
+    const QString text
+        = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<!DOCTYPE profil>\n"
+                         "<profil name=\"Профиль 😀\">\n <shortcut action=\"2\" key=\"65\"/>\n</profil>\n");
+    const QByteArray name = QStringLiteral("Профиль 😀").toUtf8();
+    QTest::newRow("UTF-16 little-endian with its mark")
+        << QByteArray(QStringEncoder(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom).encode(text))
+        << name << Shortcuts { { 65, 2 } };
+    QTest::newRow("UTF-16 big-endian with its mark")
+        << QByteArray(QStringEncoder(QStringEncoder::Utf16BE, QStringEncoder::Flag::WriteBom).encode(text))
+        << name << Shortcuts { { 65, 2 } };
+    // At the bound, a profile still loads.
+    QByteArray many = "<profil name=\"many\">";
+    Shortcuts manyShortcuts;
+    for (int key = 0; key < ProfileStore::kMaxShortcuts; ++key) {
+        many += "<shortcut action=\"" + QByteArray::number(key % 4) + "\" key=\"" + QByteArray::number(key)
+            + "\"/>";
+        manyShortcuts.insert(key, key % 4);
+    }
+    QTest::newRow("10,000 shortcuts") << many + "</profil>" << QByteArray("many") << manyShortcuts;
+    QTest::newRow("UTF-8 with a mark")
+        << "\xef\xbb\xbf" + QString(text).replace(QLatin1String("UTF-16"), QLatin1String("UTF-8")).toUtf8()
+        << name << Shortcuts { { 65, 2 } };
 }
 
 void TestProfileStore::readRules()
@@ -192,6 +217,33 @@ void TestProfileStore::rejectsWhatIsNotAProfile_data()
     QTest::newRow("other root") << QByteArray("<menu name=\"x\"/>") << QStringLiteral("is not a profile");
     QTest::newRow("empty file") << QByteArray() << QStringLiteral("not well-formed");
     QTest::newRow("missing file") << QByteArray("-") << QStringLiteral("cannot be read");
+    QTest::newRow("UTF-16 declared without its mark")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-16\"?><profil name=\"x\"/>")
+        << QStringLiteral("not well-formed (line 1: Encoding UTF-16 is unsupported)");
+    QTest::newRow("unknown encoding")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"EBCDIC-FR\"?><profil name=\"x\"/>")
+        << QStringLiteral("not well-formed (line 1: Encoding EBCDIC-FR is unsupported)");
+
+    // Hostile files: refused quickly, with one short line.
+    // 304 KB whose name expands to 400 million characters.
+    QTest::newRow("entity expanded to 400 M characters")
+        << "<?xml version=\"1.0\"?>\n<!DOCTYPE profil [<!ENTITY e \"" + QByteArray(4000, 'x')
+            + "\">]>\n<profil name=\"" + QByteArray("&e;").repeated(100000) + "\"/>\n"
+        << QStringLiteral("refused: its document type declaration is not a bare name");
+    // 1.4 MB nested 200,000 levels deep.
+    QTest::newRow("nested 200,000 levels") << "<profil name=\"deep\">" + QByteArray("<a>").repeated(200000)
+            + QByteArray("</a>").repeated(200000)
+            + "</profil>" << QStringLiteral("refused: its elements nest deeper than 256 levels (line 1)");
+    QTest::newRow("external DTD") << QByteArray(
+        "<!DOCTYPE profil SYSTEM \"/etc/passwd\"><profil name=\"x\"/>")
+                                  << QStringLiteral(
+                                         "refused: its document type declaration is not a bare name");
+    QTest::newRow("over 4 MB") << "<profil name=\"" + QByteArray(4 * 1024 * 1024, 'n') + "\"/>"
+                               << QStringLiteral("refused: it is larger than 4194304 bytes");
+    QTest::newRow("10,001 shortcuts")
+        << "<profil name=\"long\">\n" + QByteArray("<shortcut action=\"1\" key=\"2\"/>\n").repeated(10001)
+            + "</profil>"
+        << QStringLiteral("refused: it has more than 10000 \"shortcut\" elements (line 10002)");
 }
 
 void TestProfileStore::rejectsWhatIsNotAProfile()
@@ -207,7 +259,13 @@ void TestProfileStore::rejectsWhatIsNotAProfile()
     Profile profile { "untouched", { { 1, 1 } } };
     QVERIFY(!ProfileStore::loadFile(path, profile));
     QCOMPARE(profile, (Profile { "untouched", { { 1, 1 } } }));
-    QVERIFY2(f.env.logContains(logged), qPrintable(f.env.logLines().join(QLatin1Char('\n'))));
+    const QStringList lines = f.env.logLines();
+    QVERIFY2(f.env.logContains(logged), qPrintable(lines.join(QLatin1Char('\n'))));
+    // One Warning line names the file, and the log stays small.
+    const QStringList naming = lines.filter(path);
+    QCOMPARE(naming.size(), 1);
+    QVERIFY2(naming.first().startsWith(QLatin1String("WARNING: ")), qPrintable(naming.first()));
+    QVERIFY(QFileInfo(f.env.filePath(QStringLiteral("Vek.log"))).size() < 2048);
     // The other files of the folder still load.
     QCOMPARE(f.names(), QStringList { QStringLiteral("good") });
 }
