@@ -8,6 +8,37 @@
 
 using namespace eyetrack;
 
+namespace {
+
+// Plays one event of the tables below on the window: h+/h- help, p+/p- eyes
+// problem, n/b no camera/camera back, T the top arrow lit, V/X the overlay shown
+// or hidden by someone else.
+void play(Gui &gui, QWidget &view, const QString &e)
+{
+    if (e == QLatin1String("h+"))
+        gui.Slt_DisplayHelp(true);
+    else if (e == QLatin1String("h-"))
+        gui.Slt_DisplayHelp(false);
+    else if (e == QLatin1String("p+"))
+        gui.Slt_DisplayEyesProblem(true);
+    else if (e == QLatin1String("p-"))
+        gui.Slt_DisplayEyesProblem(false);
+    else if (e == QLatin1String("n"))
+        gui.Slt_DisplayNoDevice();
+    else if (e == QLatin1String("b"))
+        gui.Slt_HideNoDevice();
+    else if (e == QLatin1String("T"))
+        gui.Update(TOP);
+    else if (e == QLatin1String("V"))
+        view.show();
+    else if (e == QLatin1String("X"))
+        view.hide();
+    else
+        QFAIL(qPrintable(QStringLiteral("unknown event ") + e));
+}
+
+} // namespace
+
 class TestEyeGui : public QObject
 {
     Q_OBJECT
@@ -214,22 +245,7 @@ void TestEyeGui::overlayHiding()
     Gui gui(dataDir(), &view, QRect(0, 0, 1920, 1080));
     for (int i = 0; i < events.size(); ++i) {
         const QString &e = events[i];
-        if (e == QLatin1String("h+"))
-            gui.Slt_DisplayHelp(true);
-        else if (e == QLatin1String("h-"))
-            gui.Slt_DisplayHelp(false);
-        else if (e == QLatin1String("p+"))
-            gui.Slt_DisplayEyesProblem(true);
-        else if (e == QLatin1String("p-"))
-            gui.Slt_DisplayEyesProblem(false);
-        else if (e == QLatin1String("n"))
-            gui.Slt_DisplayNoDevice();
-        else if (e == QLatin1String("b"))
-            gui.Slt_HideNoDevice();
-        else if (e == QLatin1String("V"))
-            view.show();
-        else if (e == QLatin1String("X"))
-            view.hide();
+        play(gui, view, e);
         QVERIFY2(view.isVisible() == (visible.at(i) == QLatin1Char('1')),
             qPrintable(QStringLiteral("after ") + e));
         QVERIFY2(gui.isViewHidden() == (hidden.at(i) == QLatin1Char('1')),
@@ -288,20 +304,8 @@ void TestEyeGui::shape()
     QFETCH(bool, message);
     QWidget view;
     Gui gui(dataDir(), &view, QRect(0, 0, 1920, 1080));
-    for (const QString &e : events) {
-        if (e == QLatin1String("h+"))
-            gui.Slt_DisplayHelp(true);
-        else if (e == QLatin1String("h-"))
-            gui.Slt_DisplayHelp(false);
-        else if (e == QLatin1String("p+"))
-            gui.Slt_DisplayEyesProblem(true);
-        else if (e == QLatin1String("n"))
-            gui.Slt_DisplayNoDevice();
-        else if (e == QLatin1String("b"))
-            gui.Slt_HideNoDevice();
-        else if (e == QLatin1String("T"))
-            gui.Update(TOP);
-    }
+    for (const QString &e : events)
+        play(gui, view, e);
     const QRegion shape = gui.shape();
     QCOMPARE(gui.mask(), shape);
     const QList<const QWidget *> arrows { gui.top(), gui.right(), gui.bottom(), gui.left() };
