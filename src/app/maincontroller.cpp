@@ -5,6 +5,7 @@
 #include "app/log.h"
 #include "app/vrpnbuttonhandler.h"
 #include "app/vrpnbuttonremote.h"
+#include "configuration/settingskeys.h"
 #include "eyetrack/eyesactionscallbackfunc.h"
 #include "eyetrack/eyetrack.h"
 #include "eyetrack/gui.h"
@@ -227,9 +228,7 @@ void MainController::initialize()
     // The EEG button bridge: one remote for the whole run, woken by its socket
     // (no polling); a later initialisation keeps it.
     if (!buttonRemote) {
-        QString host = QSettings().value(QStringLiteral("eeg/host")).toString().trimmed();
-        if (host.isEmpty())
-            host = QStringLiteral("localhost");
+        const QString host = SettingsKeys::textOrDefault(QSettings(), SettingsKeys::EegHost);
         buttonRemote = new VrpnButtonRemote(QStringLiteral("openvibe-vrpn_button@") + host, this);
         buttonRemote->registerChangeHandler(this, onVrpnButton);
         connect(buttonRemote, &VrpnButtonRemote::readyRead, this, &MainController::getVRPNData);

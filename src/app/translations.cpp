@@ -1,6 +1,7 @@
 #include "app/translations.h"
 
 #include "app/log.h"
+#include "configuration/settingskeys.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
@@ -63,7 +64,7 @@ QString shippedLanguageFor(const QString &localeName)
 
 QString chosenLanguage()
 {
-    return QSettings().value(QStringLiteral("general/language"), QLocale::system().name()).toString();
+    return SettingsKeys::language(QSettings());
 }
 
 void load(QTranslator &qtTranslator, QTranslator &vekTranslator, const QString &language)

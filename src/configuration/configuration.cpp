@@ -1,7 +1,7 @@
 #include "configuration/configuration.h"
 
 #include "app/log.h"
-#include "app/settingsvalue.h"
+#include "configuration/settingskeys.h"
 #include "configuration/box.h"
 #include "configuration/safexmlreader.h"
 #include "configuration/schemavalidator.h"
@@ -26,7 +26,7 @@ QRect s_desktopOverride;
 // Grid squares per side, read anew at every use.
 int squareNumber()
 {
-    return SettingsValue::toInt(QSettings().value(QStringLiteral("general/squareNumber")));
+    return SettingsKeys::number(QSettings(), SettingsKeys::SquareNumber);
 }
 
 void appendItems(const QList<Box *> &boxes, QList<AbstractItem *> &items)

@@ -1,6 +1,7 @@
 #include "eyetrack/framesource.h"
 
 #include "app/log.h"
+#include "configuration/settingskeys.h"
 #include "eyetrack/elapsedclock.h"
 #include "eyetrack/opencvtime.h"
 
@@ -19,10 +20,7 @@ FrameSource::~FrameSource()
 
 QString FrameSource::configured()
 {
-    QSettings settings;
-    const QString value
-        = settings.value(QStringLiteral("eyetrack/camera"), QStringLiteral("0")).toString().trimmed();
-    return value.isEmpty() ? QStringLiteral("0") : value;
+    return SettingsKeys::textOrDefault(QSettings(), SettingsKeys::Camera);
 }
 
 bool FrameSource::open(const QString &source)

@@ -13,7 +13,7 @@
 // without overflow; a grid is n x n cells or none.
 
 #include "app/defaultsettings.h"
-#include "app/settingsvalue.h"
+#include "configuration/settingsvalue.h"
 #include "configuration/box.h"
 #include "configuration/boxstyle.h"
 #include "configuration/configuration.h"
