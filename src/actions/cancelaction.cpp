@@ -1,5 +1,6 @@
 #include "actions/cancelaction.h"
 
+#include "actions/logging.h"
 #include "app/log.h"
 #include "app/maincontroller.h"
 
@@ -15,6 +16,6 @@ void CancelAction::load(const QDomElement &)
 
 void CancelAction::exec(MainController &controller)
 {
-    Log::instance()->log(Log::Debug, QStringLiteral("CancelAction::exec"));
+    Log::instance()->log(lcActions(), Log::Debug, QStringLiteral("CancelAction::exec"));
     controller.popScene();
 }

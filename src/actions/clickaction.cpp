@@ -1,5 +1,6 @@
 #include "actions/clickaction.h"
 
+#include "actions/logging.h"
 #include "app/log.h"
 #include "app/maincontroller.h"
 #include "configuration/box.h"
@@ -13,7 +14,8 @@
 
 ClickAction::ClickAction(const QDomElement &actionElement)
 {
-    Log::instance()->log(Log::Debug, QStringLiteral("ClickAction::ClickAction(const QDomElement & actionElement)"));
+    Log::instance()->log(lcActions(), Log::Debug,
+        QStringLiteral("ClickAction::ClickAction(const QDomElement & actionElement)"));
     load(actionElement);
 }
 
@@ -33,7 +35,7 @@ QPoint ClickAction::centreOf(const QRect &rect)
 
 void ClickAction::exec(MainController &controller)
 {
-    Log::instance()->log(Log::Debug, QStringLiteral("ClickAction::exec"));
+    Log::instance()->log(lcActions(), Log::Debug, QStringLiteral("ClickAction::exec"));
     // The layer's focused cell, not a menu entry that may be in front of it.
     AbstractItem *item = controller.currentLayerItem();
     if (!item)

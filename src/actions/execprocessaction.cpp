@@ -1,5 +1,6 @@
 #include "actions/execprocessaction.h"
 
+#include "actions/logging.h"
 #include "app/log.h"
 #include "app/maincontroller.h"
 #include "configuration/configuration.h"
@@ -19,7 +20,7 @@ int s_waitTimeoutMs = kDefaultWaitMs;
 
 void debug(const QString &message)
 {
-    Log::instance()->log(Log::Debug, message);
+    Log::instance()->log(lcActions(), Log::Debug, message);
 }
 
 QString quoted(const QString &text)

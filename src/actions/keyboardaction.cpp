@@ -1,6 +1,7 @@
 #include "actions/keyboardaction.h"
 
 #include "actions/clickaction.h"
+#include "actions/logging.h"
 #include "app/log.h"
 #include "app/maincontroller.h"
 #include "configuration/box.h"
@@ -12,8 +13,8 @@
 
 KeyboardAction::KeyboardAction(const QDomElement &actionElement)
 {
-    Log::instance()->log(Log::Debug,
-                         QStringLiteral("KeyboardAction::KeyboardAction(const QDomElement & actionElement)"));
+    Log::instance()->log(lcActions(), Log::Debug,
+        QStringLiteral("KeyboardAction::KeyboardAction(const QDomElement & actionElement)"));
     load(actionElement);
 }
 
@@ -30,7 +31,7 @@ int KeyboardAction::keyCodeOf(QChar character)
 
 void KeyboardAction::exec(MainController &controller)
 {
-    Log::instance()->log(Log::Debug, QStringLiteral("KeyboardAction::exec"));
+    Log::instance()->log(lcActions(), Log::Debug, QStringLiteral("KeyboardAction::exec"));
     // The layer's focused cell, not a menu entry that may be in front of it.
     AbstractItem *item = controller.currentLayerItem();
     if (!item)

@@ -1,5 +1,6 @@
 #include "actions/moveaction.h"
 
+#include "actions/logging.h"
 #include "app/log.h"
 #include "app/maincontroller.h"
 #include "navigation/abstractscene.h"
@@ -7,14 +8,14 @@
 MoveAction::MoveAction(const QDomElement &actionElement)
 {
     Log::instance()->log(
-        Log::Debug, QStringLiteral("MoveAction::MoveAction(const QDomElement & actionElement)"));
+        lcActions(), Log::Debug, QStringLiteral("MoveAction::MoveAction(const QDomElement & actionElement)"));
     load(actionElement);
 }
 
 MoveAction::MoveAction(int key)
     : m_key(key)
 {
-    Log::instance()->log(Log::Debug, QStringLiteral("MoveAction::MoveAction(int key)--"));
+    Log::instance()->log(lcActions(), Log::Debug, QStringLiteral("MoveAction::MoveAction(int key)--"));
 }
 
 void MoveAction::load(const QDomElement &element)
@@ -24,7 +25,8 @@ void MoveAction::load(const QDomElement &element)
 
 void MoveAction::exec(MainController &controller)
 {
-    Log::instance()->log(Log::Debug, QStringLiteral("MoveAction::exec ") + QString::number(m_key));
+    Log::instance()->log(
+        lcActions(), Log::Debug, QStringLiteral("MoveAction::exec ") + QString::number(m_key));
     AbstractScene *scene = controller.currentScene();
     if (!scene)
         return;

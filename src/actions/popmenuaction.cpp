@@ -1,5 +1,6 @@
 #include "actions/popmenuaction.h"
 
+#include "actions/logging.h"
 #include "app/log.h"
 #include "app/maincontroller.h"
 #include "navigation/abstractitem.h"
@@ -7,15 +8,16 @@
 
 PopMenuAction::PopMenuAction(const QDomElement &element)
 {
-    Log::instance()->log(
-        Log::Debug, QStringLiteral("PopMenuAction::PopMenuAction(QDomElement const & domElement)"));
+    Log::instance()->log(lcActions(), Log::Debug,
+        QStringLiteral("PopMenuAction::PopMenuAction(QDomElement const & domElement)"));
     load(element);
 }
 
 PopMenuAction::PopMenuAction(const QString &menuId)
     : m_menuId(menuId)
 {
-    Log::instance()->log(Log::Debug, QStringLiteral("PopMenuAction::PopMenuAction(QString const & menuId)"));
+    Log::instance()->log(
+        lcActions(), Log::Debug, QStringLiteral("PopMenuAction::PopMenuAction(QString const & menuId)"));
 }
 
 PopMenuAction::~PopMenuAction() = default;
@@ -27,7 +29,7 @@ void PopMenuAction::load(const QDomElement &element)
 
 void PopMenuAction::exec(MainController &controller)
 {
-    Log::instance()->log(Log::Debug, QStringLiteral("PopMenuAction::exec"));
+    Log::instance()->log(lcActions(), Log::Debug, QStringLiteral("PopMenuAction::exec"));
 
     AbstractScene *existing = controller.sceneByName(m_menuId);
     if (existing && existing->isType(AbstractScene::MenuScene)) {

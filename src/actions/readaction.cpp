@@ -1,5 +1,6 @@
 #include "actions/readaction.h"
 
+#include "actions/logging.h"
 #include "app/log.h"
 #include "app/maincontroller.h"
 
@@ -8,7 +9,7 @@
 ReadAction::ReadAction(const QDomElement &actionElement)
 {
     Log::instance()->log(
-        Log::Debug, QStringLiteral("ReadAction::ReadAction(const QDomElement & actionElement)"));
+        lcActions(), Log::Debug, QStringLiteral("ReadAction::ReadAction(const QDomElement & actionElement)"));
     load(actionElement);
 }
 
@@ -20,7 +21,7 @@ void ReadAction::load(const QDomElement &element)
 
 void ReadAction::exec(MainController &controller)
 {
-    Log::instance()->log(Log::Debug, QStringLiteral("ReadAction::exec"));
+    Log::instance()->log(lcActions(), Log::Debug, QStringLiteral("ReadAction::exec"));
     View &view = controller.view();
     // The wait blocks the GUI thread: the overlay must be off the screen first.
     view.hideAndFlush();

@@ -1,5 +1,6 @@
 #include "actions/validaction.h"
 
+#include "actions/logging.h"
 #include "app/log.h"
 #include "app/maincontroller.h"
 #include "configuration/box.h"
@@ -8,7 +9,7 @@
 
 ValidAction::ValidAction()
 {
-    Log::instance()->log(Log::Debug, QStringLiteral("ValidAction::ValidAction()"));
+    Log::instance()->log(lcActions(), Log::Debug, QStringLiteral("ValidAction::ValidAction()"));
 }
 
 void ValidAction::load(const QDomElement &)
@@ -17,7 +18,7 @@ void ValidAction::load(const QDomElement &)
 
 void ValidAction::exec(MainController &controller)
 {
-    Log::instance()->log(Log::Debug, QStringLiteral("ValidAction::exec"));
+    Log::instance()->log(lcActions(), Log::Debug, QStringLiteral("ValidAction::exec"));
     AbstractScene *scene = controller.currentScene();
     if (!scene)
         return;

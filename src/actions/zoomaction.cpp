@@ -1,5 +1,6 @@
 #include "actions/zoomaction.h"
 
+#include "actions/logging.h"
 #include "app/log.h"
 #include "app/maincontroller.h"
 #include "navigation/abstractitem.h"
@@ -8,7 +9,7 @@
 ZoomAction::ZoomAction(const QDomElement &actionElement)
 {
     Log::instance()->log(
-        Log::Debug, QStringLiteral("ZoomAction::ZoomAction(const QDomElement & actionElement)"));
+        lcActions(), Log::Debug, QStringLiteral("ZoomAction::ZoomAction(const QDomElement & actionElement)"));
     load(actionElement);
 }
 
@@ -19,7 +20,7 @@ void ZoomAction::load(const QDomElement &element)
 
 void ZoomAction::exec(MainController &controller)
 {
-    Log::instance()->log(Log::Debug, QStringLiteral("ZoomAction::exec"));
+    Log::instance()->log(lcActions(), Log::Debug, QStringLiteral("ZoomAction::exec"));
     // The layer's focused cell, not a menu entry that may be in front of it.
     AbstractItem *item = controller.currentLayerItem();
     if (!item)

@@ -1,5 +1,7 @@
 #include "app/log.h"
 
+#include <QLoggingCategory>
+
 #include <cstdio>
 
 namespace {
@@ -93,6 +95,26 @@ QString Log::excerpt(const QString &text, int maxCharacters)
     if (length < text.size())
         out += QStringLiteral("... (%1 characters in all)").arg(text.size());
     return out;
+}
+
+void Log::log(const QLoggingCategory &category, int level, const QString &message)
+{
+    QtMsgType type = QtCriticalMsg;
+    switch (level) {
+    case Debug:
+        type = QtDebugMsg;
+        break;
+    case Info:
+        type = QtInfoMsg;
+        break;
+    case Warning:
+        type = QtWarningMsg;
+        break;
+    default:
+        break;
+    }
+    if (category.isEnabled(type))
+        log(level, message);
 }
 
 void Log::log(int level, const QString &message)

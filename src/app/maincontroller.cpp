@@ -3,8 +3,9 @@
 #include "actions/iaction.h"
 #include "actions/popmenuaction.h"
 #include "app/log.h"
-#include "app/vrpnbuttonhandler.h"
-#include "app/vrpnbuttonremote.h"
+#include "app/logging.h"
+#include "eeg/vrpnbuttonhandler.h"
+#include "eeg/vrpnbuttonremote.h"
 #include "configuration/settingskeys.h"
 #include "eyetrack/eyesactionscallbackfunc.h"
 #include "eyetrack/eyetrack.h"
@@ -179,7 +180,7 @@ Layer *MainController::createLayer(const ProgramContext &context)
 
 void MainController::on_start_navigation()
 {
-    Log::instance()->log(Log::Info, QStringLiteral("Demarrage de la navigation."));
+    Log::instance()->log(lcApp(), Log::Info, QStringLiteral("Demarrage de la navigation."));
     if (!navigationInitialized || sceneStack.isEmpty()) {
         initialize();
         m_view.initializeOverlay();
@@ -201,7 +202,7 @@ void MainController::on_start_navigation()
 
 void MainController::on_stop_navigation()
 {
-    Log::instance()->log(Log::Info, QStringLiteral("Stoppage de la navigation."));
+    Log::instance()->log(lcApp(), Log::Info, QStringLiteral("Stoppage de la navigation."));
     m_view.hide();
     if (tracker) {
         // The overlay is hidden on purpose now: the feedback window must not
@@ -221,7 +222,7 @@ void MainController::on_action_emitted(IAction &action)
 
 void MainController::initialize()
 {
-    Log::instance()->log(Log::Info, QStringLiteral("Initialisation du MainController."));
+    Log::instance()->log(lcApp(), Log::Info, QStringLiteral("Initialisation du MainController."));
     PopMenuAction home(QStringLiteral("Home"));
     home.exec(*this);
 
@@ -254,7 +255,7 @@ void MainController::on_start_eyetracking()
     if (eyeThread) {
         // The previous worker has not ended yet: never two workers on one camera.
         Log::instance()->log(
-            Log::Info, QStringLiteral("Eye tracking restarts once the previous worker has ended."));
+            lcApp(), Log::Info, QStringLiteral("Eye tracking restarts once the previous worker has ended."));
         eyeRestartPending = true;
         eyeRestoreView = false;
         tracker->stop_tracker();

@@ -2,6 +2,7 @@
 
 #include "actions/iaction.h"
 #include "app/log.h"
+#include "configuration/logging.h"
 
 #include <QDomDocument>
 #include <QRegularExpression>
@@ -102,9 +103,9 @@ void Box::load(const QDomElement &element)
         // and delete a box that belongs to the configuration. A file box is never
         // one, so it is taken as a custom box.
         if (m_type == GridCell) {
-            Log::instance()->log(Log::Warning,
-                                 QStringLiteral("Box of type 0 (\"%1\") in a file, read as type 1")
-                                     .arg(element.attribute(QStringLiteral("type"))));
+            Log::instance()->log(lcConfiguration(), Log::Warning,
+                QStringLiteral("Box of type 0 (\"%1\") in a file, read as type 1")
+                    .arg(element.attribute(QStringLiteral("type"))));
             m_type = CustomBox;
         }
     }

@@ -2,6 +2,7 @@
 
 #include "app/log.h"
 #include "eyetrack/eyesactionscallback.h"
+#include "eyetrack/logging.h"
 #include "eyetrack/opencvtime.h"
 
 #include <QDir>
@@ -102,7 +103,8 @@ bool Eyes::train(Direction n)
     rightEye.direction = n;
     const QString folder = userTemplateFolder();
     if (!QDir().mkpath(folder))
-        Log::instance()->log(Log::Warning, QStringLiteral("Cannot create the eye template folder ") + folder);
+        Log::instance()->log(
+            lcEyetrack(), Log::Warning, QStringLiteral("Cannot create the eye template folder ") + folder);
     if (!leftEye.write(folder + templateName("LEFTEYE_", n)))
         return false;
     if (!rightEye.write(folder + templateName("RIGHTEYE_", n)))

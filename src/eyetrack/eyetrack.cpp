@@ -5,6 +5,7 @@
 #include "eyetrack/extdeque.h"
 #include "eyetrack/eyes.h"
 #include "eyetrack/eyesactionscallback.h"
+#include "eyetrack/logging.h"
 #include "eyetrack/objectdetect.h"
 #include "eyetrack/opencvtime.h"
 
@@ -100,7 +101,7 @@ void EyeTrack::reportDeviceLost()
         return;
     m_deviceLost = true;
     m_capture->release();
-    Log::instance()->log(Log::Error,
+    Log::instance()->log(lcEyetrack(), Log::Error,
         QStringLiteral("No frame from the camera ") + m_source
             + (m_capture->isFile() ? QStringLiteral(": eye tracking waits to be disabled")
                                    : QStringLiteral(": trying again every 2 s")));
@@ -146,7 +147,7 @@ bool EyeTrack::waitForCamera()
         failingSince = -1;
         failures = 0;
         Log::instance()->log(
-            Log::Info, QStringLiteral("The camera ") + m_source + QStringLiteral(" is back"));
+            lcEyetrack(), Log::Info, QStringLiteral("The camera ") + m_source + QStringLiteral(" is back"));
         if (callback)
             Q_EMIT callback->Sig_Device_Back();
         return true;
@@ -268,7 +269,7 @@ bool EyeTrack::run_tracker()
     failures = 0;
     bool calibration = true;
     if (!m_capture->open(m_source)) {
-        Log::instance()->log(Log::Error,
+        Log::instance()->log(lcEyetrack(), Log::Error,
             QStringLiteral("Cannot open the camera ") + m_source + QStringLiteral(" (")
                 + m_capture->errorString() + QStringLiteral("): trying again every 2 s"));
         m_deviceLost = true;

@@ -3,6 +3,7 @@
 #include "app/log.h"
 #include "configuration/settingskeys.h"
 #include "eyetrack/elapsedclock.h"
+#include "eyetrack/logging.h"
 #include "eyetrack/opencvtime.h"
 
 #include <QFile>
@@ -120,8 +121,8 @@ bool FrameSource::read(cv::Mat &frame)
         }
         return true;
     } catch (const cv::Exception &e) {
-        Log::instance()->log(
-            Log::Warning, QStringLiteral("Frame read failed: ") + QString::fromLocal8Bit(e.what()));
+        Log::instance()->log(lcEyetrack(), Log::Warning,
+            QStringLiteral("Frame read failed: ") + QString::fromLocal8Bit(e.what()));
         frame.release();
         return false;
     }

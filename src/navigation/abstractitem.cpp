@@ -5,6 +5,7 @@
 #include "navigation/customitem.h"
 #include "navigation/defaultitem.h"
 #include "navigation/imagecache.h"
+#include "navigation/logging.h"
 #include "navigation/menuitem.h"
 
 #include <QBrush>
@@ -93,7 +94,7 @@ AbstractItem *createItem(Box *box)
     case Box::MenuEntry:
         return new MenuItem(box);
     default:
-        Log::instance()->log(Log::Warning, QStringLiteral("Box de type Inconnu"));
+        Log::instance()->log(lcNavigation(), Log::Warning, QStringLiteral("Box de type Inconnu"));
         return nullptr;
     }
 }

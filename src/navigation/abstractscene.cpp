@@ -2,6 +2,7 @@
 
 #include "app/log.h"
 #include "navigation/abstractitem.h"
+#include "navigation/logging.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -23,7 +24,7 @@ AbstractScene::~AbstractScene()
 
 void AbstractScene::initialize(const QList<AbstractItem *> &items)
 {
-    Log::instance()->log(Log::Info,
+    Log::instance()->log(lcNavigation(), Log::Info,
         QStringLiteral("AbstractScene::initialize - ") + QString::number(items.size())
             + QStringLiteral(" items a ajoute a la scene"));
     clearItems();

@@ -2,6 +2,7 @@
 
 #include "app/log.h"
 #include "configuration/safexmlreader.h"
+#include "profiles/logging.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -53,7 +54,7 @@ void appendEscaped(QString &out, const QString &character)
 
 void warn(const QString &message)
 {
-    Log::instance()->log(Log::Warning, message);
+    Log::instance()->log(lcProfiles(), Log::Warning, message);
 }
 
 QString userCopyOf(const QString &path)
@@ -174,7 +175,7 @@ bool loadFile(const QString &path, Profile &profile)
         const int key = element.attribute(QStringLiteral("key")).toInt(nullptr, 10);
         result.shortcuts.insert(key, action);
     }
-    Log::instance()->log(Log::Info,
+    Log::instance()->log(lcProfiles(), Log::Info,
         QStringLiteral("Profile \"%1\" read from %2")
             .arg(Log::excerpt(root.attribute(QStringLiteral("name"))), path));
     profile = result;
@@ -188,7 +189,7 @@ QList<Profile> loadAll(const QString &dataDirectory)
     for (const QString &path : paths) {
         Profile profile;
         if (loadFile(path, profile)) {
-            Log::instance()->log(Log::Info,
+            Log::instance()->log(lcProfiles(), Log::Info,
                 QStringLiteral("Profile loaded: %1 (%2)")
                     .arg(Log::excerpt(QString::fromUtf8(profile.name)), path));
             profiles << profile;
@@ -242,8 +243,8 @@ bool saveFile(const QString &path, const QString &name, const QMap<int, int> &sh
         return true;
     }
     if (samePath(path, userCopy) || !QDir().mkpath(userFolder()) || !writeFile(userCopy, name, shortcuts)) {
-        Log::instance()->log(
-            Log::Error, QStringLiteral("Profile \"%1\" cannot be written to %2").arg(name, path));
+        Log::instance()->log(lcProfiles(), Log::Error,
+            QStringLiteral("Profile \"%1\" cannot be written to %2").arg(name, path));
         return false;
     }
     warn(QStringLiteral("Profile file %1 cannot be written; saved as %2").arg(path, userCopy));

@@ -9,6 +9,7 @@
 #include "profiles/addprofilwindow.h"
 #include "profiles/profilestore.h"
 #include "settings/autostart.h"
+#include "settings/logging.h"
 #include "settings/usernotice.h"
 
 #include <QCheckBox>
@@ -252,7 +253,7 @@ void SettingsDialog::on_buttonBox_accepted()
     if (changed)
         StyleSettings::invalidate();
     applyAutostart();
-    Log::instance()->log(Log::Info, QStringLiteral("Settings saved"));
+    Log::instance()->log(lcSettings(), Log::Info, QStringLiteral("Settings saved"));
 
     accept();
 }
@@ -267,12 +268,13 @@ void SettingsDialog::applyAutostart()
                              : Autostart::disable(&error);
     const QString path = Autostart::userEntryPath();
     if (done) {
-        Log::instance()->log(Log::Info,
+        Log::instance()->log(lcSettings(), Log::Info,
             (wanted ? QStringLiteral("Autostart entry written: ") : QStringLiteral("Autostart turned off: "))
                 + path);
         return;
     }
-    Log::instance()->log(Log::Warning, QStringLiteral("Autostart entry %1 not changed: %2").arg(path, error));
+    Log::instance()->log(
+        lcSettings(), Log::Warning, QStringLiteral("Autostart entry %1 not changed: %2").arg(path, error));
     UserNotice::show(UserNotice::Warning, this, tr("Settings"),
         wanted
             ? tr("VEK could not be set to start with the session: the file %1 cannot be written.").arg(path)

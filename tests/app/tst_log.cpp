@@ -1,7 +1,11 @@
 #include "app/log.h"
+#include "app/logging.h"
+#include "configuration/logging.h"
+#include "eeg/logging.h"
 #include "testsupport.h"
 
 #include <QFile>
+#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QTemporaryFile>
 #include <QTest>
@@ -72,6 +76,8 @@ private Q_SLOTS:
     void excerpts_data();
     void excerpts();
     void longMessagesAreCut();
+    void subsystemRules_data();
+    void subsystemRules();
 };
 
 void TestLog::format_data()
@@ -247,6 +253,57 @@ void TestLog::longMessagesAreCut()
         QVERIFY(lines[0].size() < Log::kMaxMessageCharacters + 100);
         QVERIFY(lines[1].endsWith(QLatin1String("INFO: next")));
     }
+}
+
+void TestLog::subsystemRules_data()
+{
+    QTest::addColumn<QString>("rules");
+    QTest::addColumn<QString>("subsystem");
+    QTest::addColumn<int>("level");
+    QTest::addColumn<bool>("written");
+
+    QTest::newRow("no rule: debug written") << "" << "eeg" << int(Log::Debug) << true;
+    QTest::newRow("eeg debug off: eeg debug") << "vek.eeg.debug=false" << "eeg" << int(Log::Debug) << false;
+    QTest::newRow("eeg debug off: eeg info") << "vek.eeg.debug=false" << "eeg" << int(Log::Info) << true;
+    QTest::newRow("eeg debug off: app debug") << "vek.eeg.debug=false" << "app" << int(Log::Debug) << true;
+    QTest::newRow("eeg off: error") << "vek.eeg=false" << "eeg" << int(Log::Error) << false;
+    QTest::newRow("eeg off: configuration warning")
+        << "vek.eeg=false" << "configuration" << int(Log::Warning) << true;
+    QTest::newRow("all off but configuration: configuration")
+        << "vek.*=false\nvek.configuration=true" << "configuration" << int(Log::Info) << true;
+    QTest::newRow("all off but configuration: app") << "vek.*=false\nvek.configuration=true" << "app"
+                                                    << int(Log::Error) << false;
+    QTest::newRow("warnings off: error still written")
+        << "vek.app.warning=false" << "app" << int(Log::Error) << true;
+    QTest::newRow("critical off: error") << "vek.app.critical=false" << "app" << int(Log::Error) << false;
+}
+
+void TestLog::subsystemRules()
+{
+    QFETCH(QString, rules);
+    QFETCH(QString, subsystem);
+    QFETCH(int, level);
+    QFETCH(bool, written);
+
+    vektest::IsolatedEnvironment environment;
+    QLoggingCategory::setFilterRules(rules);
+    const QLoggingCategory &category = subsystem == QLatin1String("eeg") ? lcEeg()
+        : subsystem == QLatin1String("app")                              ? lcApp()
+                                                                          : lcConfiguration();
+    QCOMPARE(QString::fromLatin1(category.categoryName()), QStringLiteral("vek.") + subsystem);
+    {
+        StderrCapture capture;
+        Log::instance()->log(category, level, QStringLiteral("a line of the subsystem"));
+        Log::instance()->log(Log::Info, QStringLiteral("a line without category"));
+        const QString err = capture.text();
+        QCOMPARE(err.contains(QLatin1String("a line of the subsystem")), written);
+        QVERIFY(err.contains(QLatin1String("a line without category")));
+    }
+    QLoggingCategory::setFilterRules(QString());
+    // Same file, same line format as a line without category.
+    const QString line = Log::formatLine(level, QStringLiteral("a line of the subsystem"), QTime(0, 0)).mid(11);
+    QCOMPARE(environment.logLines().contains(line), written);
+    QVERIFY(environment.logLines().contains(QStringLiteral("INFO: a line without category")));
 }
 
 QTEST_GUILESS_MAIN(TestLog)

@@ -1,7 +1,8 @@
-#include "app/vrpnbuttonremote.h"
+#include "eeg/vrpnbuttonremote.h"
 
 #include "app/log.h"
-#include "app/vrpnmessagewriter.h"
+#include "eeg/logging.h"
+#include "eeg/vrpnmessagewriter.h"
 
 #include <QDateTime>
 #include <QHostInfo>
@@ -79,7 +80,7 @@ VrpnButtonRemote::VrpnButtonRemote(const QString &deviceName, const Timings &tim
 
     QString device;
     if (!parseDeviceName(deviceName, &device, &m_host, &m_port)) {
-        Log::instance()->log(Log::Error,
+        Log::instance()->log(lcEeg(), Log::Error,
             QStringLiteral("Invalid VRPN device name \"") + deviceName
                 + QStringLiteral("\" (expected DEVICE@HOST or DEVICE@HOST:PORT)"));
         return;
@@ -159,7 +160,7 @@ void VrpnButtonRemote::unregisterChangeHandler(void *userData, ChangeHandler han
 
 void VrpnButtonRemote::report(int level, const QString &text)
 {
-    Log::instance()->log(level, QStringLiteral("VRPN device ") + m_deviceName + text);
+    Log::instance()->log(lcEeg(), level, QStringLiteral("VRPN device ") + m_deviceName + text);
 }
 
 void VrpnButtonRemote::startCycle()
