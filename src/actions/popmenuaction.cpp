@@ -4,6 +4,7 @@
 #include "app/log.h"
 #include "app/maincontroller.h"
 #include "navigation/abstractitem.h"
+#include "navigation/itembuilder.h"
 #include "navigation/menu.h"
 
 PopMenuAction::PopMenuAction(const QDomElement &element)
@@ -39,7 +40,7 @@ void PopMenuAction::exec(MainController &controller)
     }
 
     QList<AbstractItem *> items;
-    controller.configuration().menuItems(m_menuId, items);
+    ItemBuilder::menuItems(controller.configuration(), m_menuId, items);
     if (items.isEmpty())
         return;
     auto *menu = new Menu(m_menuId);

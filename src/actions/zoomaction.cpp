@@ -4,6 +4,7 @@
 #include "app/log.h"
 #include "app/maincontroller.h"
 #include "navigation/abstractitem.h"
+#include "navigation/itembuilder.h"
 #include "navigation/layer.h"
 
 ZoomAction::ZoomAction(const QDomElement &actionElement)
@@ -28,9 +29,9 @@ void ZoomAction::exec(MainController &controller)
 
     QList<AbstractItem *> items;
     if (m_isZoom)
-        controller.configuration().zoomIn(item->box(), items);
+        ItemBuilder::zoomIn(controller.configuration(), item->box(), items);
     else
-        controller.configuration().zoomOut(item->box(), items);
+        ItemBuilder::zoomOut(controller.configuration(), item->box(), items);
     if (items.isEmpty())
         return;
 

@@ -13,6 +13,7 @@
 #include "eyetrack/qthreadex.h"
 #include "navigation/abstractitem.h"
 #include "navigation/abstractscene.h"
+#include "navigation/itembuilder.h"
 #include "navigation/layer.h"
 #include "platform/icommunicationgraphicalserver.h"
 
@@ -173,7 +174,7 @@ Layer *MainController::createLayer(const ProgramContext &context)
 {
     auto *layer = new Layer(context, this);
     QList<AbstractItem *> items;
-    m_configuration.programItems(context, items);
+    ItemBuilder::programItems(m_configuration, context, items);
     layer->initialize(items);
     return layer;
 }

@@ -6,7 +6,6 @@
 #include "configuration/safexmlreader.h"
 #include "configuration/schemavalidator.h"
 #include "configuration/settingskeys.h"
-#include "navigation/abstractitem.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -28,12 +27,6 @@ QRect s_desktopOverride;
 int squareNumber()
 {
     return SettingsKeys::number(QSettings(), SettingsKeys::SquareNumber);
-}
-
-void appendItems(const QList<Box *> &boxes, QList<AbstractItem *> &items)
-{
-    for (Box *box : boxes)
-        items.append(createItem(box));
 }
 
 void deleteBoxes(QMap<QString, QList<Box *>> &map)
@@ -213,7 +206,7 @@ bool Configuration::validate(const QString &path, const QByteArray *content)
     return true;
 }
 
-void Configuration::programItems(const ProgramContext &context, QList<AbstractItem *> &items) const
+QList<Box *> Configuration::programBoxes(const ProgramContext &context) const
 {
     Log::instance()->log(lcConfiguration(), Log::Info,
         QStringLiteral("Schema for '") + context.program + QStringLiteral("' asked"));
@@ -221,23 +214,22 @@ void Configuration::programItems(const ProgramContext &context, QList<AbstractIt
     if (found == m_programs.constEnd()) {
         Log::instance()->log(lcConfiguration(), Log::Warning,
             QStringLiteral("No configuration found for this program, loading the default schema"));
-        appendItems(createGrid(context.region, 0), items);
-        return;
+        return createGrid(context.region, 0);
     }
     Log::instance()->log(lcConfiguration(), Log::Info, QStringLiteral("Configuration found, schema loading"));
-    appendItems(found.value(), items);
+    return found.value();
 }
 
-void Configuration::menuItems(const QString &menuId, QList<AbstractItem *> &items) const
+QList<Box *> Configuration::menuBoxes(const QString &menuId) const
 {
     Log::instance()->log(lcConfiguration(), Log::Info,
         QStringLiteral("Menu - id(") + Log::excerpt(menuId) + QStringLiteral(") asked"));
     const auto found = m_menus.constFind(menuId);
     if (found == m_menus.constEnd()) {
         Log::instance()->log(lcConfiguration(), Log::Warning, QStringLiteral("Unknown menu"));
-        return;
+        return {};
     }
-    appendItems(found.value(), items);
+    return found.value();
 }
 
 QList<Box *> Configuration::createGrid(const QRect &region, quint16 depth) const
@@ -281,37 +273,37 @@ bool Configuration::canZoomIn(int depth) const
     return qint64(depth) < std::max<qint64>(7 - qint64(squareNumber()), 1);
 }
 
-void Configuration::zoomIn(const Box *box, QList<AbstractItem *> &items) const
+QList<Box *> Configuration::zoomInBoxes(const Box *box) const
 {
     if (!box)
-        return;
+        return {};
     if (box->type() == Box::GridCell) {
         if (canZoomIn(box->depth()))
-            appendItems(createGrid(box->rect(), quint16(box->depth() + 1)), items);
+            return createGrid(box->rect(), quint16(box->depth() + 1));
     } else if (box->type() == Box::CustomBox) {
-        appendItems(box->children(), items);
+        return box->children();
     }
+    return {};
 }
 
-void Configuration::zoomOut(const Box *box, QList<AbstractItem *> &items) const
+QList<Box *> Configuration::zoomOutBoxes(const Box *box) const
 {
     if (!box)
-        return;
+        return {};
     if (box->type() == Box::GridCell) {
         if (box->depth() == 0)
-            return;
+            return {};
         const QRect region = parentGridRegion(box);
         if (region.isValid())
-            appendItems(createGrid(region, quint16(box->depth() - 1)), items);
-        return;
+            return createGrid(region, quint16(box->depth() - 1));
+        return {};
     }
     const Box *parent = box->parent();
     if (!parent)
-        return;
+        return {};
     if (parent->parent())
-        appendItems(parent->parent()->children(), items);
-    else
-        appendItems(findTopLevelList(parent), items);
+        return parent->parent()->children();
+    return findTopLevelList(parent);
 }
 
 QRect Configuration::parentGridRegion(const Box *box) const
