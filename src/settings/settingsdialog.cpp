@@ -2,15 +2,15 @@
 
 #include "app/log.h"
 #include "app/maincontroller.h"
+#include "app/translations.h"
 #include "configuration/settingskeys.h"
 #include "configuration/settingsvalue.h"
-#include "app/translations.h"
 #include "configuration/stylesettings.h"
 #include "profiles/addprofilwindow.h"
 #include "profiles/profilestore.h"
+#include "profiles/usernotice.h"
 #include "settings/autostart.h"
 #include "settings/logging.h"
-#include "settings/usernotice.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
