@@ -1,8 +1,8 @@
 #include "actions/cancelaction.h"
 
 #include "actions/logging.h"
-#include "app/log.h"
 #include "app/maincontroller.h"
+#include "platform/logsink.h"
 
 CancelAction::CancelAction() = default;
 
@@ -16,6 +16,6 @@ void CancelAction::load(const QDomElement &)
 
 void CancelAction::exec(MainController &controller)
 {
-    Log::instance()->log(lcActions(), Log::Debug, QStringLiteral("CancelAction::exec"));
+    LogSink::write(lcActions(), LogSink::Debug, QStringLiteral("CancelAction::exec"));
     controller.popScene();
 }

@@ -1,11 +1,11 @@
 #include "actions/execmenuaction.h"
 
 #include "actions/logging.h"
-#include "app/log.h"
+#include "platform/logsink.h"
 
 ExecMenuAction::ExecMenuAction(const QDomElement &domElement)
 {
-    Log::instance()->log(lcActions(), Log::Debug,
+    LogSink::write(lcActions(), LogSink::Debug,
         QStringLiteral("ExecMenuAction::ExecMenuAction(const QDomElement & domElement)"));
     load(domElement);
 }
@@ -21,7 +21,7 @@ void ExecMenuAction::load(const QDomElement &element)
         const QDomElement child = node.toElement();
         if (child.isNull() || child.tagName() != QLatin1String("action"))
             continue;
-        Log::instance()->log(lcActions(), Log::Debug, QStringLiteral("action added"));
+        LogSink::write(lcActions(), LogSink::Debug, QStringLiteral("action added"));
         if (IAction *action = IDomFactory::createInstance(child))
             m_children.append(action);
     }
@@ -29,9 +29,9 @@ void ExecMenuAction::load(const QDomElement &element)
 
 void ExecMenuAction::exec(MainController &controller)
 {
-    Log::instance()->log(lcActions(), Log::Debug, QStringLiteral("ExecMenuAction::exec"));
+    LogSink::write(lcActions(), LogSink::Debug, QStringLiteral("ExecMenuAction::exec"));
     if (m_children.isEmpty()) {
-        Log::instance()->log(lcActions(), Log::Debug, QStringLiteral("Action null, rien a executer"));
+        LogSink::write(lcActions(), LogSink::Debug, QStringLiteral("Action null, rien a executer"));
         return;
     }
     for (IAction *child : std::as_const(m_children))

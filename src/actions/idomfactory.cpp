@@ -2,7 +2,7 @@
 
 #include "actions/iaction.h"
 #include "actions/logging.h"
-#include "app/log.h"
+#include "platform/logsink.h"
 
 #include <QMap>
 
@@ -20,7 +20,7 @@ void IDomFactory::registerType(const QString &typeName, ActionCreator creator)
 {
     const QString address = QStringLiteral("0x")
         + QString::number(reinterpret_cast<quintptr>(creator), 16);
-    Log::instance()->log(lcActions(), Log::Info,
+    LogSink::write(lcActions(), LogSink::Info,
         QStringLiteral("Action enregistree: ") + typeName + QStringLiteral("Valeur du pointeur : ")
             + address);
     registry().insert(typeName, creator);
@@ -29,8 +29,8 @@ void IDomFactory::registerType(const QString &typeName, ActionCreator creator)
 IAction *IDomFactory::createInstance(const QDomElement &element)
 {
     const QString typeName = element.attribute(QStringLiteral("id"));
-    Log::instance()->log(
-        lcActions(), Log::Info, QStringLiteral("Demande d' instance de type: ") + Log::excerpt(typeName));
+    LogSink::write(
+        lcActions(), LogSink::Info, QStringLiteral("Demande d' instance de type: ") + LogSink::excerpt(typeName));
     const auto it = registry().constFind(typeName);
     if (it == registry().constEnd() || !it.value())
         return nullptr;

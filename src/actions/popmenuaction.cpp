@@ -1,15 +1,15 @@
 #include "actions/popmenuaction.h"
 
 #include "actions/logging.h"
-#include "app/log.h"
 #include "app/maincontroller.h"
 #include "navigation/abstractitem.h"
 #include "navigation/itembuilder.h"
 #include "navigation/menu.h"
+#include "platform/logsink.h"
 
 PopMenuAction::PopMenuAction(const QDomElement &element)
 {
-    Log::instance()->log(lcActions(), Log::Debug,
+    LogSink::write(lcActions(), LogSink::Debug,
         QStringLiteral("PopMenuAction::PopMenuAction(QDomElement const & domElement)"));
     load(element);
 }
@@ -17,8 +17,8 @@ PopMenuAction::PopMenuAction(const QDomElement &element)
 PopMenuAction::PopMenuAction(const QString &menuId)
     : m_menuId(menuId)
 {
-    Log::instance()->log(
-        lcActions(), Log::Debug, QStringLiteral("PopMenuAction::PopMenuAction(QString const & menuId)"));
+    LogSink::write(
+        lcActions(), LogSink::Debug, QStringLiteral("PopMenuAction::PopMenuAction(QString const & menuId)"));
 }
 
 PopMenuAction::~PopMenuAction() = default;
@@ -30,7 +30,7 @@ void PopMenuAction::load(const QDomElement &element)
 
 void PopMenuAction::exec(MainController &controller)
 {
-    Log::instance()->log(lcActions(), Log::Debug, QStringLiteral("PopMenuAction::exec"));
+    LogSink::write(lcActions(), LogSink::Debug, QStringLiteral("PopMenuAction::exec"));
 
     AbstractScene *existing = controller.sceneByName(m_menuId);
     if (existing && existing->isType(AbstractScene::MenuScene)) {

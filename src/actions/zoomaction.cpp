@@ -1,16 +1,16 @@
 #include "actions/zoomaction.h"
 
 #include "actions/logging.h"
-#include "app/log.h"
 #include "app/maincontroller.h"
 #include "navigation/abstractitem.h"
 #include "navigation/itembuilder.h"
 #include "navigation/layer.h"
+#include "platform/logsink.h"
 
 ZoomAction::ZoomAction(const QDomElement &actionElement)
 {
-    Log::instance()->log(
-        lcActions(), Log::Debug, QStringLiteral("ZoomAction::ZoomAction(const QDomElement & actionElement)"));
+    LogSink::write(
+        lcActions(), LogSink::Debug, QStringLiteral("ZoomAction::ZoomAction(const QDomElement & actionElement)"));
     load(actionElement);
 }
 
@@ -21,7 +21,7 @@ void ZoomAction::load(const QDomElement &element)
 
 void ZoomAction::exec(MainController &controller)
 {
-    Log::instance()->log(lcActions(), Log::Debug, QStringLiteral("ZoomAction::exec"));
+    LogSink::write(lcActions(), LogSink::Debug, QStringLiteral("ZoomAction::exec"));
     // The layer's focused cell, not a menu entry that may be in front of it.
     AbstractItem *item = controller.currentLayerItem();
     if (!item)

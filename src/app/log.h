@@ -42,6 +42,11 @@ public:
     // cannot start a line of its own.
     static QString excerpt(const QString &text, int maxCharacters = kMaxExcerptCharacters);
 
+    // Brings the "vek.*" messages of Qt's message output into this log (those of
+    // a module loaded at run time, which has a log sink of its own); messages of
+    // other categories go where they went before.
+    static void installMessageHandler();
+
     // "[HH:MM:SS] PREFIX message" for the given time of day.
     static QString formatLine(int level, const QString &message, const QTime &time);
 

@@ -45,6 +45,7 @@ int main(int argc, char *argv[])
         return CommandLine::kUsageExitCode;
     if (!options.logFile().isEmpty())
         Log::setFilePath(options.logFile());
+    Log::installMessageHandler();
 
     writeDefaultSettings();
 

@@ -1,10 +1,10 @@
 #include "eyetrack/framesource.h"
 
-#include "app/log.h"
 #include "configuration/settingskeys.h"
 #include "eyetrack/elapsedclock.h"
 #include "eyetrack/logging.h"
 #include "eyetrack/opencvtime.h"
+#include "platform/logsink.h"
 
 #include <QFile>
 #include <QSettings>
@@ -121,7 +121,7 @@ bool FrameSource::read(cv::Mat &frame)
         }
         return true;
     } catch (const cv::Exception &e) {
-        Log::instance()->log(lcEyetrack(), Log::Warning,
+        LogSink::write(lcEyetrack(), LogSink::Warning,
             QStringLiteral("Frame read failed: ") + QString::fromLocal8Bit(e.what()));
         frame.release();
         return false;

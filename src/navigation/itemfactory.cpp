@@ -1,11 +1,11 @@
 #include "navigation/itemfactory.h"
 
-#include "app/log.h"
 #include "configuration/box.h"
 #include "navigation/customitem.h"
 #include "navigation/defaultitem.h"
 #include "navigation/logging.h"
 #include "navigation/menuitem.h"
+#include "platform/logsink.h"
 
 AbstractItem *createItem(Box *box)
 {
@@ -17,7 +17,7 @@ AbstractItem *createItem(Box *box)
     case Box::MenuEntry:
         return new MenuItem(box);
     default:
-        Log::instance()->log(lcNavigation(), Log::Warning, QStringLiteral("Box de type Inconnu"));
+        LogSink::write(lcNavigation(), LogSink::Warning, QStringLiteral("Box de type Inconnu"));
         return nullptr;
     }
 }

@@ -1,11 +1,11 @@
 #include "settings/settingsdialog.h"
 
-#include "app/log.h"
 #include "app/maincontroller.h"
 #include "app/translations.h"
 #include "configuration/settingskeys.h"
 #include "configuration/settingsvalue.h"
 #include "configuration/stylesettings.h"
+#include "platform/logsink.h"
 #include "profiles/addprofilwindow.h"
 #include "profiles/profilestore.h"
 #include "profiles/usernotice.h"
@@ -253,7 +253,7 @@ void SettingsDialog::on_buttonBox_accepted()
     if (changed)
         StyleSettings::invalidate();
     applyAutostart();
-    Log::instance()->log(lcSettings(), Log::Info, QStringLiteral("Settings saved"));
+    LogSink::write(lcSettings(), LogSink::Info, QStringLiteral("Settings saved"));
 
     accept();
 }
@@ -268,13 +268,13 @@ void SettingsDialog::applyAutostart()
                              : Autostart::disable(&error);
     const QString path = Autostart::userEntryPath();
     if (done) {
-        Log::instance()->log(lcSettings(), Log::Info,
+        LogSink::write(lcSettings(), LogSink::Info,
             (wanted ? QStringLiteral("Autostart entry written: ") : QStringLiteral("Autostart turned off: "))
                 + path);
         return;
     }
-    Log::instance()->log(
-        lcSettings(), Log::Warning, QStringLiteral("Autostart entry %1 not changed: %2").arg(path, error));
+    LogSink::write(
+        lcSettings(), LogSink::Warning, QStringLiteral("Autostart entry %1 not changed: %2").arg(path, error));
     UserNotice::show(UserNotice::Warning, this, tr("Settings"),
         wanted
             ? tr("VEK could not be set to start with the session: the file %1 cannot be written.").arg(path)

@@ -2,6 +2,7 @@
 #include "app/logging.h"
 #include "configuration/logging.h"
 #include "eeg/logging.h"
+#include "platform/logsink.h"
 #include "testsupport.h"
 
 #include <QFile>
@@ -78,6 +79,7 @@ private Q_SLOTS:
     void longMessagesAreCut();
     void subsystemRules_data();
     void subsystemRules();
+    void moduleLinesComeBackThroughTheMessageHandler();
 };
 
 void TestLog::format_data()
@@ -304,6 +306,35 @@ void TestLog::subsystemRules()
     const QString line = Log::formatLine(level, QStringLiteral("a line of the subsystem"), QTime(0, 0)).mid(11);
     QCOMPARE(environment.logLines().contains(line), written);
     QVERIFY(environment.logLines().contains(QStringLiteral("INFO: a line without category")));
+}
+
+// A module loaded at run time has a log sink of its own, without writer: its
+// lines go to Qt's message output, and the program's handler brings the "vek.*"
+// ones back into the log, in the log's format; other messages pass by.
+void TestLog::moduleLinesComeBackThroughTheMessageHandler()
+{
+    vektest::IsolatedEnvironment environment;
+    const LogSink::Writer writer = LogSink::writer();
+    QVERIFY(writer); // the program's log is the writer from the start
+    LogSink::setWriter(nullptr);
+    QtMessageHandler testHandler = qInstallMessageHandler(nullptr);
+    qInstallMessageHandler(testHandler);
+    Log::installMessageHandler();
+    {
+        StderrCapture capture;
+        LogSink::write(lcEeg(), LogSink::Warning, QStringLiteral("a line of a module"));
+        QLoggingCategory::setFilterRules(QStringLiteral("vek.eeg.info=false"));
+        LogSink::write(lcEeg(), LogSink::Info, QStringLiteral("a silenced line of a module"));
+        QLoggingCategory::setFilterRules(QString());
+        qInfo("a message of Qt's own");
+        capture.text();
+    }
+    qInstallMessageHandler(testHandler);
+    LogSink::setWriter(writer);
+    const QStringList lines = environment.logLines();
+    QVERIFY2(lines.contains(QStringLiteral("WARNING: a line of a module")), qPrintable(lines.join('\n')));
+    QVERIFY(lines.filter(QStringLiteral("silenced")).isEmpty());
+    QVERIFY(lines.filter(QStringLiteral("Qt's own")).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestLog)

@@ -1,7 +1,7 @@
 #include "platform/x11/x11explorer.h"
 
-#include "app/log.h"
 #include "platform/logging.h"
+#include "platform/logsink.h"
 #include "platform/x11/virtualkeymap.h"
 
 #include <QElapsedTimer>
@@ -83,7 +83,7 @@ QString hex(unsigned long value)
 
 void logFailure(const QString &message)
 {
-    Log::instance()->log(lcPlatform(), Log::Warning, QStringLiteral("X11Explorer: ") + message);
+    LogSink::write(lcPlatform(), LogSink::Warning, QStringLiteral("X11Explorer: ") + message);
 }
 
 } // namespace
@@ -113,7 +113,7 @@ X11Explorer::X11Explorer()
         }
     }
     if (m_display) {
-        Log::instance()->log(lcPlatform(), Log::Info,
+        LogSink::write(lcPlatform(), LogSink::Info,
             QStringLiteral("X11Explorer: input injection through XTest on display %1")
                 .arg(QString::fromLocal8Bit(DisplayString(m_display.get()))));
     } else {
@@ -179,7 +179,7 @@ bool X11Explorer::restoreFocus(const ProgramContext &expected, const ProgramCont
         logFailure(QStringLiteral("XSetInputFocus(%1) failed: %2").arg(hex(window), error));
         return false;
     }
-    Log::instance()->log(lcPlatform(), Log::Debug,
+    LogSink::write(lcPlatform(), LogSink::Debug,
         QStringLiteral("X11Explorer::restoreFocus - window %1 (the focus was on %2)")
             .arg(hex(window), hex(previous)));
     // Tell the window manager too, or it keeps another window as the active one
