@@ -9,6 +9,8 @@
 #include "configuration/configuration.h"
 #include "configuration/stylesettings.h"
 #include "navigation/abstractitem.h"
+#include "navigation/itembuilder.h"
+#include "navigation/itemfactory.h"
 #include "navigation/layer.h"
 
 #include <QApplication>
@@ -159,13 +161,13 @@ int main(int argc, char **argv)
         QList<AbstractItem *> items;
         layer.giveFocus(layer.itemList().at(55));
         timer.start();
-        configuration.zoomIn(layer.focusedItem()->box(), items);
+        ItemBuilder::zoomIn(configuration, layer.focusedItem()->box(), items);
         layer.initialize(items);
         zoomIns.push_back(timer.nsecsElapsed());
 
         items.clear();
         timer.start();
-        configuration.zoomOut(layer.focusedItem()->box(), items);
+        ItemBuilder::zoomOut(configuration, layer.focusedItem()->box(), items);
         layer.initialize(items);
         zoomOuts.push_back(timer.nsecsElapsed());
     }

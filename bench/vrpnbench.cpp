@@ -4,8 +4,8 @@
 //
 //   vrpn_bench                   runs everything and prints the figures
 //   vrpn_bench --serve [PORT]    (internal) a silent VRPN server in a child process
-#include "../tests/app/fakevrpnserver.h"
-#include "app/vrpnbuttonremote.h"
+#include "../tests/eeg/fakevrpnserver.h"
+#include "eeg/vrpnbuttonremote.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

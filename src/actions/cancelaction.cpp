@@ -1,7 +1,8 @@
 #include "actions/cancelaction.h"
 
-#include "app/log.h"
+#include "actions/logging.h"
 #include "app/maincontroller.h"
+#include "platform/logsink.h"
 
 CancelAction::CancelAction() = default;
 
@@ -15,6 +16,6 @@ void CancelAction::load(const QDomElement &)
 
 void CancelAction::exec(MainController &controller)
 {
-    Log::instance()->log(Log::Debug, QStringLiteral("CancelAction::exec"));
+    LogSink::write(lcActions(), LogSink::Debug, QStringLiteral("CancelAction::exec"));
     controller.popScene();
 }

@@ -1,11 +1,12 @@
 #include "actions/clickaction.h"
 
-#include "app/log.h"
+#include "actions/logging.h"
 #include "app/maincontroller.h"
 #include "configuration/box.h"
 #include "navigation/abstractitem.h"
 #include "navigation/layer.h"
 #include "platform/icommunicationgraphicalserver.h"
+#include "platform/logsink.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -13,7 +14,8 @@
 
 ClickAction::ClickAction(const QDomElement &actionElement)
 {
-    Log::instance()->log(Log::Debug, QStringLiteral("ClickAction::ClickAction(const QDomElement & actionElement)"));
+    LogSink::write(lcActions(), LogSink::Debug,
+        QStringLiteral("ClickAction::ClickAction(const QDomElement & actionElement)"));
     load(actionElement);
 }
 
@@ -33,7 +35,7 @@ QPoint ClickAction::centreOf(const QRect &rect)
 
 void ClickAction::exec(MainController &controller)
 {
-    Log::instance()->log(Log::Debug, QStringLiteral("ClickAction::exec"));
+    LogSink::write(lcActions(), LogSink::Debug, QStringLiteral("ClickAction::exec"));
     // The layer's focused cell, not a menu entry that may be in front of it.
     AbstractItem *item = controller.currentLayerItem();
     if (!item)

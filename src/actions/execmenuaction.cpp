@@ -1,11 +1,12 @@
 #include "actions/execmenuaction.h"
 
-#include "app/log.h"
+#include "actions/logging.h"
+#include "platform/logsink.h"
 
 ExecMenuAction::ExecMenuAction(const QDomElement &domElement)
 {
-    Log::instance()->log(
-        Log::Debug, QStringLiteral("ExecMenuAction::ExecMenuAction(const QDomElement & domElement)"));
+    LogSink::write(lcActions(), LogSink::Debug,
+        QStringLiteral("ExecMenuAction::ExecMenuAction(const QDomElement & domElement)"));
     load(domElement);
 }
 
@@ -20,7 +21,7 @@ void ExecMenuAction::load(const QDomElement &element)
         const QDomElement child = node.toElement();
         if (child.isNull() || child.tagName() != QLatin1String("action"))
             continue;
-        Log::instance()->log(Log::Debug, QStringLiteral("action added"));
+        LogSink::write(lcActions(), LogSink::Debug, QStringLiteral("action added"));
         if (IAction *action = IDomFactory::createInstance(child))
             m_children.append(action);
     }
@@ -28,9 +29,9 @@ void ExecMenuAction::load(const QDomElement &element)
 
 void ExecMenuAction::exec(MainController &controller)
 {
-    Log::instance()->log(Log::Debug, QStringLiteral("ExecMenuAction::exec"));
+    LogSink::write(lcActions(), LogSink::Debug, QStringLiteral("ExecMenuAction::exec"));
     if (m_children.isEmpty()) {
-        Log::instance()->log(Log::Debug, QStringLiteral("Action null, rien a executer"));
+        LogSink::write(lcActions(), LogSink::Debug, QStringLiteral("Action null, rien a executer"));
         return;
     }
     for (IAction *child : std::as_const(m_children))

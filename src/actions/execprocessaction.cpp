@@ -1,10 +1,11 @@
 #include "actions/execprocessaction.h"
 
-#include "app/log.h"
+#include "actions/logging.h"
 #include "app/maincontroller.h"
 #include "configuration/configuration.h"
 #include "navigation/layer.h"
 #include "platform/icommunicationgraphicalserver.h"
+#include "platform/logsink.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,7 +20,7 @@ int s_waitTimeoutMs = kDefaultWaitMs;
 
 void debug(const QString &message)
 {
-    Log::instance()->log(Log::Debug, message);
+    LogSink::write(lcActions(), LogSink::Debug, message);
 }
 
 QString quoted(const QString &text)
@@ -151,7 +152,7 @@ void ExecProcessAction::exec(MainController &controller)
         debug(QStringLiteral("No path found"));
         return;
     }
-    debug(QStringLiteral("We are going to execute") + Log::excerpt(m_path));
+    debug(QStringLiteral("We are going to execute") + LogSink::excerpt(m_path));
 
     // The program's output goes where ours goes, instead of piling up unread.
     auto *process = new QProcess(&controller);

@@ -1,7 +1,8 @@
 #include "actions/idomfactory.h"
 
 #include "actions/iaction.h"
-#include "app/log.h"
+#include "actions/logging.h"
+#include "platform/logsink.h"
 
 #include <QMap>
 
@@ -19,16 +20,17 @@ void IDomFactory::registerType(const QString &typeName, ActionCreator creator)
 {
     const QString address = QStringLiteral("0x")
         + QString::number(reinterpret_cast<quintptr>(creator), 16);
-    Log::instance()->log(Log::Info,
-                         QStringLiteral("Action enregistree: ") + typeName
-                             + QStringLiteral("Valeur du pointeur : ") + address);
+    LogSink::write(lcActions(), LogSink::Info,
+        QStringLiteral("Action enregistree: ") + typeName + QStringLiteral("Valeur du pointeur : ")
+            + address);
     registry().insert(typeName, creator);
 }
 
 IAction *IDomFactory::createInstance(const QDomElement &element)
 {
     const QString typeName = element.attribute(QStringLiteral("id"));
-    Log::instance()->log(Log::Info, QStringLiteral("Demande d' instance de type: ") + Log::excerpt(typeName));
+    LogSink::write(
+        lcActions(), LogSink::Info, QStringLiteral("Demande d' instance de type: ") + LogSink::excerpt(typeName));
     const auto it = registry().constFind(typeName);
     if (it == registry().constEnd() || !it.value())
         return nullptr;

@@ -1,19 +1,20 @@
 #include "actions/keyboardaction.h"
 
 #include "actions/clickaction.h"
-#include "app/log.h"
+#include "actions/logging.h"
 #include "app/maincontroller.h"
 #include "configuration/box.h"
 #include "navigation/abstractitem.h"
 #include "navigation/layer.h"
 #include "platform/icommunicationgraphicalserver.h"
+#include "platform/logsink.h"
 
 #include <QCursor>
 
 KeyboardAction::KeyboardAction(const QDomElement &actionElement)
 {
-    Log::instance()->log(Log::Debug,
-                         QStringLiteral("KeyboardAction::KeyboardAction(const QDomElement & actionElement)"));
+    LogSink::write(lcActions(), LogSink::Debug,
+        QStringLiteral("KeyboardAction::KeyboardAction(const QDomElement & actionElement)"));
     load(actionElement);
 }
 
@@ -30,7 +31,7 @@ int KeyboardAction::keyCodeOf(QChar character)
 
 void KeyboardAction::exec(MainController &controller)
 {
-    Log::instance()->log(Log::Debug, QStringLiteral("KeyboardAction::exec"));
+    LogSink::write(lcActions(), LogSink::Debug, QStringLiteral("KeyboardAction::exec"));
     // The layer's focused cell, not a menu entry that may be in front of it.
     AbstractItem *item = controller.currentLayerItem();
     if (!item)

@@ -1,20 +1,21 @@
 #include "actions/moveaction.h"
 
-#include "app/log.h"
+#include "actions/logging.h"
 #include "app/maincontroller.h"
 #include "navigation/abstractscene.h"
+#include "platform/logsink.h"
 
 MoveAction::MoveAction(const QDomElement &actionElement)
 {
-    Log::instance()->log(
-        Log::Debug, QStringLiteral("MoveAction::MoveAction(const QDomElement & actionElement)"));
+    LogSink::write(
+        lcActions(), LogSink::Debug, QStringLiteral("MoveAction::MoveAction(const QDomElement & actionElement)"));
     load(actionElement);
 }
 
 MoveAction::MoveAction(int key)
     : m_key(key)
 {
-    Log::instance()->log(Log::Debug, QStringLiteral("MoveAction::MoveAction(int key)--"));
+    LogSink::write(lcActions(), LogSink::Debug, QStringLiteral("MoveAction::MoveAction(int key)--"));
 }
 
 void MoveAction::load(const QDomElement &element)
@@ -24,7 +25,8 @@ void MoveAction::load(const QDomElement &element)
 
 void MoveAction::exec(MainController &controller)
 {
-    Log::instance()->log(Log::Debug, QStringLiteral("MoveAction::exec ") + QString::number(m_key));
+    LogSink::write(
+        lcActions(), LogSink::Debug, QStringLiteral("MoveAction::exec ") + QString::number(m_key));
     AbstractScene *scene = controller.currentScene();
     if (!scene)
         return;

@@ -1,21 +1,24 @@
 #include "actions/popmenuaction.h"
 
-#include "app/log.h"
+#include "actions/logging.h"
 #include "app/maincontroller.h"
 #include "navigation/abstractitem.h"
+#include "navigation/itembuilder.h"
 #include "navigation/menu.h"
+#include "platform/logsink.h"
 
 PopMenuAction::PopMenuAction(const QDomElement &element)
 {
-    Log::instance()->log(
-        Log::Debug, QStringLiteral("PopMenuAction::PopMenuAction(QDomElement const & domElement)"));
+    LogSink::write(lcActions(), LogSink::Debug,
+        QStringLiteral("PopMenuAction::PopMenuAction(QDomElement const & domElement)"));
     load(element);
 }
 
 PopMenuAction::PopMenuAction(const QString &menuId)
     : m_menuId(menuId)
 {
-    Log::instance()->log(Log::Debug, QStringLiteral("PopMenuAction::PopMenuAction(QString const & menuId)"));
+    LogSink::write(
+        lcActions(), LogSink::Debug, QStringLiteral("PopMenuAction::PopMenuAction(QString const & menuId)"));
 }
 
 PopMenuAction::~PopMenuAction() = default;
@@ -27,7 +30,7 @@ void PopMenuAction::load(const QDomElement &element)
 
 void PopMenuAction::exec(MainController &controller)
 {
-    Log::instance()->log(Log::Debug, QStringLiteral("PopMenuAction::exec"));
+    LogSink::write(lcActions(), LogSink::Debug, QStringLiteral("PopMenuAction::exec"));
 
     AbstractScene *existing = controller.sceneByName(m_menuId);
     if (existing && existing->isType(AbstractScene::MenuScene)) {
@@ -37,7 +40,7 @@ void PopMenuAction::exec(MainController &controller)
     }
 
     QList<AbstractItem *> items;
-    controller.configuration().menuItems(m_menuId, items);
+    ItemBuilder::menuItems(controller.configuration(), m_menuId, items);
     if (items.isEmpty())
         return;
     auto *menu = new Menu(m_menuId);

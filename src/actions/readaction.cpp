@@ -1,14 +1,15 @@
 #include "actions/readaction.h"
 
-#include "app/log.h"
+#include "actions/logging.h"
 #include "app/maincontroller.h"
+#include "platform/logsink.h"
 
 #include <QThread>
 
 ReadAction::ReadAction(const QDomElement &actionElement)
 {
-    Log::instance()->log(
-        Log::Debug, QStringLiteral("ReadAction::ReadAction(const QDomElement & actionElement)"));
+    LogSink::write(
+        lcActions(), LogSink::Debug, QStringLiteral("ReadAction::ReadAction(const QDomElement & actionElement)"));
     load(actionElement);
 }
 
@@ -20,7 +21,7 @@ void ReadAction::load(const QDomElement &element)
 
 void ReadAction::exec(MainController &controller)
 {
-    Log::instance()->log(Log::Debug, QStringLiteral("ReadAction::exec"));
+    LogSink::write(lcActions(), LogSink::Debug, QStringLiteral("ReadAction::exec"));
     View &view = controller.view();
     // The wait blocks the GUI thread: the overlay must be off the screen first.
     view.hideAndFlush();

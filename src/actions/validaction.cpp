@@ -1,14 +1,15 @@
 #include "actions/validaction.h"
 
-#include "app/log.h"
+#include "actions/logging.h"
 #include "app/maincontroller.h"
 #include "configuration/box.h"
 #include "navigation/abstractitem.h"
 #include "navigation/abstractscene.h"
+#include "platform/logsink.h"
 
 ValidAction::ValidAction()
 {
-    Log::instance()->log(Log::Debug, QStringLiteral("ValidAction::ValidAction()"));
+    LogSink::write(lcActions(), LogSink::Debug, QStringLiteral("ValidAction::ValidAction()"));
 }
 
 void ValidAction::load(const QDomElement &)
@@ -17,7 +18,7 @@ void ValidAction::load(const QDomElement &)
 
 void ValidAction::exec(MainController &controller)
 {
-    Log::instance()->log(Log::Debug, QStringLiteral("ValidAction::exec"));
+    LogSink::write(lcActions(), LogSink::Debug, QStringLiteral("ValidAction::exec"));
     AbstractScene *scene = controller.currentScene();
     if (!scene)
         return;

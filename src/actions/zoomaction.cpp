@@ -1,14 +1,16 @@
 #include "actions/zoomaction.h"
 
-#include "app/log.h"
+#include "actions/logging.h"
 #include "app/maincontroller.h"
 #include "navigation/abstractitem.h"
+#include "navigation/itembuilder.h"
 #include "navigation/layer.h"
+#include "platform/logsink.h"
 
 ZoomAction::ZoomAction(const QDomElement &actionElement)
 {
-    Log::instance()->log(
-        Log::Debug, QStringLiteral("ZoomAction::ZoomAction(const QDomElement & actionElement)"));
+    LogSink::write(
+        lcActions(), LogSink::Debug, QStringLiteral("ZoomAction::ZoomAction(const QDomElement & actionElement)"));
     load(actionElement);
 }
 
@@ -19,7 +21,7 @@ void ZoomAction::load(const QDomElement &element)
 
 void ZoomAction::exec(MainController &controller)
 {
-    Log::instance()->log(Log::Debug, QStringLiteral("ZoomAction::exec"));
+    LogSink::write(lcActions(), LogSink::Debug, QStringLiteral("ZoomAction::exec"));
     // The layer's focused cell, not a menu entry that may be in front of it.
     AbstractItem *item = controller.currentLayerItem();
     if (!item)
@@ -27,9 +29,9 @@ void ZoomAction::exec(MainController &controller)
 
     QList<AbstractItem *> items;
     if (m_isZoom)
-        controller.configuration().zoomIn(item->box(), items);
+        ItemBuilder::zoomIn(controller.configuration(), item->box(), items);
     else
-        controller.configuration().zoomOut(item->box(), items);
+        ItemBuilder::zoomOut(controller.configuration(), item->box(), items);
     if (items.isEmpty())
         return;
 

@@ -1,5 +1,7 @@
 #include "app/defaultsettings.h"
 
+#include "configuration/settingskeys.h"
+
 #include <QList>
 #include <QPair>
 #include <QSettings>
@@ -36,43 +38,45 @@ void restoreGeneralGroup(QSettings &settings)
 }
 
 // A value is rewritten only when its string form is empty (missing or stored empty).
-void writeIfEmpty(QSettings &settings, const QString &key, const QVariant &value)
+template<typename T>
+void writeIfEmpty(QSettings &settings, const SettingsKeys::Key<T> &key)
 {
-    if (settings.value(key).toString().isEmpty())
-        settings.setValue(key, value);
+    if (settings.value(key.name()).toString().isEmpty())
+        settings.setValue(key.name(), QVariant::fromValue(key.defaultValue));
+}
+
+void writeIfEmpty(QSettings &settings, const SettingsKeys::TextKey &key)
+{
+    if (settings.value(key.name()).toString().isEmpty())
+        settings.setValue(key.name(), QString::fromLatin1(key.defaultValue));
 }
 } // namespace
 
 void writeDefaultSettings()
 {
+    using namespace SettingsKeys;
     QSettings settings;
     restoreGeneralGroup(settings);
 
-    settings.beginGroup(QStringLiteral("general"));
     // Only a stored empty string becomes en_US: a missing language stays missing so
     // that the system locale decides.
-    const QVariant language = settings.value(QStringLiteral("language"));
+    const QVariant language = settings.value(Language.name());
     if (language.isValid() && language == QVariant(QString()))
-        settings.setValue(QStringLiteral("language"), QStringLiteral("en_US"));
-    writeIfEmpty(settings, QStringLiteral("squareNumber"), 3);
-    writeIfEmpty(settings, QStringLiteral("customCheck"), true);
-    writeIfEmpty(settings, QStringLiteral("customXMLPath"), QStringLiteral("./config/"));
-    settings.endGroup();
+        settings.setValue(Language.name(), QString::fromLatin1(Language.defaultValue));
+    writeIfEmpty(settings, SquareNumber);
+    writeIfEmpty(settings, CustomCheck);
+    writeIfEmpty(settings, CustomXmlPath);
 
-    settings.beginGroup(QStringLiteral("color"));
-    writeIfEmpty(settings, QStringLiteral("focus"), QStringLiteral("#aa0022"));
-    writeIfEmpty(settings, QStringLiteral("blur"), QStringLiteral("#624768"));
-    writeIfEmpty(settings, QStringLiteral("opacity"), 0.5);
-    writeIfEmpty(settings, QStringLiteral("text"), QStringLiteral("#ffffff"));
-    settings.endGroup();
+    writeIfEmpty(settings, FocusColor);
+    writeIfEmpty(settings, BlurColor);
+    writeIfEmpty(settings, Opacity);
+    writeIfEmpty(settings, TextColor);
 
-    settings.beginGroup(QStringLiteral("server"));
-    writeIfEmpty(settings, QStringLiteral("port"), QStringLiteral("5900"));
-    writeIfEmpty(settings, QStringLiteral("passwordCheckBox"), false);
+    writeIfEmpty(settings, ServerPort);
+    writeIfEmpty(settings, PasswordCheck);
     // The key exists after the first start; an existing value is never touched.
-    if (!settings.contains(QStringLiteral("password")))
-        settings.setValue(QStringLiteral("password"), QString());
-    settings.endGroup();
+    if (!settings.contains(Password.name()))
+        settings.setValue(Password.name(), QString::fromLatin1(Password.defaultValue));
 
     settings.sync();
 }

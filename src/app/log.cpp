@@ -1,5 +1,9 @@
 #include "app/log.h"
 
+#include "platform/logsink.h"
+
+#include <QLoggingCategory>
+
 #include <cstdio>
 
 namespace {
@@ -72,27 +76,12 @@ QString Log::formatLine(int level, const QString &message, const QTime &time)
 
 QString Log::excerpt(const QString &text, int maxCharacters)
 {
-    qsizetype length = qMin(text.size(), qsizetype(qMax(0, maxCharacters)));
-    if (length < text.size() && length > 0 && text.at(length - 1).isHighSurrogate())
-        --length; // never half a character
-    QString out;
-    out.reserve(length + 32);
-    for (qsizetype i = 0; i < length; ++i) {
-        const QChar c = text.at(i);
-        if (c == QLatin1Char('\n'))
-            out += QLatin1String("\\n");
-        else if (c == QLatin1Char('\r'))
-            out += QLatin1String("\\r");
-        else if (c == QLatin1Char('\t'))
-            out += QLatin1String("\\t");
-        else if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-            out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
-        else
-            out += c;
-    }
-    if (length < text.size())
-        out += QStringLiteral("... (%1 characters in all)").arg(text.size());
-    return out;
+    return LogSink::excerpt(text, maxCharacters);
+}
+
+void Log::log(const QLoggingCategory &category, int level, const QString &message)
+{
+    LogSink::write(category, level, message);
 }
 
 void Log::log(int level, const QString &message)
@@ -121,4 +110,41 @@ void Log::log(int level, const QString &message)
         file->write(copy);
         file->flush();
     }
+}
+
+namespace {
+// Every subsystem's lines reach this log from the start of the process.
+void writeToLog(int level, const QString &message)
+{
+    Log::instance()->log(level, message);
+}
+
+void installWriter()
+{
+    LogSink::setWriter(writeToLog);
+}
+Q_CONSTRUCTOR_FUNCTION(installWriter)
+
+QtMessageHandler s_previousHandler = nullptr;
+
+void messageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (context.category && qstrncmp(context.category, "vek.", 4) == 0) {
+        const int level = type == QtDebugMsg ? Log::Debug
+            : type == QtInfoMsg              ? Log::Info
+            : type == QtWarningMsg           ? Log::Warning
+                                             : Log::Error;
+        Log::instance()->log(level, message);
+        return;
+    }
+    if (s_previousHandler)
+        s_previousHandler(type, context, message);
+}
+} // namespace
+
+void Log::installMessageHandler()
+{
+    QtMessageHandler previous = qInstallMessageHandler(messageHandler);
+    if (previous != messageHandler)
+        s_previousHandler = previous;
 }

@@ -7,9 +7,13 @@
 
 #include <memory>
 
+class QLoggingCategory;
+
 // Process-wide logger: every line goes to standard error and, while the file
 // exists, to the log file: "Vek.log" in the working directory unless
-// setFilePath chose another one.
+// setFilePath chose another one. Each subsystem logs through its Qt logging
+// category ("vek.app", "vek.eeg", ...), so that Qt's logging rules can silence or
+// enable one subsystem; the lines keep one format and one file.
 class Log
 {
 public:
@@ -29,11 +33,19 @@ public:
     // A message longer than kMaxMessageCharacters is cut there, with a note of
     // how much was left out: no text read from a file can flood the log.
     void log(int level, const QString &message);
+    // The same, for a line of a subsystem: nothing is written when the category
+    // has that level turned off (QT_LOGGING_RULES, QLoggingCategory::setFilterRules).
+    void log(const QLoggingCategory &category, int level, const QString &message);
 
     // A text read from outside (a file, a setting), as a log line may quote it:
     // at most maxCharacters of it, with control characters escaped so that it
     // cannot start a line of its own.
     static QString excerpt(const QString &text, int maxCharacters = kMaxExcerptCharacters);
+
+    // Brings the "vek.*" messages of Qt's message output into this log (those of
+    // a module loaded at run time, which has a log sink of its own); messages of
+    // other categories go where they went before.
+    static void installMessageHandler();
 
     // "[HH:MM:SS] PREFIX message" for the given time of day.
     static QString formatLine(int level, const QString &message, const QTime &time);

@@ -2,6 +2,7 @@
 #include "app/commandline.h"
 #include "app/defaultsettings.h"
 #include "app/log.h"
+#include "app/logging.h"
 #include "app/signalhandler.h"
 #include "app/singleinstance.h"
 #include "app/systray.h"
@@ -44,6 +45,7 @@ int main(int argc, char *argv[])
         return CommandLine::kUsageExitCode;
     if (!options.logFile().isEmpty())
         Log::setFilePath(options.logFile());
+    Log::installMessageHandler();
 
     writeDefaultSettings();
 
@@ -66,11 +68,13 @@ int main(int argc, char *argv[])
             requests << SingleInstance::wordFor(SingleInstance::EnableEyeTracking);
         switch (instance->sendToRunning(requests)) {
         case SingleInstance::Delivered:
-            Log::instance()->log(Log::Info, QStringLiteral("VEK is already running: request handed over"));
+            Log::instance()->log(
+                lcApp(), Log::Info, QStringLiteral("VEK is already running: request handed over"));
             Log::release();
             return 0;
         case SingleInstance::NoAnswer:
-            Log::instance()->log(Log::Error, QStringLiteral("VEK is already running but does not answer"));
+            Log::instance()->log(
+                lcApp(), Log::Error, QStringLiteral("VEK is already running but does not answer"));
             Log::release();
             return 1;
         case SingleInstance::BecameFirst:

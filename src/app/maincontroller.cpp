@@ -3,14 +3,17 @@
 #include "actions/iaction.h"
 #include "actions/popmenuaction.h"
 #include "app/log.h"
-#include "app/vrpnbuttonhandler.h"
-#include "app/vrpnbuttonremote.h"
+#include "app/logging.h"
+#include "eeg/vrpnbuttonhandler.h"
+#include "eeg/vrpnbuttonremote.h"
+#include "configuration/settingskeys.h"
 #include "eyetrack/eyesactionscallbackfunc.h"
 #include "eyetrack/eyetrack.h"
 #include "eyetrack/gui.h"
 #include "eyetrack/qthreadex.h"
 #include "navigation/abstractitem.h"
 #include "navigation/abstractscene.h"
+#include "navigation/itembuilder.h"
 #include "navigation/layer.h"
 #include "platform/icommunicationgraphicalserver.h"
 
@@ -171,14 +174,14 @@ Layer *MainController::createLayer(const ProgramContext &context)
 {
     auto *layer = new Layer(context, this);
     QList<AbstractItem *> items;
-    m_configuration.programItems(context, items);
+    ItemBuilder::programItems(m_configuration, context, items);
     layer->initialize(items);
     return layer;
 }
 
 void MainController::on_start_navigation()
 {
-    Log::instance()->log(Log::Info, QStringLiteral("Demarrage de la navigation."));
+    Log::instance()->log(lcApp(), Log::Info, QStringLiteral("Demarrage de la navigation."));
     if (!navigationInitialized || sceneStack.isEmpty()) {
         initialize();
         m_view.initializeOverlay();
@@ -200,7 +203,7 @@ void MainController::on_start_navigation()
 
 void MainController::on_stop_navigation()
 {
-    Log::instance()->log(Log::Info, QStringLiteral("Stoppage de la navigation."));
+    Log::instance()->log(lcApp(), Log::Info, QStringLiteral("Stoppage de la navigation."));
     m_view.hide();
     if (tracker) {
         // The overlay is hidden on purpose now: the feedback window must not
@@ -220,16 +223,14 @@ void MainController::on_action_emitted(IAction &action)
 
 void MainController::initialize()
 {
-    Log::instance()->log(Log::Info, QStringLiteral("Initialisation du MainController."));
+    Log::instance()->log(lcApp(), Log::Info, QStringLiteral("Initialisation du MainController."));
     PopMenuAction home(QStringLiteral("Home"));
     home.exec(*this);
 
     // The EEG button bridge: one remote for the whole run, woken by its socket
     // (no polling); a later initialisation keeps it.
     if (!buttonRemote) {
-        QString host = QSettings().value(QStringLiteral("eeg/host")).toString().trimmed();
-        if (host.isEmpty())
-            host = QStringLiteral("localhost");
+        const QString host = SettingsKeys::textOrDefault(QSettings(), SettingsKeys::EegHost);
         buttonRemote = new VrpnButtonRemote(QStringLiteral("openvibe-vrpn_button@") + host, this);
         buttonRemote->registerChangeHandler(this, onVrpnButton);
         connect(buttonRemote, &VrpnButtonRemote::readyRead, this, &MainController::getVRPNData);
@@ -255,7 +256,7 @@ void MainController::on_start_eyetracking()
     if (eyeThread) {
         // The previous worker has not ended yet: never two workers on one camera.
         Log::instance()->log(
-            Log::Info, QStringLiteral("Eye tracking restarts once the previous worker has ended."));
+            lcApp(), Log::Info, QStringLiteral("Eye tracking restarts once the previous worker has ended."));
         eyeRestartPending = true;
         eyeRestoreView = false;
         tracker->stop_tracker();

@@ -1,6 +1,7 @@
 #include "app/singleinstance.h"
 
 #include "app/log.h"
+#include "app/logging.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -27,7 +28,7 @@ const char kEyeTracking[] = "eyetracking";
 
 void warn(const QString &message)
 {
-    Log::instance()->log(Log::Warning, message);
+    Log::instance()->log(lcApp(), Log::Warning, message);
 }
 
 // A short printable excerpt of what a peer sent, for the log.
@@ -140,7 +141,8 @@ bool SingleInstance::listen()
         m_server = nullptr;
         return false;
     }
-    Log::instance()->log(Log::Info, QStringLiteral("Listening for other VEK starts on ") + m_socketPath);
+    Log::instance()->log(
+        lcApp(), Log::Info, QStringLiteral("Listening for other VEK starts on ") + m_socketPath);
     return true;
 }
 
@@ -180,8 +182,8 @@ void SingleInstance::readRequests(QLocalSocket *socket)
             return refuse(QStringLiteral("too many requests"));
         if (word == kStart || word == kEyeTracking) {
             const Request request = word == kStart ? StartNavigation : EnableEyeTracking;
-            Log::instance()->log(
-                Log::Info, QStringLiteral("Another VEK start asks for: ") + QString::fromLatin1(word));
+            Log::instance()->log(lcApp(), Log::Info,
+                QStringLiteral("Another VEK start asks for: ") + QString::fromLatin1(word));
             // From the event loop: the request may run for a while (the overlay
             // waits for the window manager) and must not run inside this read.
             QMetaObject::invokeMethod(

@@ -1,6 +1,8 @@
 #include "app/translations.h"
 
 #include "app/log.h"
+#include "app/logging.h"
+#include "configuration/settingskeys.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
@@ -16,9 +18,9 @@ void logOutcome(bool loaded, const QString &baseName)
 {
     if (loaded)
         Log::instance()->log(
-            Log::Info, QStringLiteral("Translation ") + baseName + QStringLiteral(" loaded"));
+            lcApp(), Log::Info, QStringLiteral("Translation ") + baseName + QStringLiteral(" loaded"));
     else
-        Log::instance()->log(Log::Warning, QStringLiteral("Failed to load translation ") + baseName);
+        Log::instance()->log(lcApp(), Log::Warning, QStringLiteral("Failed to load translation ") + baseName);
 }
 
 // Looks in "../share/vek/translations" and "./translations" (from the working
@@ -63,7 +65,7 @@ QString shippedLanguageFor(const QString &localeName)
 
 QString chosenLanguage()
 {
-    return QSettings().value(QStringLiteral("general/language"), QLocale::system().name()).toString();
+    return SettingsKeys::language(QSettings());
 }
 
 void load(QTranslator &qtTranslator, QTranslator &vekTranslator, const QString &language)

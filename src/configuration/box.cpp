@@ -1,7 +1,8 @@
 #include "configuration/box.h"
 
 #include "actions/iaction.h"
-#include "app/log.h"
+#include "configuration/logging.h"
+#include "platform/logsink.h"
 
 #include <QDomDocument>
 #include <QRegularExpression>
@@ -80,7 +81,7 @@ bool Box::readRect(const QDomElement &element, QRect *rect, QString *problem)
             for (const char *name : { "x", "y", "width", "height" }) {
                 const QString key = QLatin1String(name);
                 if (element.hasAttribute(key))
-                    given << key + QStringLiteral("=\"") + Log::excerpt(element.attribute(key), 40)
+                    given << key + QStringLiteral("=\"") + LogSink::excerpt(element.attribute(key), 40)
                             + QLatin1Char('"');
             }
             *problem = QStringLiteral("its rectangle (%1) does not fit the coordinate range -%2..%2")
@@ -102,9 +103,9 @@ void Box::load(const QDomElement &element)
         // and delete a box that belongs to the configuration. A file box is never
         // one, so it is taken as a custom box.
         if (m_type == GridCell) {
-            Log::instance()->log(Log::Warning,
-                                 QStringLiteral("Box of type 0 (\"%1\") in a file, read as type 1")
-                                     .arg(element.attribute(QStringLiteral("type"))));
+            LogSink::write(lcConfiguration(), LogSink::Warning,
+                QStringLiteral("Box of type 0 (\"%1\") in a file, read as type 1")
+                    .arg(element.attribute(QStringLiteral("type"))));
             m_type = CustomBox;
         }
     }

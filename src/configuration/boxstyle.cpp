@@ -1,6 +1,6 @@
 #include "configuration/boxstyle.h"
 
-#include "app/settingsvalue.h"
+#include "configuration/settingskeys.h"
 #include "configuration/stylesettings.h"
 
 #include <QSettings>
@@ -17,13 +17,11 @@ BoxStyle::~BoxStyle() = default;
 
 void BoxStyle::load(const QDomElement &element)
 {
-    QSettings settings;
-    settings.beginGroup(QStringLiteral("color"));
-    m_focusColor = settings.value(QStringLiteral("focus")).toString();
-    m_blurColor = settings.value(QStringLiteral("blur")).toString();
-    m_opacity = SettingsValue::toFloat(settings.value(QStringLiteral("opacity")));
-    m_textColor = settings.value(QStringLiteral("text")).toString();
-    settings.endGroup();
+    const QSettings settings;
+    m_focusColor = SettingsKeys::text(settings, SettingsKeys::FocusColor);
+    m_blurColor = SettingsKeys::text(settings, SettingsKeys::BlurColor);
+    m_opacity = SettingsKeys::number(settings, SettingsKeys::Opacity);
+    m_textColor = SettingsKeys::text(settings, SettingsKeys::TextColor);
 
     if (element.hasAttribute(QStringLiteral("opacity")))
         m_opacity = element.attribute(QStringLiteral("opacity")).toFloat();
@@ -31,7 +29,7 @@ void BoxStyle::load(const QDomElement &element)
         m_imagePath = element.attribute(QStringLiteral("imagePath"));
 
     // Text in the user's language: "<code>-text" before "text".
-    const QString language = settings.value(QStringLiteral("general/language")).toString();
+    const QString language = SettingsKeys::text(settings, SettingsKeys::Language);
     const QString code = language.split(QLatin1Char('_'), Qt::KeepEmptyParts).value(0);
     const QString localized = code + QStringLiteral("-text");
     if (element.hasAttribute(localized))

@@ -1,11 +1,11 @@
 #include "configuration/configuration.h"
 
-#include "app/log.h"
-#include "app/settingsvalue.h"
 #include "configuration/box.h"
+#include "configuration/logging.h"
 #include "configuration/safexmlreader.h"
 #include "configuration/schemavalidator.h"
-#include "navigation/abstractitem.h"
+#include "configuration/settingskeys.h"
+#include "platform/logsink.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -26,13 +26,7 @@ QRect s_desktopOverride;
 // Grid squares per side, read anew at every use.
 int squareNumber()
 {
-    return SettingsValue::toInt(QSettings().value(QStringLiteral("general/squareNumber")));
-}
-
-void appendItems(const QList<Box *> &boxes, QList<AbstractItem *> &items)
-{
-    for (Box *box : boxes)
-        items.append(createItem(box));
+    return SettingsKeys::number(QSettings(), SettingsKeys::SquareNumber);
 }
 
 void deleteBoxes(QMap<QString, QList<Box *>> &map)
@@ -51,11 +45,11 @@ Configuration::Configuration()
 Configuration::Configuration(const QString &applicationDir)
     : m_applicationDir(applicationDir)
 {
-    Log::instance()->log(
-        Log::Info, QStringLiteral("Tentative de chargement des fichiers xml pour les menus"));
+    LogSink::write(lcConfiguration(), LogSink::Info,
+        QStringLiteral("Tentative de chargement des fichiers xml pour les menus"));
     loadDirectory(QStringLiteral("menus/"));
-    Log::instance()->log(
-        Log::Info, QStringLiteral("Tentative de chargement des fichiers xml pour les programmes"));
+    LogSink::write(lcConfiguration(), LogSink::Info,
+        QStringLiteral("Tentative de chargement des fichiers xml pour les programmes"));
     loadDirectory(QStringLiteral("boxes/"));
 }
 
@@ -73,8 +67,8 @@ void Configuration::loadDirectory(const QString &subDirectory)
         const QString path = root + QLatin1Char('/') + subDirectory;
         QDir directory(path);
         if (!directory.exists()) {
-            Log::instance()->log(
-                Log::Warning, QDir::cleanPath(directory.absolutePath()) + QStringLiteral(" doesn't exist"));
+            LogSink::write(lcConfiguration(), LogSink::Warning,
+                QDir::cleanPath(directory.absolutePath()) + QStringLiteral(" doesn't exist"));
             continue;
         }
         directory.setNameFilters({ QStringLiteral("*.xml") });
@@ -98,7 +92,7 @@ void Configuration::loadFile(const QString &path)
     // the parse stops at the first box too many, before the schema sees the file.
     const SafeXmlReader::Outcome outcome = SafeXmlReader::load(path, document, limits, &content);
     if (outcome.status == SafeXmlReader::Status::Refused) {
-        Log::instance()->log(Log::Warning,
+        LogSink::write(lcConfiguration(), LogSink::Warning,
             QStringLiteral("File %1 refused: %2%3")
                 .arg(absolutePath, outcome.message,
                     outcome.line > 0 ? QStringLiteral(" (line %1)").arg(outcome.line) : QString()));
@@ -108,18 +102,18 @@ void Configuration::loadFile(const QString &path)
     const bool readable = outcome.status != SafeXmlReader::Status::Unreadable;
     validate(path, readable ? &content : nullptr);
     content.clear();
-    Log::instance()->log(Log::Info, QStringLiteral("Trying to load file: ") + path);
+    LogSink::write(lcConfiguration(), LogSink::Info, QStringLiteral("Trying to load file: ") + path);
 
     if (!outcome.ok()) {
         // A file that cannot be opened has no parser message and no position.
-        Log::instance()->log(Log::Error,
+        LogSink::write(lcConfiguration(), LogSink::Error,
             QStringLiteral("Fail during file loading : ") + absolutePath + QStringLiteral("\nCause ")
                 + (readable ? outcome.message : QString()) + QStringLiteral(" at line = ")
                 + QString::number(readable ? outcome.line : 0) + QStringLiteral(" - column = ")
                 + QString::number(readable ? outcome.column : 0));
         return;
     }
-    Log::instance()->log(Log::Info, QStringLiteral("Loading succeeded"));
+    LogSink::write(lcConfiguration(), LogSink::Info, QStringLiteral("Loading succeeded"));
 
     const QDomElement root = document.documentElement();
     const QString tag = root.tagName();
@@ -128,7 +122,7 @@ void Configuration::loadFile(const QString &path)
         return;
 
     const QString id = root.attribute(QStringLiteral("id"));
-    Log::instance()->log(Log::Info, tag + QStringLiteral(" Id: ") + Log::excerpt(id));
+    LogSink::write(lcConfiguration(), LogSink::Info, tag + QStringLiteral(" Id: ") + LogSink::excerpt(id));
 
     QList<Box *> boxes;
     for (QDomNode node = root.firstChild(); !node.isNull(); node = node.nextSibling()) {
@@ -154,7 +148,7 @@ bool Configuration::acceptBox(const QDomElement &element, const QString &path)
 {
     QString problem;
     if (!Box::readRect(element, nullptr, &problem)) {
-        Log::instance()->log(Log::Warning,
+        LogSink::write(lcConfiguration(), LogSink::Warning,
             QStringLiteral("Box at line %1 of %2 refused: %3").arg(element.lineNumber()).arg(path, problem));
         return false;
     }
@@ -192,51 +186,50 @@ bool Configuration::validate(const QString &path, const QByteArray *content)
         }
     }
     if (schemaPath.isEmpty()) {
-        Log::instance()->log(Log::Error, QStringLiteral("schema.xsd not found"));
+        LogSink::write(lcConfiguration(), LogSink::Error, QStringLiteral("schema.xsd not found"));
         return false;
     }
 
     SchemaValidator validator;
     if (!validator.loadSchema(schemaPath)) {
-        Log::instance()->log(Log::Error, QStringLiteral("schema.xsd not valid"));
+        LogSink::write(lcConfiguration(), LogSink::Error, QStringLiteral("schema.xsd not valid"));
         for (const QString &message : validator.messages())
-            Log::instance()->log(Log::Debug, message);
+            LogSink::write(lcConfiguration(), LogSink::Debug, message);
         return false;
     }
     if (!(content ? validator.validateContent(*content, path) : validator.validate(path))) {
-        Log::instance()->log(Log::Error, QStringLiteral("xml file not valid"));
+        LogSink::write(lcConfiguration(), LogSink::Error, QStringLiteral("xml file not valid"));
         for (const QString &message : validator.messages())
-            Log::instance()->log(Log::Debug, message);
+            LogSink::write(lcConfiguration(), LogSink::Debug, message);
         return false;
     }
     return true;
 }
 
-void Configuration::programItems(const ProgramContext &context, QList<AbstractItem *> &items) const
+QList<Box *> Configuration::programBoxes(const ProgramContext &context) const
 {
-    Log::instance()->log(
-        Log::Info, QStringLiteral("Schema for '") + context.program + QStringLiteral("' asked"));
+    LogSink::write(lcConfiguration(), LogSink::Info,
+        QStringLiteral("Schema for '") + context.program + QStringLiteral("' asked"));
     const auto found = m_programs.constFind(context.program.toLower());
     if (found == m_programs.constEnd()) {
-        Log::instance()->log(Log::Warning,
+        LogSink::write(lcConfiguration(), LogSink::Warning,
             QStringLiteral("No configuration found for this program, loading the default schema"));
-        appendItems(createGrid(context.region, 0), items);
-        return;
+        return createGrid(context.region, 0);
     }
-    Log::instance()->log(Log::Info, QStringLiteral("Configuration found, schema loading"));
-    appendItems(found.value(), items);
+    LogSink::write(lcConfiguration(), LogSink::Info, QStringLiteral("Configuration found, schema loading"));
+    return found.value();
 }
 
-void Configuration::menuItems(const QString &menuId, QList<AbstractItem *> &items) const
+QList<Box *> Configuration::menuBoxes(const QString &menuId) const
 {
-    Log::instance()->log(
-        Log::Info, QStringLiteral("Menu - id(") + Log::excerpt(menuId) + QStringLiteral(") asked"));
+    LogSink::write(lcConfiguration(), LogSink::Info,
+        QStringLiteral("Menu - id(") + LogSink::excerpt(menuId) + QStringLiteral(") asked"));
     const auto found = m_menus.constFind(menuId);
     if (found == m_menus.constEnd()) {
-        Log::instance()->log(Log::Warning, QStringLiteral("Unknown menu"));
-        return;
+        LogSink::write(lcConfiguration(), LogSink::Warning, QStringLiteral("Unknown menu"));
+        return {};
     }
-    appendItems(found.value(), items);
+    return found.value();
 }
 
 QList<Box *> Configuration::createGrid(const QRect &region, quint16 depth) const
@@ -253,7 +246,7 @@ QList<Box *> Configuration::createGrid(const QRect &region, quint16 depth) const
     // More squares than pixels would give n * n empty cells (millions of them for
     // a large setting): no grid then.
     if (cellWidth < 1 || cellHeight < 1) {
-        Log::instance()->log(Log::Warning,
+        LogSink::write(lcConfiguration(), LogSink::Warning,
             QStringLiteral("A grid of %1 squares per side does not fit in %2 x %3 pixels")
                 .arg(n)
                 .arg(width)
@@ -280,37 +273,37 @@ bool Configuration::canZoomIn(int depth) const
     return qint64(depth) < std::max<qint64>(7 - qint64(squareNumber()), 1);
 }
 
-void Configuration::zoomIn(const Box *box, QList<AbstractItem *> &items) const
+QList<Box *> Configuration::zoomInBoxes(const Box *box) const
 {
     if (!box)
-        return;
+        return {};
     if (box->type() == Box::GridCell) {
         if (canZoomIn(box->depth()))
-            appendItems(createGrid(box->rect(), quint16(box->depth() + 1)), items);
+            return createGrid(box->rect(), quint16(box->depth() + 1));
     } else if (box->type() == Box::CustomBox) {
-        appendItems(box->children(), items);
+        return box->children();
     }
+    return {};
 }
 
-void Configuration::zoomOut(const Box *box, QList<AbstractItem *> &items) const
+QList<Box *> Configuration::zoomOutBoxes(const Box *box) const
 {
     if (!box)
-        return;
+        return {};
     if (box->type() == Box::GridCell) {
         if (box->depth() == 0)
-            return;
+            return {};
         const QRect region = parentGridRegion(box);
         if (region.isValid())
-            appendItems(createGrid(region, quint16(box->depth() - 1)), items);
-        return;
+            return createGrid(region, quint16(box->depth() - 1));
+        return {};
     }
     const Box *parent = box->parent();
     if (!parent)
-        return;
+        return {};
     if (parent->parent())
-        appendItems(parent->parent()->children(), items);
-    else
-        appendItems(findTopLevelList(parent), items);
+        return parent->parent()->children();
+    return findTopLevelList(parent);
 }
 
 QRect Configuration::parentGridRegion(const Box *box) const

@@ -8,12 +8,12 @@
 #include <QRect>
 #include <QString>
 
-class AbstractItem;
 class Box;
 class QDomElement;
 
 // Menus and program boxes read from the XML files beside the program, and the
-// queries that turn them (or the screen grid) into items.
+// queries that select boxes from them (or from the screen grid). The items that
+// show these boxes are built by navigation's ItemBuilder.
 class Configuration
 {
 public:
@@ -36,14 +36,19 @@ public:
     bool validateFile(const QString &path);
 
     // Program-specific selection.
-    void programItems(const ProgramContext &context, QList<AbstractItem *> &items) const;
-    void menuItems(const QString &menuId, QList<AbstractItem *> &items) const;
+    // The program's boxes, or (no file names it) a new grid over its window.
+    QList<Box *> programBoxes(const ProgramContext &context) const;
+    // The menu's boxes; none for an unknown id.
+    QList<Box *> menuBoxes(const QString &menuId) const;
 
     // Zoom grid; n is read from "general/squareNumber" at every call.
     QList<Box *> createGrid(const QRect &region, quint16 depth) const;
     bool canZoomIn(int depth) const;
-    void zoomIn(const Box *box, QList<AbstractItem *> &items) const;
-    void zoomOut(const Box *box, QList<AbstractItem *> &items) const;
+    // The boxes one level finer than a box (a finer grid, or its children) and
+    // one level coarser; empty when there is none. New grid cells belong to
+    // whoever takes them (their items delete them).
+    QList<Box *> zoomInBoxes(const Box *box) const;
+    QList<Box *> zoomOutBoxes(const Box *box) const;
     QRect parentGridRegion(const Box *box) const;
     QList<Box *> findTopLevelList(const Box *box) const;
 

@@ -1,6 +1,7 @@
 #include "configuration/safexmlreader.h"
 
-#include "app/log.h"
+#include "platform/logsink.h"
+
 
 #include <QDomDocument>
 #include <QFile>
@@ -105,13 +106,13 @@ Outcome check(const QString &text, const SafeXmlReader::Limits &limits)
                 return failure(Status::Refused,
                     QStringLiteral("its document type declaration is not a bare name (\"%1\"); "
                                    "DTDs and entities are not accepted")
-                        .arg(Log::excerpt(reader.text().trimmed().toString(), 80)),
+                        .arg(LogSink::excerpt(reader.text().trimmed().toString(), 80)),
                     reader.lineNumber(), reader.columnNumber());
             break;
         case QXmlStreamReader::EntityReference:
             return failure(Status::Refused,
                 QStringLiteral("it references the entity \"%1\"")
-                    .arg(Log::excerpt(reader.name().toString(), 80)),
+                    .arg(LogSink::excerpt(reader.name().toString(), 80)),
                 reader.lineNumber(), reader.columnNumber());
         case QXmlStreamReader::StartElement:
             if (++depth > limits.maxDepth)
@@ -207,7 +208,7 @@ SafeXmlReader::Outcome SafeXmlReader::decode(const QByteArray &content, QString 
         }
         // UTF-16 and UTF-32 need their byte-order mark; others are not known.
         return failure(Status::Malformed,
-            QStringLiteral("Encoding %1 is unsupported").arg(Log::excerpt(declared, 40)), 1, 1);
+            QStringLiteral("Encoding %1 is unsupported").arg(LogSink::excerpt(declared, 40)), 1, 1);
     }
 
     text = isValidUtf8(content) ? QString::fromUtf8(content) : QString::fromLatin1(content);
@@ -231,7 +232,7 @@ SafeXmlReader::Outcome SafeXmlReader::parse(
     int column = 0;
     if (!document.setContent(text, false, &message, &line, &column)) {
         document.clear();
-        return failure(Status::Malformed, Log::excerpt(message), line, column);
+        return failure(Status::Malformed, LogSink::excerpt(message), line, column);
     }
     return Outcome();
 }

@@ -1,7 +1,7 @@
 #include "configuration/schemavalidator.h"
 
-#include "app/log.h"
 #include "configuration/safexmlreader.h"
+#include "platform/logsink.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -117,7 +117,7 @@ private:
     void add(const QString &text)
     {
         if (m_messages.size() < kMaxMessages)
-            m_messages << Log::excerpt(text, kMaxMessageCharacters);
+            m_messages << LogSink::excerpt(text, kMaxMessageCharacters);
         else
             ++m_dropped;
     }
@@ -148,7 +148,7 @@ using DocPtr = std::unique_ptr<xmlDoc, DocDeleter>;
 DocPtr parseDocument(const QByteArray &content, const QString &path, QStringList &messages)
 {
     if (content.size() > INT_MAX) {
-        messages << QStringLiteral("%1: file too large").arg(Log::excerpt(path));
+        messages << QStringLiteral("%1: file too large").arg(LogSink::excerpt(path));
         return nullptr;
     }
     const QByteArray url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded();
@@ -170,7 +170,7 @@ DocPtr readDocument(const QString &path, QStringList &messages)
     QByteArray content;
     const SafeXmlReader::Outcome outcome = SafeXmlReader::readFile(path, content);
     if (!outcome.ok()) {
-        messages << QStringLiteral("%1: %2").arg(Log::excerpt(path), outcome.message);
+        messages << QStringLiteral("%1: %2").arg(LogSink::excerpt(path), outcome.message);
         return nullptr;
     }
     return parseDocument(content, path, messages);
@@ -235,7 +235,7 @@ bool SchemaValidator::validate(const QString &xmlPath)
     const SafeXmlReader::Outcome outcome = SafeXmlReader::readFile(xmlPath, content);
     if (!outcome.ok()) {
         m_messages.clear();
-        m_messages << QStringLiteral("%1: %2").arg(Log::excerpt(xmlPath), outcome.message);
+        m_messages << QStringLiteral("%1: %2").arg(LogSink::excerpt(xmlPath), outcome.message);
         return false;
     }
     return validateContent(content, xmlPath);

@@ -1,6 +1,6 @@
 #include "configuration/stylesettings.h"
 
-#include "app/settingsvalue.h"
+#include "configuration/settingskeys.h"
 
 #include <QMutex>
 #include <QSettings>
@@ -29,10 +29,10 @@ auto read(F getter)
     QMutexLocker locker(&c.mutex);
     if (!c.valid) {
         QSettings settings;
-        c.focus = settings.value(QStringLiteral("color/focus")).toString();
-        c.blur = settings.value(QStringLiteral("color/blur")).toString();
-        c.text = settings.value(QStringLiteral("color/text")).toString();
-        c.opacity = SettingsValue::toFloat(settings.value(QStringLiteral("color/opacity")));
+        c.focus = SettingsKeys::text(settings, SettingsKeys::FocusColor);
+        c.blur = SettingsKeys::text(settings, SettingsKeys::BlurColor);
+        c.text = SettingsKeys::text(settings, SettingsKeys::TextColor);
+        c.opacity = SettingsKeys::number(settings, SettingsKeys::Opacity);
         c.valid = true;
     }
     return getter(c);

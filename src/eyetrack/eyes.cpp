@@ -1,8 +1,9 @@
 #include "eyetrack/eyes.h"
 
-#include "app/log.h"
 #include "eyetrack/eyesactionscallback.h"
+#include "eyetrack/logging.h"
 #include "eyetrack/opencvtime.h"
+#include "platform/logsink.h"
 
 #include <QDir>
 #include <QFile>
@@ -102,7 +103,8 @@ bool Eyes::train(Direction n)
     rightEye.direction = n;
     const QString folder = userTemplateFolder();
     if (!QDir().mkpath(folder))
-        Log::instance()->log(Log::Warning, QStringLiteral("Cannot create the eye template folder ") + folder);
+        LogSink::write(
+            lcEyetrack(), LogSink::Warning, QStringLiteral("Cannot create the eye template folder ") + folder);
     if (!leftEye.write(folder + templateName("LEFTEYE_", n)))
         return false;
     if (!rightEye.write(folder + templateName("RIGHTEYE_", n)))

@@ -1,7 +1,8 @@
 #include "eyetrack/eyesactionscallbackfunc.h"
 
-#include "app/log.h"
+#include "eyetrack/logging.h"
 #include "platform/icommunicationgraphicalserver.h"
+#include "platform/logsink.h"
 
 namespace eyetrack {
 
@@ -45,7 +46,8 @@ void eyes_actions_callback_func::keyEvent(int qtKey, qint64 gapMs)
 void eyes_actions_callback_func::send_key(int qtKey)
 {
     if (!explorer) {
-        Log::instance()->log(Log::Warning, QStringLiteral("No desktop input: gaze key dropped"));
+        LogSink::write(
+            lcEyetrack(), LogSink::Warning, QStringLiteral("No desktop input: gaze key dropped"));
         return;
     }
     explorer->pressKey(virtualKey(qtKey));

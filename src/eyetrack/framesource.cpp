@@ -1,8 +1,10 @@
 #include "eyetrack/framesource.h"
 
-#include "app/log.h"
+#include "configuration/settingskeys.h"
 #include "eyetrack/elapsedclock.h"
+#include "eyetrack/logging.h"
 #include "eyetrack/opencvtime.h"
+#include "platform/logsink.h"
 
 #include <QFile>
 #include <QSettings>
@@ -19,10 +21,7 @@ FrameSource::~FrameSource()
 
 QString FrameSource::configured()
 {
-    QSettings settings;
-    const QString value
-        = settings.value(QStringLiteral("eyetrack/camera"), QStringLiteral("0")).toString().trimmed();
-    return value.isEmpty() ? QStringLiteral("0") : value;
+    return SettingsKeys::textOrDefault(QSettings(), SettingsKeys::Camera);
 }
 
 bool FrameSource::open(const QString &source)
@@ -122,8 +121,8 @@ bool FrameSource::read(cv::Mat &frame)
         }
         return true;
     } catch (const cv::Exception &e) {
-        Log::instance()->log(
-            Log::Warning, QStringLiteral("Frame read failed: ") + QString::fromLocal8Bit(e.what()));
+        LogSink::write(lcEyetrack(), LogSink::Warning,
+            QStringLiteral("Frame read failed: ") + QString::fromLocal8Bit(e.what()));
         frame.release();
         return false;
     }

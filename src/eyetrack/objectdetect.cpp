@@ -1,7 +1,8 @@
 #include "eyetrack/objectdetect.h"
 
-#include "app/log.h"
+#include "eyetrack/logging.h"
 #include "eyetrack/opencvtime.h"
+#include "platform/logsink.h"
 
 #include <iostream>
 
@@ -21,11 +22,11 @@ bool ObjectDetect::load_cascade(const QByteArray &path)
         loaded = false;
     }
     if (loaded) {
-        Log::instance()->log(
-            Log::Info, QString::fromLocal8Bit(path) + QStringLiteral(" loaded successfully"));
+        LogSink::write(
+            lcEyetrack(), LogSink::Info, QString::fromLocal8Bit(path) + QStringLiteral(" loaded successfully"));
         return true;
     }
-    Log::instance()->log(Log::Error,
+    LogSink::write(lcEyetrack(), LogSink::Error,
         QStringLiteral("Could not load classifier cascade `") + QString::fromLocal8Bit(path)
             + QLatin1Char('`'));
     return false;

@@ -1,11 +1,7 @@
 #include "navigation/abstractitem.h"
 
-#include "app/log.h"
 #include "configuration/box.h"
-#include "navigation/customitem.h"
-#include "navigation/defaultitem.h"
 #include "navigation/imagecache.h"
-#include "navigation/menuitem.h"
 
 #include <QBrush>
 #include <QColor>
@@ -81,19 +77,4 @@ void AbstractItem::focusOutEvent(QFocusEvent *)
 {
     m_currentColor = m_box->style().blurColor();
     update();
-}
-
-AbstractItem *createItem(Box *box)
-{
-    switch (box->type()) {
-    case Box::GridCell:
-        return new DefaultItem(box);
-    case Box::CustomBox:
-        return new CustomItem(box);
-    case Box::MenuEntry:
-        return new MenuItem(box);
-    default:
-        Log::instance()->log(Log::Warning, QStringLiteral("Box de type Inconnu"));
-        return nullptr;
-    }
 }

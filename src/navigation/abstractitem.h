@@ -29,7 +29,3 @@ private:
     QString m_currentColor;
     Box *m_box;
 };
-
-// Makes the item for a box by its type (0 grid cell, 1 custom box, 2 menu entry);
-// null, with a warning, for any other type.
-AbstractItem *createItem(Box *box);

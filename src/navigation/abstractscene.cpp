@@ -1,7 +1,8 @@
 #include "navigation/abstractscene.h"
 
-#include "app/log.h"
 #include "navigation/abstractitem.h"
+#include "navigation/logging.h"
+#include "platform/logsink.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -23,7 +24,7 @@ AbstractScene::~AbstractScene()
 
 void AbstractScene::initialize(const QList<AbstractItem *> &items)
 {
-    Log::instance()->log(Log::Info,
+    LogSink::write(lcNavigation(), LogSink::Info,
         QStringLiteral("AbstractScene::initialize - ") + QString::number(items.size())
             + QStringLiteral(" items a ajoute a la scene"));
     clearItems();

@@ -2,7 +2,7 @@
 
 #include "profiles/keyboardhandle.h"
 #include "profiles/profilestore.h"
-#include "settings/usernotice.h"
+#include "profiles/usernotice.h"
 
 #include <QComboBox>
 #include <QGridLayout>

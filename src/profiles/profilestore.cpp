@@ -1,7 +1,8 @@
 #include "profiles/profilestore.h"
 
-#include "app/log.h"
 #include "configuration/safexmlreader.h"
+#include "platform/logsink.h"
+#include "profiles/logging.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -53,7 +54,7 @@ void appendEscaped(QString &out, const QString &character)
 
 void warn(const QString &message)
 {
-    Log::instance()->log(Log::Warning, message);
+    LogSink::write(lcProfiles(), LogSink::Warning, message);
 }
 
 QString userCopyOf(const QString &path)
@@ -160,7 +161,7 @@ bool loadFile(const QString &path, Profile &profile)
     const QDomElement root = document.documentElement();
     if (root.tagName() != QLatin1String("profil")) {
         warn(QStringLiteral("File %1 is not a profile (root element \"%2\")")
-                 .arg(path, Log::excerpt(root.tagName(), 80)));
+                 .arg(path, LogSink::excerpt(root.tagName(), 80)));
         return false;
     }
 
@@ -174,9 +175,9 @@ bool loadFile(const QString &path, Profile &profile)
         const int key = element.attribute(QStringLiteral("key")).toInt(nullptr, 10);
         result.shortcuts.insert(key, action);
     }
-    Log::instance()->log(Log::Info,
+    LogSink::write(lcProfiles(), LogSink::Info,
         QStringLiteral("Profile \"%1\" read from %2")
-            .arg(Log::excerpt(root.attribute(QStringLiteral("name"))), path));
+            .arg(LogSink::excerpt(root.attribute(QStringLiteral("name"))), path));
     profile = result;
     return true;
 }
@@ -188,9 +189,9 @@ QList<Profile> loadAll(const QString &dataDirectory)
     for (const QString &path : paths) {
         Profile profile;
         if (loadFile(path, profile)) {
-            Log::instance()->log(Log::Info,
+            LogSink::write(lcProfiles(), LogSink::Info,
                 QStringLiteral("Profile loaded: %1 (%2)")
-                    .arg(Log::excerpt(QString::fromUtf8(profile.name)), path));
+                    .arg(LogSink::excerpt(QString::fromUtf8(profile.name)), path));
             profiles << profile;
         }
     }
@@ -242,8 +243,8 @@ bool saveFile(const QString &path, const QString &name, const QMap<int, int> &sh
         return true;
     }
     if (samePath(path, userCopy) || !QDir().mkpath(userFolder()) || !writeFile(userCopy, name, shortcuts)) {
-        Log::instance()->log(
-            Log::Error, QStringLiteral("Profile \"%1\" cannot be written to %2").arg(name, path));
+        LogSink::write(lcProfiles(), LogSink::Error,
+            QStringLiteral("Profile \"%1\" cannot be written to %2").arg(name, path));
         return false;
     }
     warn(QStringLiteral("Profile file %1 cannot be written; saved as %2").arg(path, userCopy));

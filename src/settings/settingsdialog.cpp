@@ -1,14 +1,16 @@
 #include "settings/settingsdialog.h"
 
-#include "app/log.h"
 #include "app/maincontroller.h"
-#include "app/settingsvalue.h"
 #include "app/translations.h"
+#include "configuration/settingskeys.h"
+#include "configuration/settingsvalue.h"
 #include "configuration/stylesettings.h"
+#include "platform/logsink.h"
 #include "profiles/addprofilwindow.h"
 #include "profiles/profilestore.h"
+#include "profiles/usernotice.h"
 #include "settings/autostart.h"
-#include "settings/usernotice.h"
+#include "settings/logging.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -20,7 +22,6 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
-#include <QLocale>
 #include <QPalette>
 #include <QPushButton>
 #include <QSettings>
@@ -32,12 +33,6 @@
 #include <QTableView>
 
 namespace {
-
-// "general/language" of the open group, defaulting as start-up does.
-QString storedLanguage(const QSettings &settings)
-{
-    return settings.value(QStringLiteral("language"), QLocale::system().name()).toString();
-}
 
 void paintSwatch(QLabel *label, const QColor &color)
 {
@@ -195,23 +190,20 @@ void SettingsDialog::loadProfil()
 
 void SettingsDialog::loadSettings()
 {
-    QSettings settings;
-    settings.beginGroup(QStringLiteral("general"));
+    using namespace SettingsKeys;
+    const QSettings settings;
     // The language the program speaks: the stored one, else the system's (as at
     // start-up), shown as the shipped language it is displayed in.
-    const int language = languageCodes.indexOf(Translations::shippedLanguageFor(storedLanguage(settings)));
+    const int language
+        = languageCodes.indexOf(Translations::shippedLanguageFor(SettingsKeys::language(settings)));
     if (language >= 0)
         languageComboBox->setCurrentIndex(language);
-    squareNumberBox->setValue(SettingsValue::toInt(settings.value(QStringLiteral("squareNumber"))));
-    settings.endGroup();
+    squareNumberBox->setValue(number(settings, SquareNumber));
 
-    settings.beginGroup(QStringLiteral("color"));
-    paintSwatch(colorFocusLabel, QColor(settings.value(QStringLiteral("focus")).toString()));
-    paintSwatch(colorBlurLabel, QColor(settings.value(QStringLiteral("blur")).toString()));
-    paintSwatch(colorTextLabel, QColor(settings.value(QStringLiteral("text")).toString()));
-    colorOpacitySlider->setValue(
-        SettingsValue::truncated(settings.value(QStringLiteral("opacity")).toDouble() * 100));
-    settings.endGroup();
+    paintSwatch(colorFocusLabel, QColor(text(settings, FocusColor)));
+    paintSwatch(colorBlurLabel, QColor(text(settings, BlurColor)));
+    paintSwatch(colorTextLabel, QColor(text(settings, TextColor)));
+    colorOpacitySlider->setValue(SettingsValue::truncated(settings.value(Opacity.name()).toDouble() * 100));
 }
 
 void SettingsDialog::removeProfilByName(QString name)
@@ -228,45 +220,40 @@ void SettingsDialog::on_confList_currentItemChanged(QListWidgetItem *current, QL
 
 void SettingsDialog::on_buttonBox_accepted()
 {
+    using namespace SettingsKeys;
     QSettings settings;
 
-    settings.beginGroup(QStringLiteral("general"));
     const int language = languageComboBox->currentIndex();
     if (language >= 0 && language < languageCodes.size()) {
         const QString code = languageCodes.at(language);
-        if (storedLanguage(settings) != code) {
+        if (SettingsKeys::language(settings) != code) {
             UserNotice::show(UserNotice::Information, nullptr, tr("Language changed"),
                 tr("The language has been changed. To apply this modification you have to restart the "
                    "program."));
-            settings.setValue(QStringLiteral("language"), code);
+            settings.setValue(Language.name(), code);
         }
     }
-    settings.setValue(QStringLiteral("squareNumber"), squareNumberBox->text());
-    settings.endGroup();
+    settings.setValue(SquareNumber.name(), squareNumberBox->text());
 
-    settings.beginGroup(QStringLiteral("color"));
     const QString focus = swatchName(colorFocusLabel);
     const QString blur = swatchName(colorBlurLabel);
-    const QString text = swatchName(colorTextLabel);
+    const QString textColor = swatchName(colorTextLabel);
     const double opacity = colorOpacitySlider->value() / 100.0;
-    const bool changed = settings.value(QStringLiteral("focus")).toString() != focus
-        || settings.value(QStringLiteral("blur")).toString() != blur
-        || settings.value(QStringLiteral("opacity")).toDouble() != opacity
-        || settings.value(QStringLiteral("text")).toString() != text;
+    const bool changed = text(settings, FocusColor) != focus || text(settings, BlurColor) != blur
+        || settings.value(Opacity.name()).toDouble() != opacity || text(settings, TextColor) != textColor;
     if (changed) {
         UserNotice::show(UserNotice::Information, nullptr, tr("Color changed"),
             tr("To apply correctly colors updates, we recommand you to restart the program."));
-        settings.setValue(QStringLiteral("focus"), focus);
-        settings.setValue(QStringLiteral("blur"), blur);
-        settings.setValue(QStringLiteral("opacity"), opacity);
-        settings.setValue(QStringLiteral("text"), text);
+        settings.setValue(FocusColor.name(), focus);
+        settings.setValue(BlurColor.name(), blur);
+        settings.setValue(Opacity.name(), opacity);
+        settings.setValue(TextColor.name(), textColor);
     }
-    settings.endGroup();
     settings.sync();
     if (changed)
         StyleSettings::invalidate();
     applyAutostart();
-    Log::instance()->log(Log::Info, QStringLiteral("Settings saved"));
+    LogSink::write(lcSettings(), LogSink::Info, QStringLiteral("Settings saved"));
 
     accept();
 }
@@ -281,12 +268,13 @@ void SettingsDialog::applyAutostart()
                              : Autostart::disable(&error);
     const QString path = Autostart::userEntryPath();
     if (done) {
-        Log::instance()->log(Log::Info,
+        LogSink::write(lcSettings(), LogSink::Info,
             (wanted ? QStringLiteral("Autostart entry written: ") : QStringLiteral("Autostart turned off: "))
                 + path);
         return;
     }
-    Log::instance()->log(Log::Warning, QStringLiteral("Autostart entry %1 not changed: %2").arg(path, error));
+    LogSink::write(
+        lcSettings(), LogSink::Warning, QStringLiteral("Autostart entry %1 not changed: %2").arg(path, error));
     UserNotice::show(UserNotice::Warning, this, tr("Settings"),
         wanted
             ? tr("VEK could not be set to start with the session: the file %1 cannot be written.").arg(path)

@@ -1,7 +1,12 @@
 #include "app/log.h"
+#include "app/logging.h"
+#include "configuration/logging.h"
+#include "eeg/logging.h"
+#include "platform/logsink.h"
 #include "testsupport.h"
 
 #include <QFile>
+#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QTemporaryFile>
 #include <QTest>
@@ -72,6 +77,9 @@ private Q_SLOTS:
     void excerpts_data();
     void excerpts();
     void longMessagesAreCut();
+    void subsystemRules_data();
+    void subsystemRules();
+    void moduleLinesComeBackThroughTheMessageHandler();
 };
 
 void TestLog::format_data()
@@ -247,6 +255,86 @@ void TestLog::longMessagesAreCut()
         QVERIFY(lines[0].size() < Log::kMaxMessageCharacters + 100);
         QVERIFY(lines[1].endsWith(QLatin1String("INFO: next")));
     }
+}
+
+void TestLog::subsystemRules_data()
+{
+    QTest::addColumn<QString>("rules");
+    QTest::addColumn<QString>("subsystem");
+    QTest::addColumn<int>("level");
+    QTest::addColumn<bool>("written");
+
+    QTest::newRow("no rule: debug written") << "" << "eeg" << int(Log::Debug) << true;
+    QTest::newRow("eeg debug off: eeg debug") << "vek.eeg.debug=false" << "eeg" << int(Log::Debug) << false;
+    QTest::newRow("eeg debug off: eeg info") << "vek.eeg.debug=false" << "eeg" << int(Log::Info) << true;
+    QTest::newRow("eeg debug off: app debug") << "vek.eeg.debug=false" << "app" << int(Log::Debug) << true;
+    QTest::newRow("eeg off: error") << "vek.eeg=false" << "eeg" << int(Log::Error) << false;
+    QTest::newRow("eeg off: configuration warning")
+        << "vek.eeg=false" << "configuration" << int(Log::Warning) << true;
+    QTest::newRow("all off but configuration: configuration")
+        << "vek.*=false\nvek.configuration=true" << "configuration" << int(Log::Info) << true;
+    QTest::newRow("all off but configuration: app") << "vek.*=false\nvek.configuration=true" << "app"
+                                                    << int(Log::Error) << false;
+    QTest::newRow("warnings off: error still written")
+        << "vek.app.warning=false" << "app" << int(Log::Error) << true;
+    QTest::newRow("critical off: error") << "vek.app.critical=false" << "app" << int(Log::Error) << false;
+}
+
+void TestLog::subsystemRules()
+{
+    QFETCH(QString, rules);
+    QFETCH(QString, subsystem);
+    QFETCH(int, level);
+    QFETCH(bool, written);
+
+    vektest::IsolatedEnvironment environment;
+    QLoggingCategory::setFilterRules(rules);
+    const QLoggingCategory &category = subsystem == QLatin1String("eeg") ? lcEeg()
+        : subsystem == QLatin1String("app")                              ? lcApp()
+                                                                          : lcConfiguration();
+    QCOMPARE(QString::fromLatin1(category.categoryName()), QStringLiteral("vek.") + subsystem);
+    {
+        StderrCapture capture;
+        Log::instance()->log(category, level, QStringLiteral("a line of the subsystem"));
+        Log::instance()->log(Log::Info, QStringLiteral("a line without category"));
+        const QString err = capture.text();
+        QCOMPARE(err.contains(QLatin1String("a line of the subsystem")), written);
+        QVERIFY(err.contains(QLatin1String("a line without category")));
+    }
+    QLoggingCategory::setFilterRules(QString());
+    // Same file, same line format as a line without category.
+    const QString line = Log::formatLine(level, QStringLiteral("a line of the subsystem"), QTime(0, 0)).mid(11);
+    QCOMPARE(environment.logLines().contains(line), written);
+    QVERIFY(environment.logLines().contains(QStringLiteral("INFO: a line without category")));
+}
+
+// A module loaded at run time has a log sink of its own, without writer: its
+// lines go to Qt's message output, and the program's handler brings the "vek.*"
+// ones back into the log, in the log's format; other messages pass by.
+void TestLog::moduleLinesComeBackThroughTheMessageHandler()
+{
+    vektest::IsolatedEnvironment environment;
+    const LogSink::Writer writer = LogSink::writer();
+    QVERIFY(writer); // the program's log is the writer from the start
+    LogSink::setWriter(nullptr);
+    QtMessageHandler testHandler = qInstallMessageHandler(nullptr);
+    qInstallMessageHandler(testHandler);
+    Log::installMessageHandler();
+    {
+        StderrCapture capture;
+        LogSink::write(lcEeg(), LogSink::Warning, QStringLiteral("a line of a module"));
+        QLoggingCategory::setFilterRules(QStringLiteral("vek.eeg.info=false"));
+        LogSink::write(lcEeg(), LogSink::Info, QStringLiteral("a silenced line of a module"));
+        QLoggingCategory::setFilterRules(QString());
+        qInfo("a message of Qt's own");
+        capture.text();
+    }
+    qInstallMessageHandler(testHandler);
+    LogSink::setWriter(writer);
+    const QStringList lines = environment.logLines();
+    QVERIFY2(lines.contains(QStringLiteral("WARNING: a line of a module")), qPrintable(lines.join('\n')));
+    QVERIFY(lines.filter(QStringLiteral("silenced")).isEmpty());
+    QVERIFY(lines.filter(QStringLiteral("Qt's own")).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestLog)

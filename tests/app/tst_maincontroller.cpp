@@ -1,6 +1,7 @@
 #include "actions/closeaction.h"
 #include "actions/popmenuaction.h"
 #include "controllerfixture.h"
+#include "navigation/itembuilder.h"
 
 #include <QPointer>
 #include <QProcess>
@@ -96,7 +97,7 @@ private Q_SLOTS:
     {
         auto *home = new Menu(QStringLiteral("Home"));
         QList<AbstractItem *> items;
-        controller->configuration().menuItems(QStringLiteral("Home"), items);
+        ItemBuilder::menuItems(controller->configuration(), QStringLiteral("Home"), items);
         home->initialize(items);
         QPointer<AbstractScene> layer = makeLayer(*controller, QStringLiteral("editor"));
         controller->showScene(home);

@@ -3,6 +3,7 @@
 #include "configuration/configuration.h"
 #include "configuration/safexmlreader.h"
 #include "navigation/abstractitem.h"
+#include "navigation/itembuilder.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -530,7 +531,7 @@ void TestConfiguration::boxesOutsideTheCoordinateRange()
 
     // Nothing that was kept can give an overflowing item or region.
     QList<AbstractItem *> items;
-    configuration.menuItems(QStringLiteral("Home"), items);
+    ItemBuilder::menuItems(configuration, QStringLiteral("Home"), items);
     QCOMPARE(items.size(), 2);
     QCOMPARE(items[1]->rect(), QRectF(400, 100, 200, 100));
     qDeleteAll(items);
@@ -549,7 +550,7 @@ void TestConfiguration::menuItems()
 
     environment.clearLog();
     QList<AbstractItem *> items { nullptr }; // the lists are appended to
-    configuration.menuItems(QStringLiteral("Home"), items);
+    ItemBuilder::menuItems(configuration, QStringLiteral("Home"), items);
     QCOMPARE(environment.logLines().first(), QStringLiteral("INFO: Menu - id(Home) asked"));
     QCOMPARE(items.size(), 4);
     QVERIFY(!items[0]);
@@ -561,7 +562,7 @@ void TestConfiguration::menuItems()
 
     environment.clearLog();
     items.clear();
-    configuration.menuItems(QStringLiteral("home"), items);
+    ItemBuilder::menuItems(configuration, QStringLiteral("home"), items);
     QVERIFY(items.isEmpty());
     QCOMPARE(linesStartingWith(environment.logLines(), QString()),
         QStringList(
@@ -607,7 +608,7 @@ void TestConfiguration::programItems()
     context.program = program;
     context.region = QRect(QPoint(100, 50), QPoint(399, 349)); // 300 x 300
     QList<AbstractItem *> items;
-    configuration.programItems(context, items);
+    ItemBuilder::programItems(configuration, context, items);
     QStringList logged = environment.logLines();
     logged.removeAll(QStringLiteral("INFO: Demande d' instance de type: PopMenu")); // one per grid cell
     QCOMPARE(logged, lines);

@@ -2,6 +2,7 @@
 #include "configuration/box.h"
 #include "configuration/configuration.h"
 #include "navigation/abstractitem.h"
+#include "navigation/itembuilder.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -196,7 +197,7 @@ void TestZoomGrid::zoomIntoTheMiddleCell()
 {
     const std::unique_ptr<Box> middle(new Box(0, rect(426, 341, 851, 681)));
     Items items;
-    m_configuration->zoomIn(middle.get(), items.list);
+    ItemBuilder::zoomIn(*m_configuration, middle.get(), items.list);
     QList<QRect> expected;
     for (int y : { 341, 454, 567 })
         for (int x : { 426, 568, 710 })
@@ -214,7 +215,7 @@ void TestZoomGrid::zoomOutOfDepthOneRebuildsTheDesktop()
             const Box box(1, cell);
             QCOMPARE(m_configuration->parentGridRegion(&box), kDesktop);
             Items items;
-            m_configuration->zoomOut(&box, items.list);
+            ItemBuilder::zoomOut(*m_configuration, &box, items.list);
             QCOMPARE(items.rects(), desktopGrid);
             for (const Box *rebuilt : items.boxes())
                 QCOMPARE(rebuilt->depth(), quint16(0));
@@ -227,7 +228,7 @@ void TestZoomGrid::zoomOutOfADepthTwoCell()
     const Box box(2, rect(615, 491, 661, 527));
     QCOMPARE(m_configuration->parentGridRegion(&box), rect(426, 341, 851, 681));
     Items items;
-    m_configuration->zoomOut(&box, items.list);
+    ItemBuilder::zoomOut(*m_configuration, &box, items.list);
     QCOMPARE(items.rects(), expectedGrid(rect(426, 341, 851, 681), 3));
     for (const Box *rebuilt : items.boxes())
         QCOMPARE(rebuilt->depth(), quint16(1));
@@ -257,13 +258,13 @@ void TestZoomGrid::zoomOutUndoesZoomIn()
     int depth = 0;
     while (m_configuration->canZoomIn(depth)) {
         Items finer;
-        m_configuration->zoomIn(current.get(), finer.list);
+        ItemBuilder::zoomIn(*m_configuration, current.get(), finer.list);
         QCOMPARE(finer.list.size(), n * n);
         ++depth;
         for (const Box *cell : finer.boxes()) {
             QCOMPARE(cell->depth(), quint16(depth));
             Items back;
-            m_configuration->zoomOut(cell, back.list);
+            ItemBuilder::zoomOut(*m_configuration, cell, back.list);
             QCOMPARE(back.rects(), level);
         }
         level = finer.rects();
@@ -303,19 +304,19 @@ void TestZoomGrid::noZoomPastTheLimits()
 {
     Items items;
     const Box deepest(4, rect(0, 0, 14, 11));
-    m_configuration->zoomIn(&deepest, items.list);
+    ItemBuilder::zoomIn(*m_configuration, &deepest, items.list);
     QVERIFY(items.list.isEmpty());
     const Box top(0, rect(0, 0, 425, 340));
-    m_configuration->zoomOut(&top, items.list);
+    ItemBuilder::zoomOut(*m_configuration, &top, items.list);
     QVERIFY(items.list.isEmpty());
 
     setSquareNumber(7);
     const Box first(0, rect(0, 0, 181, 145));
-    m_configuration->zoomIn(&first, items.list);
+    ItemBuilder::zoomIn(*m_configuration, &first, items.list);
     QCOMPARE(items.list.size(), 49);
     const Box second(1, items.list.first()->box()->rect());
     Items none;
-    m_configuration->zoomIn(&second, none.list);
+    ItemBuilder::zoomIn(*m_configuration, &second, none.list);
     QVERIFY(none.list.isEmpty());
 }
 
@@ -327,12 +328,12 @@ void TestZoomGrid::settingChangedBetweenZooms()
     for (const QVariant &n : { QVariant(0), QVariant(-1), QVariant(100000), QVariant(5000) }) {
         setSquareNumber(n);
         Items items;
-        m_configuration->zoomOut(&cell, items.list);
+        ItemBuilder::zoomOut(*m_configuration, &cell, items.list);
         QVERIFY2(items.list.isEmpty(), qPrintable(n.toString()));
     }
     setSquareNumber(1);
     Items items;
-    m_configuration->zoomOut(&cell, items.list); // with n=1 every level is the whole desktop
+    ItemBuilder::zoomOut(*m_configuration, &cell, items.list); // with n=1 every level is the whole desktop
     QCOMPARE(items.rects(), QList<QRect> { kDesktop });
 }
 
@@ -377,9 +378,9 @@ void TestZoomGrid::configuredBoxes()
     for (const Case &c : cases) {
         QList<AbstractItem *> items;
         if (c.in)
-            configuration.zoomIn(c.box, items);
+            ItemBuilder::zoomIn(configuration, c.box, items);
         else
-            configuration.zoomOut(c.box, items);
+            ItemBuilder::zoomOut(configuration, c.box, items);
         QList<Box *> boxes;
         for (const AbstractItem *item : items)
             boxes << item->box(); // the very boxes of the configuration

@@ -70,9 +70,12 @@ public:
         return env;
     }
 
-    void start(QProcess &process, const QString &display) const
+    void start(QProcess &process, const QString &display, const QString &loggingRules = QString()) const
     {
-        process.setProcessEnvironment(environment(display));
+        QProcessEnvironment env = environment(display);
+        if (!loggingRules.isEmpty())
+            env.insert(QStringLiteral("QT_LOGGING_RULES"), loggingRules);
+        process.setProcessEnvironment(env);
         process.setWorkingDirectory(path(QStringLiteral("work")));
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start(program(), {});
@@ -144,6 +147,7 @@ class TestStartup : public QObject
 private Q_SLOTS:
     void withoutTrayShowsTheCriticalBoxAndExitsWithOne();
     void withTrayLoadsTheMenusAndEndsCleanlyOnSigterm();
+    void loggingRulesSilenceOneSubsystem();
 };
 
 void TestStartup::withoutTrayShowsTheCriticalBoxAndExitsWithOne()
@@ -298,6 +302,37 @@ void TestStartup::withTrayLoadsTheMenusAndEndsCleanlyOnSigterm()
         QVERIFY2(
             stamped.match(line).hasMatch() || line.startsWith(QLatin1String("Cause ")), qPrintable(line));
     QVERIFY(raw.size() >= lines.size() - 1);
+}
+
+// Qt's logging rules reach the program's log: the configuration's lines go,
+// the other subsystems' lines of the same start stay.
+void TestStartup::loggingRulesSilenceOneSubsystem()
+{
+    const QString display = QString::fromLocal8Bit(qgetenv("DISPLAY"));
+    QVERIFY2(!display.isEmpty(), "needs the X session with a tray that scripts/test starts");
+
+    ProgramTree tree;
+    QVERIFY(tree.ok());
+    QProcess vek;
+    ProcessGuard vekGuard { vek };
+    tree.start(vek, display, QStringLiteral("vek.configuration=false"));
+    QVERIFY(vek.waitForStarted(10000));
+
+    // The action read with the Home menu logs its type while the menus load.
+    const QString actionLine = QStringLiteral("INFO: Demande d' instance de type: Quit");
+    QTRY_VERIFY_WITH_TIMEOUT(tree.logLines().contains(actionLine) || vek.state() != QProcess::Running, 30000);
+    QTest::qWait(1000);
+    QVERIFY2(vek.state() == QProcess::Running, "the program must keep running");
+    const QStringList lines = tree.logLines();
+    const QString all = lines.join(QLatin1Char('\n'));
+    QVERIFY2(lines.filter(QStringLiteral("Tentative de chargement")).isEmpty(), qPrintable(all));
+    QVERIFY2(lines.filter(QStringLiteral("Trying to load file")).isEmpty(), qPrintable(all));
+    QVERIFY2(lines.filter(QStringLiteral("oversize.xml")).isEmpty(), qPrintable(all));
+    QVERIFY2(!lines.filter(QStringLiteral("INFO: Translation vek_")).isEmpty(), qPrintable(all));
+
+    vek.terminate();
+    QVERIFY(vek.waitForFinished(15000));
+    QCOMPARE(vek.exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestStartup)

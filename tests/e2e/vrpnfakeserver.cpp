@@ -9,7 +9,7 @@
 //   press N | release N   a change of button N
 //   quit
 // and each command is answered by "ok".
-#include "../app/fakevrpnserver.h"
+#include "../eeg/fakevrpnserver.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>

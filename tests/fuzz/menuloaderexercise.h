@@ -15,6 +15,7 @@
 #include "configuration/box.h"
 #include "configuration/configuration.h"
 #include "navigation/abstractitem.h"
+#include "navigation/itembuilder.h"
 #include "navigation/layer.h"
 #include "navigation/menu.h"
 
@@ -129,15 +130,15 @@ inline MenuLoaderExercise exerciseMenuLoader(const uint8_t *data, size_t size, c
                 continue;
             // Zooming makes fresh items (grid cells die with theirs).
             QList<AbstractItem *> zoomed;
-            configuration.zoomIn(focused->box(), zoomed);
-            configuration.zoomOut(focused->box(), zoomed);
+            ItemBuilder::zoomIn(configuration, focused->box(), zoomed);
+            ItemBuilder::zoomOut(configuration, focused->box(), zoomed);
             qDeleteAll(zoomed);
         }
     };
 
     for (auto it = configuration.menus().cbegin(); it != configuration.menus().cend(); ++it) {
         QList<AbstractItem *> items;
-        configuration.menuItems(it.key(), items);
+        ItemBuilder::menuItems(configuration, it.key(), items);
         Menu menu(it.key());
         menu.initialize(items);
         steer(menu);
@@ -148,7 +149,7 @@ inline MenuLoaderExercise exerciseMenuLoader(const uint8_t *data, size_t size, c
         context.region = QRect(0, 0, 64, 48);
         Layer layer(context, nullptr);
         QList<AbstractItem *> items;
-        configuration.programItems(context, items);
+        ItemBuilder::programItems(configuration, context, items);
         layer.initialize(items);
         steer(layer);
     }

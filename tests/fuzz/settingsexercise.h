@@ -13,13 +13,14 @@
 // without overflow; a grid is n x n cells or none.
 
 #include "app/defaultsettings.h"
-#include "app/settingsvalue.h"
+#include "configuration/settingsvalue.h"
 #include "configuration/box.h"
 #include "configuration/boxstyle.h"
 #include "configuration/configuration.h"
 #include "configuration/stylesettings.h"
 #include "eyetrack/framesource.h"
 #include "navigation/abstractitem.h"
+#include "navigation/itembuilder.h"
 #include "settings/settingsdialog.h"
 
 #include <QDir>
@@ -100,7 +101,7 @@ inline SettingsExercise exerciseSettings(const uint8_t *data, size_t size, const
     check(cells.isEmpty() || qint64(cells.size()) == n * n);
     if (!cells.isEmpty()) {
         QList<AbstractItem *> zoomed;
-        configuration.zoomIn(cells.last(), zoomed);
+        ItemBuilder::zoomIn(configuration, cells.last(), zoomed);
         check(zoomed.isEmpty() || qint64(zoomed.size()) == n * n);
         if (!zoomed.isEmpty()) {
             const QRect parent = configuration.parentGridRegion(zoomed.first()->box());

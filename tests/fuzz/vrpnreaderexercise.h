@@ -9,8 +9,8 @@
 // promises are checked on the way: a bounded buffer, at most one event per 24
 // bytes, a broken stream stays broken, empty and with a printable reason.
 
-#include "app/vrpnmessagereader.h"
-#include "app/vrpnmessagewriter.h"
+#include "eeg/vrpnmessagereader.h"
+#include "eeg/vrpnmessagewriter.h"
 
 #include <cstddef>
 #include <cstdint>

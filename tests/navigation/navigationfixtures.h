@@ -3,6 +3,7 @@
 #include "configuration/box.h"
 #include "navigation/abstractitem.h"
 #include "navigation/abstractscene.h"
+#include "navigation/itemfactory.h"
 
 #include <QDomDocument>
 #include <QList>

@@ -4,6 +4,7 @@
 #include "actions/closeaction.h"
 #include "actions/popmenuaction.h"
 #include "configuration/box.h"
+#include "navigation/itemfactory.h"
 #include "navigation/layer.h"
 #include "navigationfixtures.h"
 #include "testsupport.h"

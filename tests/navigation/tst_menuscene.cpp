@@ -5,6 +5,7 @@
 #include "configuration/box.h"
 #include "navigation/abstractitem.h"
 #include "navigation/defaultitem.h"
+#include "navigation/itemfactory.h"
 #include "navigation/menu.h"
 #include "navigationfixtures.h"
 #include "testsupport.h"

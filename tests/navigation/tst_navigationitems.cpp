@@ -7,6 +7,7 @@
 #include "navigation/customitem.h"
 #include "navigation/defaultitem.h"
 #include "navigation/imagecache.h"
+#include "navigation/itemfactory.h"
 #include "navigation/menu.h"
 #include "navigation/menuitem.h"
 #include "navigationfixtures.h"

@@ -1,6 +1,6 @@
 #include "profiles/addprofilwindow.h"
 #include "profiles/keyboardhandle.h"
-#include "settings/usernotice.h"
+#include "profiles/usernotice.h"
 #include "testsupport.h"
 
 #include <QComboBox>

@@ -5,7 +5,7 @@
 #include "profiles/profilestore.h"
 #include "settings/autostart.h"
 #include "settings/settingsdialog.h"
-#include "settings/usernotice.h"
+#include "profiles/usernotice.h"
 #include "testsupport.h"
 
 #include <QApplication>

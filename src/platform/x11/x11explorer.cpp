@@ -1,6 +1,7 @@
 #include "platform/x11/x11explorer.h"
 
-#include "app/log.h"
+#include "platform/logging.h"
+#include "platform/logsink.h"
 #include "platform/x11/virtualkeymap.h"
 
 #include <QElapsedTimer>
@@ -82,7 +83,7 @@ QString hex(unsigned long value)
 
 void logFailure(const QString &message)
 {
-    Log::instance()->log(Log::Warning, QStringLiteral("X11Explorer: ") + message);
+    LogSink::write(lcPlatform(), LogSink::Warning, QStringLiteral("X11Explorer: ") + message);
 }
 
 } // namespace
@@ -112,8 +113,9 @@ X11Explorer::X11Explorer()
         }
     }
     if (m_display) {
-        Log::instance()->log(Log::Info, QStringLiteral("X11Explorer: input injection through XTest on display %1")
-                                            .arg(QString::fromLocal8Bit(DisplayString(m_display.get()))));
+        LogSink::write(lcPlatform(), LogSink::Info,
+            QStringLiteral("X11Explorer: input injection through XTest on display %1")
+                .arg(QString::fromLocal8Bit(DisplayString(m_display.get()))));
     } else {
         logFailure(m_unavailableReason + QStringLiteral("; desktop input injection is off"));
     }
@@ -177,8 +179,9 @@ bool X11Explorer::restoreFocus(const ProgramContext &expected, const ProgramCont
         logFailure(QStringLiteral("XSetInputFocus(%1) failed: %2").arg(hex(window), error));
         return false;
     }
-    Log::instance()->log(Log::Debug, QStringLiteral("X11Explorer::restoreFocus - window %1 (the focus was on %2)")
-                                         .arg(hex(window), hex(previous)));
+    LogSink::write(lcPlatform(), LogSink::Debug,
+        QStringLiteral("X11Explorer::restoreFocus - window %1 (the focus was on %2)")
+            .arg(hex(window), hex(previous)));
     // Tell the window manager too, or it keeps another window as the active one
     // (and toolkits that follow the manager's idea do not see themselves activated).
     XEvent message = {};

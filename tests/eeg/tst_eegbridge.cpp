@@ -1,5 +1,5 @@
 #include "app/maincontroller.h"
-#include "app/vrpnbuttonremote.h"
+#include "eeg/vrpnbuttonremote.h"
 #include "fakevrpnserver.h"
 #include "navigation/abstractscene.h"
 #include "testsupport.h"

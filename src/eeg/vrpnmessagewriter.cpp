@@ -1,4 +1,4 @@
-#include "app/vrpnmessagewriter.h"
+#include "eeg/vrpnmessagewriter.h"
 
 #include <QtEndian>
 

@@ -1,6 +1,6 @@
-#include "app/vrpnmessagereader.h"
+#include "eeg/vrpnmessagereader.h"
 
-#include "app/vrpnmessagewriter.h"
+#include "eeg/vrpnmessagewriter.h"
 
 #include <QtEndian>
 

@@ -1,5 +1,5 @@
 #include "../fuzz/vrpnreaderexercise.h"
-#include "app/vrpnmessagereader.h"
+#include "eeg/vrpnmessagereader.h"
 #include "fakevrpnserver.h"
 #include "testsupport.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/vrpnmessagereader.h"
+#include "eeg/vrpnmessagereader.h"
 
 #include <QElapsedTimer>
 #include <QHostAddress>

@@ -1,7 +1,8 @@
-#include "app/vrpnbuttonremote.h"
+#include "eeg/vrpnbuttonremote.h"
 
-#include "app/log.h"
-#include "app/vrpnmessagewriter.h"
+#include "eeg/logging.h"
+#include "eeg/vrpnmessagewriter.h"
+#include "platform/logsink.h"
 
 #include <QDateTime>
 #include <QHostInfo>
@@ -79,7 +80,7 @@ VrpnButtonRemote::VrpnButtonRemote(const QString &deviceName, const Timings &tim
 
     QString device;
     if (!parseDeviceName(deviceName, &device, &m_host, &m_port)) {
-        Log::instance()->log(Log::Error,
+        LogSink::write(lcEeg(), LogSink::Error,
             QStringLiteral("Invalid VRPN device name \"") + deviceName
                 + QStringLiteral("\" (expected DEVICE@HOST or DEVICE@HOST:PORT)"));
         return;
@@ -159,7 +160,7 @@ void VrpnButtonRemote::unregisterChangeHandler(void *userData, ChangeHandler han
 
 void VrpnButtonRemote::report(int level, const QString &text)
 {
-    Log::instance()->log(level, QStringLiteral("VRPN device ") + m_deviceName + text);
+    LogSink::write(lcEeg(), level, QStringLiteral("VRPN device ") + m_deviceName + text);
 }
 
 void VrpnButtonRemote::startCycle()
@@ -276,7 +277,7 @@ void VrpnButtonRemote::acceptRequested()
                 + addressText(incoming->peerAddress()) + QStringLiteral(", which is not the server");
             if (problem != m_lastProblem) {
                 m_lastProblem = problem;
-                report(Log::Warning, QStringLiteral(": ") + problem);
+                report(LogSink::Warning, QStringLiteral(": ") + problem);
             }
             incoming->abort();
             incoming->deleteLater();
@@ -385,10 +386,10 @@ void VrpnButtonRemote::handshakeDone(const VrpnMessageReader::Event &cookie)
     m_reportedDown = false;
     m_lastProblem.clear();
     if (!cookie.sameVersion)
-        report(Log::Info,
+        report(LogSink::Info,
             QStringLiteral(": the server speaks VRPN ") + QString::fromLatin1(cookie.peerVersion)
                 + QStringLiteral(", this client ") + QString::fromLatin1(VrpnMessageWriter::Version).mid(11));
-    report(Log::Info, QStringLiteral(" connected"));
+    report(LogSink::Info, QStringLiteral(" connected"));
 
     // Name our sender and ping type, so that the server's device answers pings.
     m_socket->write(
@@ -446,16 +447,16 @@ void VrpnButtonRemote::fail(const QString &problem)
     const QString retry
         = QStringLiteral("; retrying every ") + seconds(m_timings.retryInterval) + QStringLiteral(" s");
     if (previous == State::Connected) {
-        report(Log::Warning, QStringLiteral(" lost: ") + problem + retry);
+        report(LogSink::Warning, QStringLiteral(" lost: ") + problem + retry);
         Q_EMIT connectionChanged(false);
         m_reportedDown = true;
     } else if (previous == State::Handshake) {
         // Someone answered but not as a VRPN server: said once per distinct problem.
         if (problem != m_lastProblem)
-            report(Log::Warning, QStringLiteral(" refused: ") + problem + retry);
+            report(LogSink::Warning, QStringLiteral(" refused: ") + problem + retry);
         m_reportedDown = true;
     } else if (!m_reportedDown) {
-        report(Log::Warning, QStringLiteral(" not reachable: ") + problem + retry);
+        report(LogSink::Warning, QStringLiteral(" not reachable: ") + problem + retry);
         m_reportedDown = true;
     }
     m_lastProblem = problem;

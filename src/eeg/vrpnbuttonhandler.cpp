@@ -1,7 +1,7 @@
-#include "app/vrpnbuttonhandler.h"
+#include "eeg/vrpnbuttonhandler.h"
 
 #include "app/maincontroller.h"
-#include "app/vrpnbuttonremote.h"
+#include "eeg/vrpnbuttonremote.h"
 #include "platform/icommunicationgraphicalserver.h"
 
 #include <QDebug>

@@ -1,4 +1,4 @@
-#include "settings/usernotice.h"
+#include "profiles/usernotice.h"
 
 #include <QMessageBox>
 

@@ -1,5 +1,5 @@
-#include "app/vrpnbuttonhandler.h"
-#include "app/vrpnbuttonremote.h"
+#include "eeg/vrpnbuttonhandler.h"
+#include "eeg/vrpnbuttonremote.h"
 #include "fakevrpnserver.h"
 #include "platform/icommunicationgraphicalserver.h"
 #include "testsupport.h"

@@ -1,4 +1,4 @@
-#include "app/settingsvalue.h"
+#include "configuration/settingsvalue.h"
 
 #include <cfloat>
 #include <climits>

@@ -1,0 +1,3 @@
+#include "actions/logging.h"
+
+Q_LOGGING_CATEGORY(lcActions, "vek.actions")

@@ -1,0 +1,31 @@
+#include "navigation/itembuilder.h"
+
+#include "configuration/configuration.h"
+#include "navigation/itemfactory.h"
+
+void ItemBuilder::programItems(
+    const Configuration &configuration, const ProgramContext &context, QList<AbstractItem *> &items)
+{
+    append(configuration.programBoxes(context), items);
+}
+
+void ItemBuilder::menuItems(const Configuration &configuration, const QString &menuId, QList<AbstractItem *> &items)
+{
+    append(configuration.menuBoxes(menuId), items);
+}
+
+void ItemBuilder::zoomIn(const Configuration &configuration, const Box *box, QList<AbstractItem *> &items)
+{
+    append(configuration.zoomInBoxes(box), items);
+}
+
+void ItemBuilder::zoomOut(const Configuration &configuration, const Box *box, QList<AbstractItem *> &items)
+{
+    append(configuration.zoomOutBoxes(box), items);
+}
+
+void ItemBuilder::append(const QList<Box *> &boxes, QList<AbstractItem *> &items)
+{
+    for (Box *box : boxes)
+        items.append(createItem(box));
+}

@@ -1,0 +1,23 @@
+#include "navigation/itemfactory.h"
+
+#include "configuration/box.h"
+#include "navigation/customitem.h"
+#include "navigation/defaultitem.h"
+#include "navigation/logging.h"
+#include "navigation/menuitem.h"
+#include "platform/logsink.h"
+
+AbstractItem *createItem(Box *box)
+{
+    switch (box->type()) {
+    case Box::GridCell:
+        return new DefaultItem(box);
+    case Box::CustomBox:
+        return new CustomItem(box);
+    case Box::MenuEntry:
+        return new MenuItem(box);
+    default:
+        LogSink::write(lcNavigation(), LogSink::Warning, QStringLiteral("Box de type Inconnu"));
+        return nullptr;
+    }
+}

@@ -1,0 +1,8 @@
+#pragma once
+
+class AbstractItem;
+class Box;
+
+// The item that shows a box, by the box's type: a grid cell (which then owns
+// its box), a custom box or a menu entry; null, with a Warning, for any other type.
+AbstractItem *createItem(Box *box);

@@ -1,0 +1,3 @@
+#include "navigation/logging.h"
+
+Q_LOGGING_CATEGORY(lcNavigation, "vek.navigation")

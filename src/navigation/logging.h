@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+// The logging category of this subsystem, "vek.navigation". Its lines go to the log
+// (Vek.log and standard error) through Log; QT_LOGGING_RULES silences or enables
+// them ("vek.navigation.debug=false", "vek.navigation=false").
+Q_DECLARE_LOGGING_CATEGORY(lcNavigation)

@@ -1,0 +1,84 @@
+#include "platform/logsink.h"
+
+#include <QLoggingCategory>
+
+#include <atomic>
+
+namespace {
+std::atomic<LogSink::Writer> s_writer { nullptr };
+
+QtMsgType messageType(int level)
+{
+    switch (level) {
+    case LogSink::Debug:
+        return QtDebugMsg;
+    case LogSink::Info:
+        return QtInfoMsg;
+    case LogSink::Warning:
+        return QtWarningMsg;
+    default:
+        return QtCriticalMsg;
+    }
+}
+} // namespace
+
+void LogSink::setWriter(Writer writer)
+{
+    s_writer.store(writer);
+}
+
+LogSink::Writer LogSink::writer()
+{
+    return s_writer.load();
+}
+
+void LogSink::write(const QLoggingCategory &category, int level, const QString &message)
+{
+    const QtMsgType type = messageType(level);
+    if (!category.isEnabled(type))
+        return;
+    if (const Writer writer = s_writer.load()) {
+        writer(level, message);
+        return;
+    }
+    const QMessageLogger logger(nullptr, 0, nullptr, category.categoryName());
+    switch (type) {
+    case QtDebugMsg:
+        logger.debug("%s", qUtf8Printable(message));
+        break;
+    case QtInfoMsg:
+        logger.info("%s", qUtf8Printable(message));
+        break;
+    case QtWarningMsg:
+        logger.warning("%s", qUtf8Printable(message));
+        break;
+    default:
+        logger.critical("%s", qUtf8Printable(message));
+        break;
+    }
+}
+
+QString LogSink::excerpt(const QString &text, int maxCharacters)
+{
+    qsizetype length = qMin(text.size(), qsizetype(qMax(0, maxCharacters)));
+    if (length < text.size() && length > 0 && text.at(length - 1).isHighSurrogate())
+        --length; // never half a character
+    QString out;
+    out.reserve(length + 32);
+    for (qsizetype i = 0; i < length; ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\n'))
+            out += QLatin1String("\\n");
+        else if (c == QLatin1Char('\r'))
+            out += QLatin1String("\\r");
+        else if (c == QLatin1Char('\t'))
+            out += QLatin1String("\\t");
+        else if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    if (length < text.size())
+        out += QStringLiteral("... (%1 characters in all)").arg(text.size());
+    return out;
+}

@@ -1,0 +1,4 @@
+#include "navigation/scene.h"
+
+#include "configuration/box.h"
+  #  include "actions/iaction.h"
