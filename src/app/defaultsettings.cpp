@@ -58,6 +58,9 @@ void writeDefaultSettings()
     writeIfEmpty(settings, QStringLiteral("customCheck"), true);
     writeIfEmpty(settings, QStringLiteral("customXMLPath"), QStringLiteral("./config/"));
     settings.endGroup();
+    // No keyboard profile until one is chosen; a chosen one is never touched.
+    if (!settings.contains(chosenProfileSettingKey()))
+        settings.setValue(chosenProfileSettingKey(), QString());
 
     settings.beginGroup(QStringLiteral("color"));
     writeIfEmpty(settings, QStringLiteral("focus"), QStringLiteral("#aa0022"));

@@ -45,6 +45,7 @@ MainController::MainController(Systray *systray)
     , m_explorer(ICommunicationGraphicalServer::create())
 {
     loadProfiles();
+    loadChosenProfile();
 }
 
 MainController::~MainController()

@@ -1,5 +1,6 @@
 #include "settings/settingsdialog.h"
 
+#include "app/defaultsettings.h"
 #include "app/log.h"
 #include "app/maincontroller.h"
 #include "app/settingsvalue.h"
@@ -169,6 +170,11 @@ void SettingsDialog::removeProfil()
         if (candidate.name == name.toUtf8()) {
             const Profile found = candidate;
             profiles.removeAll(found);
+            // A removed profile no longer drives the overlay, now or at the next start.
+            if (controller->currentProfile() == found) {
+                controller->setCurrentProfile(Profile());
+                QSettings().setValue(chosenProfileSettingKey(), QString());
+            }
             break;
         }
     }
@@ -188,6 +194,8 @@ void SettingsDialog::loadProfil()
     for (const Profile &candidate : std::as_const(controller->profiles())) {
         if (candidate.name == name.toUtf8()) {
             controller->setCurrentProfile(candidate);
+            // Chosen for the next starts too, whatever button closes the dialog.
+            QSettings().setValue(chosenProfileSettingKey(), name);
             break;
         }
     }
