@@ -314,17 +314,18 @@ private Q_SLOTS:
 
         QTest::newRow("chosen earlier")
             << "Pied" << QByteArray("Pied") << int(Qt::Key_Right)
-            << QStringList { QStringLiteral("WARNING: Keyboard profile \"Pied\": keys left out (the overlay's "
-                                            "own keys, no key or no such command): 16777234"),
+            << QStringList { QStringLiteral(
+                                 "WARNING: Keyboard profile \"Pied\": keys left out (the overlay's "
+                                 "own keys, no key or no such command): 16777234"),
                    QStringLiteral("INFO: Keyboard profile \"Pied\" in use: 1 key(s)") };
         QTest::newRow("the first of two with the name")
             << "Double" << QByteArray("Double") << int(Qt::Key_Down)
             << QStringList { QStringLiteral("INFO: Keyboard profile \"Double\" in use: 1 key(s)") };
         QTest::newRow("none chosen") << "" << QByteArray() << 0 << QStringList();
-        QTest::newRow("removed since") << "Parti" << QByteArray() << 0
-                                       << QStringList { QStringLiteral(
-                                              "WARNING: Keyboard profile \"Parti\" chosen earlier was not "
-                                              "found: no profile in use") };
+        QTest::newRow("removed since")
+            << "Parti" << QByteArray() << 0
+            << QStringList { QStringLiteral("WARNING: Keyboard profile \"Parti\" chosen earlier was not "
+                                            "found: no profile in use") };
     }
 
     void chosenProfileAtStart()

@@ -120,16 +120,16 @@ private Q_SLOTS:
                                                   << "ValidAction::exec";
         QTest::newRow("F9 is not in the profile") << int(Qt::Key_F9) << none << 0 << "Home"
                                                   << "";
-        QTest::newRow("keypad enter still nothing") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << 0
-                                                    << "Home"
-                                                    << "";
+        QTest::newRow("keypad enter still nothing")
+            << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << 0 << "Home"
+            << "";
     }
 
     void profileKeys()
     {
         controller->setCurrentProfile(Profile { "Contacteur",
-            { { Qt::Key_F8, 0 }, { Qt::Key_D, 1 }, { Qt::Key_Space, 2 }, { Qt::Key_B, 3 }, { Qt::Key_Left, 0 },
-                { Qt::Key_Return, 1 } } });
+            { { Qt::Key_F8, 0 }, { Qt::Key_D, 1 }, { Qt::Key_Space, 2 }, { Qt::Key_B, 3 },
+                { Qt::Key_Left, 0 }, { Qt::Key_Return, 1 } } });
         env->clearLog();
         checkPress();
     }

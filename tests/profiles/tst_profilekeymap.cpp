@@ -37,10 +37,11 @@ void TestProfileKeyMap::overlayKey_data()
     // The overlay's own keys keep their meaning: a profile does not take them.
     QTest::newRow("Left paired with right") << Shortcuts { { Qt::Key_Left, 0 } } << int(Qt::Key_Left) << 0;
     QTest::newRow("Down paired with Return") << Shortcuts { { Qt::Key_Down, 2 } } << int(Qt::Key_Down) << 0;
-    QTest::newRow("Return paired with down") << Shortcuts { { Qt::Key_Return, 1 } } << int(Qt::Key_Return) << 0;
+    QTest::newRow("Return paired with down")
+        << Shortcuts { { Qt::Key_Return, 1 } } << int(Qt::Key_Return) << 0;
     // The keypad's Enter is not an overlay key: a profile may give it a command.
-    QTest::newRow("keypad Enter paired") << Shortcuts { { Qt::Key_Enter, 2 } } << int(Qt::Key_Enter)
-                                         << int(Qt::Key_Return);
+    QTest::newRow("keypad Enter paired")
+        << Shortcuts { { Qt::Key_Enter, 2 } } << int(Qt::Key_Enter) << int(Qt::Key_Return);
 
     // Indexes no editor writes (a file edited by hand).
     QTest::newRow("command 4") << Shortcuts { { Qt::Key_F8, 4 } } << int(Qt::Key_F8) << 0;

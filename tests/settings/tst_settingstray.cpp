@@ -401,14 +401,15 @@ void TestSettingsTray::chosenProfileKeysDriveTheOverlay()
     const QString name = QStringLiteral("Contacteur");
     const Profile profile { name.toUtf8(), { { Qt::Key_F8, 0 }, { Qt::Key_Space, 2 } } };
     QVERIFY(QDir().mkpath(ProfileStore::userFolder()));
-    QVERIFY(ProfileStore::writeFile(ProfileStore::userFolder() + QStringLiteral("/contacteur.xml"), name,
-        profile.shortcuts));
+    QVERIFY(ProfileStore::writeFile(
+        ProfileStore::userFolder() + QStringLiteral("/contacteur.xml"), name, profile.shortcuts));
     auto tray = std::make_unique<Systray>();
     MainController &controller = tray->controller();
     QCOMPARE(controller.profiles(), QList<Profile> { profile });
     QCOMPARE(controller.currentProfile(), Profile());
     // Home: two entries in a row, the second opens Sub.
-    const QString home = vektest::writeFile(env.filePath(QStringLiteral("menus/home.xml")), R"(<menu id="Home">
+    const QString home
+        = vektest::writeFile(env.filePath(QStringLiteral("menus/home.xml")), R"(<menu id="Home">
   <box type="2" x="100" y="100" width="200" height="100"><action id="Cancel"/></box>
   <box type="2" x="320" y="100" width="200" height="100"><action id="PopMenu" MenuId="Sub"/></box>
 </menu>)");
