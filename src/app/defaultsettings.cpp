@@ -66,6 +66,9 @@ void writeDefaultSettings()
     writeIfEmpty(settings, SquareNumber);
     writeIfEmpty(settings, CustomCheck);
     writeIfEmpty(settings, CustomXmlPath);
+    // No keyboard profile until one is chosen; a chosen one is never touched.
+    if (!settings.contains(Profile.name()))
+        settings.setValue(Profile.name(), QString::fromLatin1(Profile.defaultValue));
 
     writeIfEmpty(settings, FocusColor);
     writeIfEmpty(settings, BlurColor);

@@ -48,6 +48,7 @@ MainController::MainController(Systray *systray)
     , m_explorer(ICommunicationGraphicalServer::create())
 {
     loadProfiles();
+    loadChosenProfile();
 }
 
 MainController::~MainController()

@@ -4,6 +4,7 @@
 #include "configuration/configuration.h"
 #include "configuration/programcontext.h"
 #include "profiles/profile.h"
+#include "profiles/profilekeymap.h"
 #include "eyetrack/eyesactionscallback.h"
 
 #include <QList>
@@ -66,6 +67,11 @@ public:
     void loadProfile(const QString &path);
     void addProfile(const Profile &profile);
     void setCurrentProfile(const Profile &profile);
+    // The keys the current profile adds to the overlay's own.
+    const ProfileKeyMap &profileKeys() const { return m_profileKeys; }
+    // Makes current the profile chosen in an earlier run (setting
+    // "general/profile"), when it is still there (run by the constructor).
+    void loadChosenProfile();
 
     // Folder of "profils" and of the eye-tracking "resources" (chosen by the
     // profile search at construction).
@@ -112,6 +118,7 @@ private:
     ProgramContext m_targetWindow;
     QList<Profile> m_profiles;
     Profile m_currentProfile;
+    ProfileKeyMap m_profileKeys;
 
     QThreadEx *eyeThread = nullptr;
     eyetrack::EyeTrack *tracker = nullptr;

@@ -2,10 +2,13 @@
 
 #include "actions/moveaction.h"
 #include "actions/validaction.h"
+#include "app/log.h"
+#include "app/logging.h"
 #include "app/maincontroller.h"
 #include "app/systray.h"
 #include "navigation/abstractscene.h"
 #include "platform/icommunicationgraphicalserver.h"
+#include "profiles/profilekeymap.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -120,7 +123,16 @@ void View::updateShape()
 
 void View::keyPressEvent(QKeyEvent *event)
 {
-    const int key = event->key();
+    int key = event->key();
+    // A key of the chosen keyboard profile does what the overlay key of its
+    // command does; the overlay's own keys are never taken over.
+    if (!ProfileKeyMap::isOverlayKey(key)) {
+        if (const int overlayKey = controller->profileKeys().overlayKey(key)) {
+            Log::instance()->log(
+                lcApp(), Log::Debug, QStringLiteral("Profile key %1 -> %2").arg(key).arg(overlayKey));
+            key = overlayKey;
+        }
+    }
     if (key == Qt::Key_Return) {
         ValidAction action;
         Q_EMIT actionEmitted(action);

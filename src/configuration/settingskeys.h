@@ -35,6 +35,8 @@ inline constexpr TextKey Language { "general/language", "en_US" };
 inline constexpr Key<int> SquareNumber { "general/squareNumber", 3 };
 inline constexpr Key<bool> CustomCheck { "general/customCheck", true };
 inline constexpr TextKey CustomXmlPath { "general/customXMLPath", "./config/" };
+// The name of the keyboard profile in use; empty for none.
+inline constexpr TextKey Profile { "general/profile", "" };
 
 // color: the box styles' colours and opacity.
 inline constexpr TextKey FocusColor { "color/focus", "#aa0022" };

@@ -164,6 +164,11 @@ void SettingsDialog::removeProfil()
         if (candidate.name == name.toUtf8()) {
             const Profile found = candidate;
             profiles.removeAll(found);
+            // A removed profile no longer drives the overlay, now or at the next start.
+            if (controller->currentProfile() == found) {
+                controller->setCurrentProfile(Profile());
+                QSettings().setValue(SettingsKeys::Profile.name(), QString());
+            }
             break;
         }
     }
@@ -183,6 +188,8 @@ void SettingsDialog::loadProfil()
     for (const Profile &candidate : std::as_const(controller->profiles())) {
         if (candidate.name == name.toUtf8()) {
             controller->setCurrentProfile(candidate);
+            // Chosen for the next starts too, whatever button closes the dialog.
+            QSettings().setValue(SettingsKeys::Profile.name(), name);
             break;
         }
     }

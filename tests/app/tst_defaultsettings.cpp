@@ -71,6 +71,8 @@ void TestDefaultSettings::storedValues_data()
     QTest::newRow("squareNumber 0 kept") << "general/squareNumber" << QVariant(0) << QVariant("0");
     QTest::newRow("customCheck false kept") << "general/customCheck" << QVariant(false) << QVariant("false");
     QTest::newRow("customXMLPath kept") << "general/customXMLPath" << QVariant("/x/") << QVariant("/x/");
+    QTest::newRow("no profile chosen: created empty") << "general/profile" << missing << QVariant("");
+    QTest::newRow("chosen profile kept") << "general/profile" << QVariant("Pédale") << QVariant("Pédale");
     QTest::newRow("focus empty gets default") << "color/focus" << QVariant("") << QVariant("#aa0022");
     QTest::newRow("focus kept") << "color/focus" << QVariant("red") << QVariant("red");
     QTest::newRow("opacity 0.8 kept") << "color/opacity" << QVariant(0.8) << QVariant("0.8");
@@ -130,7 +132,7 @@ void TestDefaultSettings::valuesFromAnEarlierRunAreRead()
     vektest::IsolatedEnvironment environment;
     const QString fileName = QSettings().fileName();
     QVERIFY(!vektest::writeFile(fileName,
-        "[%General]\nlanguage=fr_FR\nsquareNumber=4\ncustomCheck=false\n"
+        "[%General]\nlanguage=fr_FR\nsquareNumber=4\ncustomCheck=false\nprofile=Pied\n"
         "[color]\nopacity=0.8\n")
                  .isEmpty());
     QSettings().sync(); // picks up the file written behind the store's back
@@ -143,6 +145,7 @@ void TestDefaultSettings::valuesFromAnEarlierRunAreRead()
     QCOMPARE(settings.value(QStringLiteral("general/customCheck")).toBool(), false);
     QCOMPARE(settings.value(QStringLiteral("general/customXMLPath")).toString(), QStringLiteral("./config/"));
     QCOMPARE(settings.value(QStringLiteral("color/opacity")).toDouble(), 0.8);
+    QCOMPARE(settings.value(QStringLiteral("general/profile")).toString(), QStringLiteral("Pied"));
     QVERIFY(!settings.childGroups().contains(QStringLiteral("General")));
 
     // And the file written now reads back the same way at the next start.

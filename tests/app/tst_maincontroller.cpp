@@ -2,7 +2,9 @@
 #include "actions/popmenuaction.h"
 #include "controllerfixture.h"
 #include "navigation/itembuilder.h"
+#include "profiles/profilestore.h"
 
+#include <QDir>
 #include <QPointer>
 #include <QProcess>
 #include <QSignalSpy>
@@ -300,6 +302,64 @@ private Q_SLOTS:
         QCOMPARE(layer->type(), 1);
         QCOMPARE(focusIndex(layer), 0);
         controller->showScene(layer); // the stack owns it from here
+    }
+
+    // The profile chosen in an earlier run ("general/profile") is current again
+    // when the controller is built, if a profile of that name is still there.
+    void chosenProfileAtStart_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QByteArray>("current"); // name of the current profile, empty for none
+        QTest::addColumn<int>("f8"); // what F8 stands for
+        QTest::addColumn<QStringList>("lines");
+
+        QTest::newRow("chosen earlier")
+            << "Pied" << QByteArray("Pied") << int(Qt::Key_Right)
+            << QStringList { QStringLiteral(
+                                 "WARNING: Keyboard profile \"Pied\": keys left out (the overlay's "
+                                 "own keys, no key or no such command): 16777234"),
+                   QStringLiteral("INFO: Keyboard profile \"Pied\" in use: 1 key(s)") };
+        QTest::newRow("the first of two with the name")
+            << "Double" << QByteArray("Double") << int(Qt::Key_Down)
+            << QStringList { QStringLiteral("INFO: Keyboard profile \"Double\" in use: 1 key(s)") };
+        QTest::newRow("none chosen") << "" << QByteArray() << 0 << QStringList();
+        QTest::newRow("removed since")
+            << "Parti" << QByteArray() << 0
+            << QStringList { QStringLiteral("WARNING: Keyboard profile \"Parti\" chosen earlier was not "
+                                            "found: no profile in use") };
+    }
+
+    void chosenProfileAtStart()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QByteArray, current);
+        QFETCH(int, f8);
+        QFETCH(QStringList, lines);
+
+        controller.reset();
+        qputenv("XDG_DATA_HOME", env->filePath(QStringLiteral("userdata")).toLocal8Bit());
+        const QString folder = ProfileStore::userFolder();
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(ProfileStore::writeFile(folder + QStringLiteral("/Pied.xml"), QStringLiteral("Pied"),
+            { { Qt::Key_F8, 0 }, { Qt::Key_Left, 1 } }));
+        // Two files carrying one name: the first in name order wins, as in the dialog.
+        QVERIFY(ProfileStore::writeFile(
+            folder + QStringLiteral("/a.xml"), QStringLiteral("Double"), { { Qt::Key_F8, 1 } }));
+        QVERIFY(ProfileStore::writeFile(
+            folder + QStringLiteral("/b.xml"), QStringLiteral("Double"), { { Qt::Key_F8, 2 } }));
+        QSettings().setValue(QStringLiteral("general/profile"), stored);
+        env->clearLog();
+
+        controller = std::make_unique<MainController>(nullptr);
+        qunsetenv("XDG_DATA_HOME");
+        QCOMPARE(controller->profiles().size(), 3);
+        QCOMPARE(controller->currentProfile().name, current);
+        QCOMPARE(controller->profileKeys().overlayKey(Qt::Key_F8), f8);
+        QStringList profileLines;
+        for (const QString &line : env->logLines())
+            if (line.contains(QLatin1String("eyboard profile")))
+                profileLines << line;
+        QCOMPARE(profileLines, lines);
     }
 
 private:

@@ -91,7 +91,74 @@ private Q_SLOTS:
                                    << "";
     }
 
-    void keys()
+    void keys() { checkPress(); }
+
+    // The same Home menu with a profile chosen: F8 moves right, D down, Space is
+    // Return, B the blink; it also pairs Left with right and Return with down.
+    void profileKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("focus");
+        QTest::addColumn<QString>("front");
+        QTest::addColumn<QString>("trace");
+
+        const int none = Qt::NoModifier;
+        QTest::newRow("F8 moves right") << int(Qt::Key_F8) << none << 1 << "Home"
+                                        << "MoveAction::exec 16777236";
+        QTest::newRow("shift+F8 moves right") << int(Qt::Key_F8) << int(Qt::ShiftModifier) << 1 << "Home"
+                                              << "MoveAction::exec 16777236";
+        QTest::newRow("D moves down") << int(Qt::Key_D) << none << 3 << "Home"
+                                      << "MoveAction::exec 16777237";
+        QTest::newRow("space validates") << int(Qt::Key_Space) << none << 0 << "Sub"
+                                         << "ValidAction::exec";
+        QTest::newRow("blink key validates") << int(Qt::Key_B) << none << 0 << "Sub"
+                                             << "ValidAction::exec";
+        QTest::newRow("Left keeps its meaning") << int(Qt::Key_Left) << none << 3 << "Home"
+                                                << "MoveAction::exec 16777234";
+        QTest::newRow("Return keeps its meaning") << int(Qt::Key_Return) << none << 0 << "Sub"
+                                                  << "ValidAction::exec";
+        QTest::newRow("F9 is not in the profile") << int(Qt::Key_F9) << none << 0 << "Home"
+                                                  << "";
+        QTest::newRow("keypad enter still nothing")
+            << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << 0 << "Home"
+            << "";
+    }
+
+    void profileKeys()
+    {
+        controller->setCurrentProfile(Profile { "Contacteur",
+            { { Qt::Key_F8, 0 }, { Qt::Key_D, 1 }, { Qt::Key_Space, 2 }, { Qt::Key_B, 3 },
+                { Qt::Key_Left, 0 }, { Qt::Key_Return, 1 } } });
+        env->clearLog();
+        checkPress();
+    }
+
+    void profileLetGoLeavesOnlyTheOverlayKeys()
+    {
+        controller->setCurrentProfile(Profile { "Contacteur", { { Qt::Key_F8, 0 } } });
+        controller->setCurrentProfile(Profile());
+        AbstractScene *home = controller->currentScene();
+        press(Qt::Key_F8);
+        QCOMPARE(focusIndex(home), 0);
+        QCOMPARE(moveTraces(), 0);
+        press(Qt::Key_Right);
+        QCOMPARE(focusIndex(home), 1);
+    }
+
+    void profileKeyAutoRepeatsLikeAnArrow()
+    {
+        controller->setCurrentProfile(Profile { "Contacteur", { { Qt::Key_F8, 0 } } });
+        AbstractScene *home = controller->currentScene();
+        press(Qt::Key_F8);
+        press(Qt::Key_F8, Qt::NoModifier, true);
+        QCOMPARE(focusIndex(home), 2);
+        QCOMPARE(moveTraces(), 2);
+    }
+
+private:
+    // One press of the row's key on Home, and what it did.
+    void checkPress()
     {
         QFETCH(int, key);
         QFETCH(int, modifiers);
@@ -113,6 +180,8 @@ private Q_SLOTS:
         if (trace.startsWith(QLatin1String("Move")))
             QCOMPARE(traces.size(), 1);
     }
+
+private Q_SLOTS:
 
     void autoRepeatMovesOncePerEvent()
     {

@@ -214,8 +214,8 @@ void TestStartup::withoutTrayShowsTheCriticalBoxAndExitsWithOne()
     keys.sort();
     QCOMPARE(keys,
         QStringList({ "color/blur", "color/focus", "color/opacity", "color/text", "general/customCheck",
-            "general/customXMLPath", "general/squareNumber", "server/password", "server/passwordCheckBox",
-            "server/port" }));
+            "general/customXMLPath", "general/profile", "general/squareNumber", "server/password",
+            "server/passwordCheckBox", "server/port" }));
     QVERIFY(lines.contains(QStringLiteral("squareNumber=3")));
     QVERIFY(lines.contains(QStringLiteral("port=5900")));
 }

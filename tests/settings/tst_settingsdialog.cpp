@@ -189,6 +189,7 @@ private Q_SLOTS:
     void editRewritesTheFileOfTheOldName();
     void removeDeletesTheFileOfTheName();
     void loadMakesCurrentAndNothingWithoutRow();
+    void chosenProfileIsKeptUntilRemoved();
     void autostartCheckBox_data();
     void autostartCheckBox();
     void autostartFailureIsReported();
@@ -718,6 +719,36 @@ void TestSettingsDialog::loadMakesCurrentAndNothingWithoutRow()
     SettingsDialog reopened(f.controller.get());
     QCOMPARE(reopened.label_current_profil->text(), QString());
     QCOMPARE(f.controller->currentProfile(), second);
+}
+
+// "Charger" keeps the choice for the next starts at once, whatever closes the
+// dialog; removing the current profile lets it go, removing another one does not.
+void TestSettingsDialog::chosenProfileIsKeptUntilRemoved()
+{
+    const Profile pedal { "Pédale", { { Qt::Key_F8, 0 } } };
+    Fixture f({ Profile { "Un", { { Qt::Key_A, 1 } } }, pedal });
+    const QString key = QStringLiteral("general/profile");
+    {
+        SettingsDialog dialog(f.controller.get());
+        selectRow(dialog, 1);
+        QTest::mouseClick(dialog.LoadProfil, Qt::LeftButton);
+        QTest::mouseClick(dialog.buttonBox->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+    }
+    QCOMPARE(QSettings().value(key).toString(), QStringLiteral("Pédale"));
+    QCOMPARE(f.controller->profileKeys().overlayKey(Qt::Key_F8), int(Qt::Key_Right));
+
+    SettingsDialog dialog(f.controller.get());
+    selectRow(dialog, 0);
+    QTest::mouseClick(dialog.RemoveProfil, Qt::LeftButton);
+    QCOMPARE(f.controller->currentProfile(), pedal);
+    QCOMPARE(QSettings().value(key).toString(), QStringLiteral("Pédale"));
+
+    selectRow(dialog, 0);
+    QCOMPARE(listed(dialog), QStringList { QStringLiteral("Pédale") });
+    QTest::mouseClick(dialog.RemoveProfil, Qt::LeftButton);
+    QCOMPARE(f.controller->currentProfile(), Profile());
+    QCOMPARE(f.controller->profileKeys().overlayKey(Qt::Key_F8), 0);
+    QCOMPARE(QSettings().value(key).toString(), QString());
 }
 
 // The session's autostart entry in the user's configuration folder.

@@ -7,6 +7,7 @@
 #include "app/maincontroller.h"
 #include "app/systray.h"
 #include "navigation/abstractitem.h"
+#include "navigation/abstractscene.h"
 #include "navigation/layer.h"
 #include "profiles/addprofilwindow.h"
 #include "profiles/keyboardhandle.h"
@@ -21,6 +22,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLabel>
 #include <QListView>
 #include <QListWidget>
 #include <QMenu>
@@ -155,10 +157,10 @@ private:
     QElapsedTimer m_clock;
 };
 
-// Opens "Setting" from the tray icon's menu with the pointer. The icon is
+// Chooses an entry of the tray icon's menu with the pointer. The icon is
 // clicked again when its menu does not show (the tray host may still have been
 // placing it).
-void openSettingsFromTray(Script &script, Systray &tray)
+void chooseFromTray(Script &script, Systray &tray, const QString &entry)
 {
     auto clicked = std::make_shared<QElapsedTimer>();
     auto rightClickIcon = [&tray, clicked] {
@@ -170,7 +172,7 @@ void openSettingsFromTray(Script &script, Systray &tray)
         return true;
     };
     script.add(QStringLiteral("right-click the tray icon"), rightClickIcon);
-    script.add(QStringLiteral("choose Setting"), [&tray, clicked, rightClickIcon] {
+    script.add(QStringLiteral("choose ") + entry, [&tray, clicked, rightClickIcon, entry] {
         QMenu *menu = tray.trayMenu();
         if (!menu->isVisible()) {
             if (clicked->elapsed() > 2000)
@@ -178,13 +180,18 @@ void openSettingsFromTray(Script &script, Systray &tray)
             return false;
         }
         for (QAction *action : menu->actions()) {
-            if (action->text() == QLatin1String("Setting")) {
+            if (action->text() == entry) {
                 clickAt(menu->mapToGlobal(menu->actionGeometry(action).center()));
                 return true;
             }
         }
         return false;
     });
+}
+
+void openSettingsFromTray(Script &script, Systray &tray)
+{
+    chooseFromTray(script, tray, QStringLiteral("Setting"));
 }
 
 // Closes the settings dialog's advice boxes with their OK button, recording
@@ -212,6 +219,7 @@ private Q_SLOTS:
     void initTestCase();
     void gridSizeReachesTheNextProgramLayer();
     void profileAddedIsKeptAcrossDialogsAndStarts();
+    void chosenProfileKeysDriveTheOverlay();
 };
 
 void TestSettingsTray::initTestCase()
@@ -380,6 +388,113 @@ void TestSettingsTray::profileAddedIsKeptAcrossDialogsAndStarts()
     tray.reset();
     Systray restarted;
     QCOMPARE(restarted.controller().profiles(), QList<Profile> { expected });
+}
+
+// A profile chosen with "Charger" in the dialog opened from the tray: the keys
+// it pairs, typed through XTest, move and validate the overlay's focus; a key it
+// does not pair does nothing. The next start chooses it again.
+void TestSettingsTray::chosenProfileKeysDriveTheOverlay()
+{
+    vektest::IsolatedEnvironment env;
+    qputenv("XDG_DATA_HOME", env.filePath(QStringLiteral("userdata")).toLocal8Bit());
+    writeDefaultSettings();
+    const QString name = QStringLiteral("Contacteur");
+    const Profile profile { name.toUtf8(), { { Qt::Key_F8, 0 }, { Qt::Key_Space, 2 } } };
+    QVERIFY(QDir().mkpath(ProfileStore::userFolder()));
+    QVERIFY(ProfileStore::writeFile(
+        ProfileStore::userFolder() + QStringLiteral("/contacteur.xml"), name, profile.shortcuts));
+    auto tray = std::make_unique<Systray>();
+    MainController &controller = tray->controller();
+    QCOMPARE(controller.profiles(), QList<Profile> { profile });
+    QCOMPARE(controller.currentProfile(), Profile());
+    // Home: two entries in a row, the second opens Sub.
+    const QString home
+        = vektest::writeFile(env.filePath(QStringLiteral("menus/home.xml")), R"(<menu id="Home">
+  <box type="2" x="100" y="100" width="200" height="100"><action id="Cancel"/></box>
+  <box type="2" x="320" y="100" width="200" height="100"><action id="PopMenu" MenuId="Sub"/></box>
+</menu>)");
+    const QString sub = vektest::writeFile(env.filePath(QStringLiteral("menus/sub.xml")), R"(<menu id="Sub">
+  <box type="2" x="100" y="300" width="200" height="100"><action id="Cancel"/></box>
+</menu>)");
+    controller.configuration().loadFile(home);
+    controller.configuration().loadFile(sub);
+
+    auto focusOnHome = [&controller]() -> int {
+        AbstractScene *scene = controller.currentScene();
+        if (!scene || scene->name() != QLatin1String("Home"))
+            return -1;
+        return int(scene->itemList().indexOf(scene->focusedItem()));
+    };
+    auto moves = [&env] {
+        int n = 0;
+        for (const QString &line : env.logLines())
+            n += line.startsWith(QLatin1String("DEBUG: MoveAction::exec")) ? 1 : 0;
+        return n;
+    };
+
+    Script script;
+    openSettingsFromTray(script, *tray);
+    script.add(QStringLiteral("pick the profile in the list"), [&] {
+        auto *dialog = visibleTopLevel<SettingsDialog>();
+        if (!dialog)
+            return false;
+        QListView *list = dialog->ProfillistView;
+        clickAt(list->viewport()->mapToGlobal(list->visualRect(list->model()->index(0, 0)).center()));
+        return true;
+    });
+    script.add(QStringLiteral("press Charger"), [&] {
+        auto *dialog = visibleTopLevel<SettingsDialog>();
+        if (!dialog || !dialog->ProfillistView->currentIndex().isValid())
+            return false;
+        clickWidget(dialog->LoadProfil);
+        return true;
+    });
+    script.add(QStringLiteral("close with OK"), [&] {
+        auto *dialog = visibleTopLevel<SettingsDialog>();
+        if (!dialog || dialog->label_current_profil->text() != name)
+            return false;
+        clickWidget(dialog->buttonBox->button(QDialogButtonBox::Ok));
+        return true;
+    });
+    QStringList notices;
+    script.add(QStringLiteral("dialog closed"), untilSettingsClosed(&notices));
+    chooseFromTray(script, *tray, QStringLiteral("Start"));
+    script.add(QStringLiteral("overlay active on Home; type F9 then F8"), [&] {
+        if (!controller.view().isVisible() || !controller.view().isActiveWindow() || focusOnHome() != 0)
+            return false;
+        env.clearLog();
+        xdotool({ QStringLiteral("key"), QStringLiteral("F9"), QStringLiteral("F8") });
+        return true;
+    });
+    int movesAfterF8 = -1;
+    script.add(QStringLiteral("F8 moved right; type space"), [&] {
+        if (focusOnHome() != 1)
+            return false;
+        movesAfterF8 = moves();
+        xdotool({ QStringLiteral("key"), QStringLiteral("space") });
+        return true;
+    });
+    script.add(QStringLiteral("space validated: Sub in front"), [&] {
+        return controller.currentScene() && controller.currentScene()->name() == QLatin1String("Sub");
+    });
+    script.start();
+    QTRY_VERIFY_WITH_TIMEOUT(script.finished(), 120000);
+    QVERIFY2(script.failure().isEmpty(),
+        qPrintable(script.failure() + QLatin1Char('\n') + env.logLines().join(QLatin1Char('\n'))));
+
+    QCOMPARE(controller.currentProfile(), profile);
+    // F9 reached the overlay before F8 and did nothing: one move, F8's.
+    QCOMPARE(movesAfterF8, 1);
+    QVERIFY(env.logContains(QStringLiteral("MoveAction::exec 16777236")));
+    QVERIFY(env.logContains(QStringLiteral("ValidAction::exec")));
+    QVERIFY(!env.logContains(QStringLiteral("Profile key 16777272")));
+    QCOMPARE(QSettings().value(QStringLiteral("general/profile")).toString(), name);
+
+    // The next start chooses it again.
+    tray.reset();
+    Systray restarted;
+    QCOMPARE(restarted.controller().currentProfile(), profile);
+    QCOMPARE(restarted.controller().profileKeys().overlayKey(Qt::Key_Space), int(Qt::Key_Return));
 }
 
 QTEST_MAIN(TestSettingsTray)
