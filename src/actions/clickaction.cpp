@@ -1,5 +1,6 @@
 #include "actions/clickaction.h"
 
+#include "actions/actionsequence.h"
 #include "app/log.h"
 #include "app/maincontroller.h"
 #include "configuration/box.h"
@@ -8,8 +9,6 @@
 #include "platform/icommunicationgraphicalserver.h"
 
 #include <QCursor>
-#include <QGuiApplication>
-#include <QThread>
 
 ClickAction::ClickAction(const QDomElement &actionElement)
 {
@@ -40,13 +39,17 @@ void ClickAction::exec(MainController &controller)
         return;
 
     QCursor::setPos(centreOf(item->box()->rect()));
-    controller.view().hideAndFlush(); // really off the screen before the click
-    ICommunicationGraphicalServer *explorer = controller.explorer();
-    if (explorer && m_type >= ICommunicationGraphicalServer::LeftClick
-        && m_type <= ICommunicationGraphicalServer::DoubleLeftClick)
-        explorer->click(m_type);
-    QThread::msleep(kPauseMs);
-    controller.view().showOverlay();
-    if (explorer)
-        explorer->restoreFocus(*controller.targetWindow(), *controller.targetWindow());
+    const int type = m_type;
+    auto *sequence = new ActionSequence(controller);
+    sequence
+        ->hideOverlay() // really off the screen before the click
+        .then([&controller, type] {
+            ICommunicationGraphicalServer *explorer = controller.explorer();
+            if (explorer && type >= ICommunicationGraphicalServer::LeftClick
+                && type <= ICommunicationGraphicalServer::DoubleLeftClick)
+                explorer->click(type);
+        })
+        .pause(kPauseMs)
+        .showOverlay()
+        .start();
 }

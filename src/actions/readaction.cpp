@@ -1,9 +1,10 @@
 #include "actions/readaction.h"
 
+#include "actions/actionsequence.h"
 #include "app/log.h"
 #include "app/maincontroller.h"
 
-#include <QThread>
+#include <climits>
 
 ReadAction::ReadAction(const QDomElement &actionElement)
 {
@@ -21,10 +22,12 @@ void ReadAction::load(const QDomElement &element)
 void ReadAction::exec(MainController &controller)
 {
     Log::instance()->log(Log::Debug, QStringLiteral("ReadAction::exec"));
-    View &view = controller.view();
-    // The wait blocks the GUI thread: the overlay must be off the screen first.
-    view.hideAndFlush();
-    if (m_time != 0)
-        QThread::msleep(m_time);
-    view.showOverlay();
+    auto *sequence = new ActionSequence(controller);
+    sequence->hideOverlay()
+        .pause(int(qMin<uint>(m_time, INT_MAX)))
+        .then([&controller, sequence] {
+            if (!sequence->navigationStopped())
+                controller.view().showOverlay();
+        })
+        .start();
 }

@@ -7,7 +7,9 @@
 #include "navigation/abstractitem.h"
 #include "navigation/focusnavigator.h"
 
+#include <QCoreApplication>
 #include <QPointer>
+#include <QTimer>
 
 namespace {
 constexpr int TerminateTimeoutMs = 30000;
@@ -82,6 +84,18 @@ void Layer::attachProcess(QProcess *process)
     m_process->setParent(this);
     connect(m_process, &QProcess::errorOccurred, this, &Layer::on_processError);
     connect(m_process, &QProcess::finished, this, &Layer::on_processFinished);
+    // A program that ended before it was attached (during the launch's wait)
+    // has no signal left to give: the layer closes once control is back in the
+    // event loop, as it would have on the signal.
+    if (m_process->state() == QProcess::NotRunning) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_process && m_process->state() == QProcess::NotRunning)
+                    emitClose();
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void Layer::on_processError(QProcess::ProcessError)
@@ -113,8 +127,15 @@ void Layer::releaseProcess()
     m_process = nullptr;
     disconnect(process, nullptr, this, nullptr);
     if (process->state() != QProcess::NotRunning) {
+        // Asked to end, and waited for from the event loop: it lives on under
+        // the controller (whose end kills it if it comes first), is killed when
+        // it has not ended within the limit, and is deleted once it has.
+        QObject *keeper = m_controller ? static_cast<QObject *>(m_controller) : QCoreApplication::instance();
+        process->setParent(keeper);
+        connect(process, &QProcess::finished, process, &QObject::deleteLater);
+        QTimer::singleShot(TerminateTimeoutMs, process, [process] { process->kill(); });
         process->terminate();
-        process->waitForFinished(TerminateTimeoutMs);
+        return;
     }
     if (m_inProcessSignal) {
         // Destroyed from inside one of the process's own signals: it must outlive

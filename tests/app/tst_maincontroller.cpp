@@ -269,8 +269,8 @@ private Q_SLOTS:
         QVERIFY(!controller->view().isVisible());
         QCOMPARE(controller->scenes(), QList<AbstractScene *> { home }); // untouched
 
-        controller->on_start_navigation();
-        QVERIFY(controller->view().isVisible());
+        controller->on_start_navigation(); // may wait for the end of the first start's activation
+        QTRY_VERIFY(controller->view().isVisible());
         QCOMPARE(controller->scenes(), QList<AbstractScene *> { home });
         QCOMPARE(env->logLines().count(QStringLiteral("INFO: Demarrage de la navigation.")), 2);
         QCOMPARE(env->logLines().count(QStringLiteral("INFO: Stoppage de la navigation.")), 1);
@@ -285,7 +285,7 @@ private Q_SLOTS:
         QVERIFY(!first);
         controller->on_stop_navigation();
         controller->on_start_navigation();
-        QVERIFY(controller->currentScene());
+        QTRY_VERIFY(controller->currentScene());
         QCOMPARE(controller->currentScene()->name(), QStringLiteral("Home"));
         QCOMPARE(env->logLines().count(QStringLiteral("INFO: Initialisation du MainController.")), 2);
     }
