@@ -203,6 +203,38 @@ private Q_SLOTS:
         QCOMPARE(controller->view().scene(), home);
     }
 
+    // A program that ends during another action: its layer's close waits for
+    // that action's end, then runs once; one that ended before its layer had it
+    // (during the launch's wait) closes the layer too.
+    void layerCloseWaitsForTheActionInProgress()
+    {
+        PopMenuAction(QStringLiteral("Home")).exec(*controller);
+        AbstractScene *home = controller->currentScene();
+        QPointer<Layer> layer = makeLayer(*controller, QStringLiteral("editor"));
+        controller->showScene(layer);
+        auto *process = new QProcess;
+        layer->attachProcess(process);
+
+        controller->actions().begin(); // an action takes time
+        process->start(QStringLiteral("/bin/true"), {});
+        QTRY_COMPARE(controller->actions().waitingCommands(), 1);
+        QTest::qWait(100);
+        QVERIFY(layer);
+        QCOMPARE(controller->currentScene(), layer.data());
+        controller->actions().end();
+        QCOMPARE(controller->currentScene(), home);
+        QTRY_VERIFY(!layer);
+
+        QPointer<Layer> late = makeLayer(*controller, QStringLiteral("editor"));
+        controller->showScene(late);
+        auto *ended = new QProcess;
+        ended->start(QStringLiteral("/bin/true"), {});
+        QVERIFY(ended->waitForFinished());
+        late->attachProcess(ended);
+        QTRY_VERIFY(!late);
+        QCOMPARE(controller->scenes(), QList<AbstractScene *> { home });
+    }
+
     void closeActionFromTheLayerItself()
     {
         // What the layer does when its program ends, without the program: the
