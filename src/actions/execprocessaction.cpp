@@ -236,7 +236,17 @@ void ExecProcessAction::exec(MainController &controller)
         controller.showScene(layer);
         if (!sequence->navigationStopped())
             controller.view().activateWindow();
-        layer->attachProcess(*program); // an end during the wait closes it at once
+        QProcess *process = *program;
+        layer->attachProcess(process);
+        // A program that ended during the wait has no signal left to give: its
+        // layer closes once control is back in the event loop, as it would have
+        // on the signal.
+        if (process->state() == QProcess::NotRunning) {
+            QTimer::singleShot(0, layer, [layer, process] {
+                if (layer->process() == process)
+                    layer->on_processFinished(process->exitCode(), process->exitStatus());
+            });
+        }
     });
     sequence->restoreFocus();
     sequence->start();

@@ -84,18 +84,6 @@ void Layer::attachProcess(QProcess *process)
     m_process->setParent(this);
     connect(m_process, &QProcess::errorOccurred, this, &Layer::on_processError);
     connect(m_process, &QProcess::finished, this, &Layer::on_processFinished);
-    // A program that ended before it was attached (during the launch's wait)
-    // has no signal left to give: the layer closes once control is back in the
-    // event loop, as it would have on the signal.
-    if (m_process->state() == QProcess::NotRunning) {
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (m_process && m_process->state() == QProcess::NotRunning)
-                    emitClose();
-            },
-            Qt::QueuedConnection);
-    }
 }
 
 void Layer::on_processError(QProcess::ProcessError)

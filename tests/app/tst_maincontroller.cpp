@@ -1,4 +1,5 @@
 #include "actions/closeaction.h"
+#include "actions/execprocessaction.h"
 #include "actions/popmenuaction.h"
 #include "controllerfixture.h"
 
@@ -204,8 +205,8 @@ private Q_SLOTS:
     }
 
     // A program that ends during another action: its layer's close waits for
-    // that action's end, then runs once; one that ended before its layer had it
-    // (during the launch's wait) closes the layer too.
+    // that action's end, then runs once; a program that ended during its own
+    // launch's wait has its layer closed once the launch is over.
     void layerCloseWaitsForTheActionInProgress()
     {
         PopMenuAction(QStringLiteral("Home")).exec(*controller);
@@ -225,13 +226,14 @@ private Q_SLOTS:
         QCOMPARE(controller->currentScene(), home);
         QTRY_VERIFY(!layer);
 
-        QPointer<Layer> late = makeLayer(*controller, QStringLiteral("editor"));
-        controller->showScene(late);
-        auto *ended = new QProcess;
-        ended->start(QStringLiteral("/bin/true"), {});
-        QVERIFY(ended->waitForFinished());
-        late->attachProcess(ended);
-        QTRY_VERIFY(!late);
+        QDomDocument document;
+        document.setContent(QStringLiteral(R"(<action id="ExecProcess" path="/bin/true" time="300"/>)"));
+        ExecProcessAction launch(document.documentElement());
+        launch.exec(*controller);
+        QTRY_VERIFY(!controller->isActionInProgress());
+        QVERIFY(env->logContains(QStringLiteral("INFO: Schema for 'true' asked"))); // its layer was made
+        QTRY_VERIFY(!controller->sceneByName(QStringLiteral("true")));
+        QCOMPARE(controller->currentScene(), home);
         QCOMPARE(controller->scenes(), QList<AbstractScene *> { home });
     }
 
