@@ -202,6 +202,7 @@ void MainController::on_start_navigation()
     // manager maps and focuses it on its own time, so wait (briefly) for that.
     // Keys and commands arriving meanwhile wait for the saved focus.
     auto *activation = new ActionSequence(*this);
+    m_activation = activation;
     activation
         ->waitUntil([this, activation] { return m_view.isActiveWindow() || activation->navigationStopped(); },
             kActivationTimeoutMs)
@@ -218,6 +219,8 @@ void MainController::on_stop_navigation()
     // At once, even during an action: whatever waits for the overlay is dropped,
     // and the action's end does not bring it back.
     m_actions.stopNavigation();
+    if (m_activation)
+        m_activation->finish(); // nothing to wait for: a Start may follow at once
     m_view.hide();
     if (tracker) {
         // The overlay is hidden on purpose now: the feedback window must not

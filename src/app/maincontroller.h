@@ -9,11 +9,13 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
 
 class AbstractItem;
+class ActionSequence;
 class AbstractScene;
 class IAction;
 class ICommunicationGraphicalServer;
@@ -121,6 +123,8 @@ private:
     ProgramContext m_targetWindow;
     ActionQueue m_actions;
     std::unique_ptr<ICommunicationGraphicalServer> m_keyInjector;
+    // A start waiting for the overlay to become the active window.
+    QPointer<ActionSequence> m_activation;
     QList<Profile> m_profiles;
     Profile m_currentProfile;
 
