@@ -1,5 +1,6 @@
 #include "actions/clickaction.h"
 
+#include "actions/actionsequence.h"
 #include "actions/logging.h"
 #include "app/maincontroller.h"
 #include "configuration/box.h"
@@ -9,8 +10,6 @@
 #include "platform/logsink.h"
 
 #include <QCursor>
-#include <QGuiApplication>
-#include <QThread>
 
 ClickAction::ClickAction(const QDomElement &actionElement)
 {
@@ -42,13 +41,17 @@ void ClickAction::exec(MainController &controller)
         return;
 
     QCursor::setPos(centreOf(item->box()->rect()));
-    controller.view().hideAndFlush(); // really off the screen before the click
-    ICommunicationGraphicalServer *explorer = controller.explorer();
-    if (explorer && m_type >= ICommunicationGraphicalServer::LeftClick
-        && m_type <= ICommunicationGraphicalServer::DoubleLeftClick)
-        explorer->click(m_type);
-    QThread::msleep(kPauseMs);
-    controller.view().showOverlay();
-    if (explorer)
-        explorer->restoreFocus(*controller.targetWindow(), *controller.targetWindow());
+    const int type = m_type;
+    auto *sequence = new ActionSequence(controller);
+    sequence
+        ->hideOverlay() // really off the screen before the click
+        .then([&controller, type] {
+            ICommunicationGraphicalServer *explorer = controller.explorer();
+            if (explorer && type >= ICommunicationGraphicalServer::LeftClick
+                && type <= ICommunicationGraphicalServer::DoubleLeftClick)
+                explorer->click(type);
+        })
+        .pause(kPauseMs)
+        .showOverlay()
+        .start();
 }

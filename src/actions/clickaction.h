@@ -6,7 +6,8 @@
 #include <QRect>
 
 // Moves the pointer to the centre of the current layer's focused box and clicks
-// there, with the overlay out of the way.
+// there, with the overlay out of the way. The action goes on after exec()
+// returns: the overlay comes back after the pause.
 class ClickAction : public IAction
 {
 public:
@@ -21,7 +22,7 @@ public:
     static QPoint centreOf(const QRect &rect);
 
     // The pause after the click, with the overlay hidden.
-    static constexpr unsigned long kPauseMs = 700;
+    static constexpr int kPauseMs = 700;
 
 private:
     int m_type = 1;

@@ -5,6 +5,7 @@
 
 CloseAction::CloseAction(AbstractScene *scene)
     : m_scene(scene)
+    , m_named(scene != nullptr)
 {
 }
 
@@ -21,7 +22,7 @@ void CloseAction::load(const QDomElement &)
 void CloseAction::exec(MainController &controller)
 {
     int index = -1;
-    if (m_scene) {
+    if (m_named) {
         index = controller.indexOfScene(m_scene);
     } else {
         const int grid = controller.indexOfSceneType(AbstractScene::GridLayer);

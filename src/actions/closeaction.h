@@ -1,8 +1,9 @@
 #pragma once
 
 #include "actions/iaction.h"
+#include "navigation/abstractscene.h"
 
-class AbstractScene;
+#include <QPointer>
 
 // Closes a scene (by default the layer nearest the front) and goes back to the
 // menu "Home". The scene is not owned.
@@ -16,9 +17,12 @@ public:
 
     void load(const QDomElement &element) override;
     void exec(MainController &controller) override;
+    IAction *clone() const override { return new CloseAction(*this); }
 
     AbstractScene *scene() const { return m_scene; }
 
 private:
-    AbstractScene *m_scene = nullptr;
+    // A scene named at construction that has gone since closes nothing.
+    QPointer<AbstractScene> m_scene;
+    bool m_named = false;
 };

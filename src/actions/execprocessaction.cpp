@@ -1,5 +1,6 @@
 #include "actions/execprocessaction.h"
 
+#include "actions/actionsequence.h"
 #include "actions/logging.h"
 #include "app/maincontroller.h"
 #include "configuration/configuration.h"
@@ -10,8 +11,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QProcess>
-#include <QThread>
+#include <QTimer>
+
+#include <climits>
+#include <memory>
 
 namespace {
 
@@ -42,13 +47,61 @@ QStringList finderCommand(const QString &finder)
     return command;
 }
 
-bool startProcess(QProcess &process, QStringList command)
+// Starts the command and ends the step when the process has started; on a
+// failure to start, or when it has not started within the limit, logs the
+// failure and ends the action.
+void awaitStart(ActionSequence &sequence, QProcess *process, QStringList command, const QString &failure)
 {
-    if (command.isEmpty())
-        return false;
+    auto settled = std::make_shared<bool>(false);
+    auto fail = [&sequence, process, settled, failure] {
+        if (*settled)
+            return;
+        *settled = true;
+        QObject::disconnect(process, nullptr, &sequence, nullptr);
+        debug(failure);
+        sequence.finish(); // the process goes with the sequence
+    };
+    if (command.isEmpty()) {
+        fail();
+        return;
+    }
+    QObject::connect(process, &QProcess::started, &sequence, [&sequence, process, settled] {
+        if (*settled)
+            return;
+        *settled = true;
+        QObject::disconnect(process, nullptr, &sequence, nullptr);
+        sequence.next();
+    });
+    QObject::connect(process, &QProcess::errorOccurred, &sequence, [fail](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            fail();
+    });
+    auto *limit = new QTimer(process);
+    limit->setSingleShot(true);
+    QObject::connect(limit, &QTimer::timeout, &sequence, fail);
+    QObject::connect(process, &QProcess::started, limit, &QTimer::stop);
+    limit->start(s_waitTimeoutMs);
     const QString program = command.takeFirst();
-    process.start(program, command, QIODevice::ReadWrite);
-    return process.waitForStarted(s_waitTimeoutMs);
+    process->start(program, command, QIODevice::ReadWrite);
+}
+
+// Ends the step when the process has ended; when it has not within the limit,
+// logs the failure and ends the action.
+void awaitFinish(ActionSequence &sequence, QProcess *process, const QString &failure)
+{
+    auto *limit = new QTimer(process);
+    limit->setSingleShot(true);
+    QObject::connect(process, &QProcess::finished, &sequence, [&sequence, process, limit] {
+        limit->stop();
+        QObject::disconnect(process, nullptr, &sequence, nullptr);
+        sequence.next();
+    });
+    QObject::connect(limit, &QTimer::timeout, &sequence, [&sequence, process, failure] {
+        QObject::disconnect(process, nullptr, &sequence, nullptr);
+        debug(failure);
+        sequence.finish(); // the process is killed with the sequence
+    });
+    limit->start(s_waitTimeoutMs);
 }
 
 } // namespace
@@ -90,7 +143,7 @@ void ExecProcessAction::load(const QDomElement &element)
         const char *name;
     };
     const Member members[] = {
-        { &m_path, "path" },
+        { m_path.get(), "path" },
         { &m_pathFinder, "pathfinder" },
         { &m_arguments, "arguments" },
     };
@@ -133,45 +186,69 @@ void ExecProcessAction::exec(MainController &controller)
 {
     debug(QStringLiteral("ExecProcessAction::exec"));
 
-    if (!m_pathFinder.isEmpty()) {
-        QProcess finder;
-        finder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        if (!startProcess(finder, finderCommand(m_pathFinder))) {
-            debug(QStringLiteral("Finder command doesnot work."));
+    // The steps run from the event loop after exec() has returned; they keep
+    // their own copies (the path is shared: the finder's answer is kept).
+    const std::shared_ptr<QString> path = m_path;
+    const QString pathFinder = m_pathFinder;
+    const QString arguments = m_arguments;
+    const int time = int(qMin<unsigned long>(m_time, INT_MAX));
+    auto *sequence = new ActionSequence(controller);
+    auto finder = std::make_shared<QPointer<QProcess>>();
+    if (!pathFinder.isEmpty()) {
+        sequence->await([finder, pathFinder](ActionSequence &s) {
+            auto *process = new QProcess(&s);
+            process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            *finder = process;
+            awaitStart(s, process, finderCommand(pathFinder), QStringLiteral("Finder command doesnot work."));
+        });
+        sequence->await([finder](ActionSequence &s) {
+            awaitFinish(s, *finder, QStringLiteral("Finder command meets some issues to finish."));
+        });
+        sequence->then([finder, path] {
+            QProcess *process = *finder;
+            const QString found = QString::fromLocal8Bit(process->readAllStandardOutput()).trimmed();
+            if (!found.isEmpty())
+                *path = found;
+            delete process;
+        });
+    }
+    auto program = std::make_shared<QPointer<QProcess>>();
+    sequence->await([path, arguments, program](ActionSequence &s) {
+        if (path->isEmpty()) {
+            debug(QStringLiteral("No path found"));
+            s.finish();
             return;
         }
-        if (!finder.waitForFinished(s_waitTimeoutMs)) {
-            debug(QStringLiteral("Finder command meets some issues to finish."));
-            return; // the finder is killed with its QProcess
+        debug(QStringLiteral("We are going to execute") + LogSink::excerpt(*path));
+        // The program's output goes where ours goes, instead of piling up unread.
+        auto *process = new QProcess(&s);
+        process->setProcessChannelMode(QProcess::ForwardedChannels);
+        *program = process;
+        awaitStart(s, process, splitCommand(*path + QLatin1Char(' ') + arguments),
+            QStringLiteral("Program command doesn't work."));
+    });
+    sequence->pause(time);
+    sequence->then([&controller, sequence, path, program] {
+        ProgramContext context;
+        context.program = programName(*path);
+        context.windowHandle = 0;
+        context.region = Configuration::desktopGeometry();
+        Layer *layer = controller.createLayer(context);
+        controller.showScene(layer);
+        if (!sequence->navigationStopped())
+            controller.view().activateWindow();
+        QProcess *process = *program;
+        layer->attachProcess(process);
+        // A program that ended during the wait has no signal left to give: its
+        // layer closes once control is back in the event loop, as it would have
+        // on the signal.
+        if (process->state() == QProcess::NotRunning) {
+            QTimer::singleShot(0, layer, [layer, process] {
+                if (layer->process() == process)
+                    layer->on_processFinished(process->exitCode(), process->exitStatus());
+            });
         }
-        const QString found = QString::fromLocal8Bit(finder.readAllStandardOutput()).trimmed();
-        if (!found.isEmpty())
-            m_path = found;
-    }
-    if (m_path.isEmpty()) {
-        debug(QStringLiteral("No path found"));
-        return;
-    }
-    debug(QStringLiteral("We are going to execute") + LogSink::excerpt(m_path));
-
-    // The program's output goes where ours goes, instead of piling up unread.
-    auto *process = new QProcess(&controller);
-    process->setProcessChannelMode(QProcess::ForwardedChannels);
-    if (!startProcess(*process, splitCommand(m_path + QLatin1Char(' ') + m_arguments))) {
-        debug(QStringLiteral("Program command doesn't work."));
-        return;
-    }
-    if (m_time != 0)
-        QThread::msleep(m_time);
-
-    ProgramContext context;
-    context.program = programName(m_path);
-    context.windowHandle = 0;
-    context.region = Configuration::desktopGeometry();
-    Layer *layer = controller.createLayer(context);
-    controller.showScene(layer);
-    controller.view().activateWindow();
-    layer->attachProcess(process);
-    if (ICommunicationGraphicalServer *explorer = controller.explorer())
-        explorer->restoreFocus(*controller.targetWindow(), *controller.targetWindow());
+    });
+    sequence->restoreFocus();
+    sequence->start();
 }

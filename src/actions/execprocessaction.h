@@ -4,8 +4,12 @@
 
 #include <QString>
 
+#include <memory>
+
 // Starts a program (given by its path, or by a path finder: a program that prints
-// the path to start) and opens a layer for it, which closes when it ends.
+// the path to start) and opens a layer for it, which closes when it ends. The
+// action goes on after exec() returns: the finder and the program are waited
+// for from the event loop, then the "time" wait, then the layer opens.
 class ExecProcessAction : public IAction
 {
 public:
@@ -16,7 +20,7 @@ public:
 
     // Stored in double quotes when not empty; the path may later be replaced
     // (unquoted) by the path finder's output.
-    const QString &path() const { return m_path; }
+    const QString &path() const { return *m_path; }
     const QString &pathFinder() const { return m_pathFinder; }
     const QString &arguments() const { return m_arguments; }
     unsigned long time() const { return m_time; }
@@ -36,7 +40,8 @@ public:
     static void setWaitTimeoutMs(int ms);
 
 private:
-    QString m_path;
+    // Shared with a launch in progress, which may replace it by the finder's answer.
+    std::shared_ptr<QString> m_path = std::make_shared<QString>();
     QString m_pathFinder;
     QString m_arguments;
     unsigned long m_time = 2000;

@@ -9,4 +9,7 @@ class IAction : public IDomFactory
 {
 public:
     virtual void exec(MainController &controller) = 0;
+    // A copy, for a command that has to wait while another action is in
+    // progress; null for the actions that are only run from their box.
+    virtual IAction *clone() const { return nullptr; }
 };

@@ -1,5 +1,6 @@
 #include "actions/keyboardaction.h"
 
+#include "actions/actionsequence.h"
 #include "actions/clickaction.h"
 #include "actions/logging.h"
 #include "app/maincontroller.h"
@@ -38,14 +39,28 @@ void KeyboardAction::exec(MainController &controller)
         return;
 
     QCursor::setPos(ClickAction::centreOf(item->box()->rect()));
-    controller.view().hideAndFlush(); // really off the screen before the click
-    ICommunicationGraphicalServer *explorer = controller.explorer();
-    if (explorer) {
-        explorer->click(ICommunicationGraphicalServer::LeftClick);
-        for (const QChar character : std::as_const(m_press))
-            explorer->pressKey(keyCodeOf(character));
-    }
-    controller.view().showOverlay();
-    if (explorer)
-        explorer->restoreFocus(*controller.targetWindow(), *controller.targetWindow());
+    const QString press = m_press;
+    auto *sequence = new ActionSequence(controller);
+    sequence
+        ->hideOverlay() // really off the screen before the click
+        .then([&controller] {
+            if (ICommunicationGraphicalServer *explorer = controller.explorer())
+                explorer->click(ICommunicationGraphicalServer::LeftClick);
+        })
+        // The keys belong to the clicked window, whose focus the window manager
+        // hands over on its own time.
+        .waitUntil(
+            [&controller, press] {
+                ICommunicationGraphicalServer *explorer = controller.explorer();
+                return press.isEmpty() || !explorer || explorer->clickSettled();
+            },
+            kClickFocusTimeoutMs)
+        .then([&controller, press] {
+            if (ICommunicationGraphicalServer *explorer = controller.explorer()) {
+                for (const QChar character : press)
+                    explorer->pressKey(keyCodeOf(character));
+            }
+        })
+        .showOverlay()
+        .start();
 }

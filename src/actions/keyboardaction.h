@@ -20,6 +20,10 @@ public:
     // The code pressed for a character: its 8-bit code, 0 when it has none.
     static int keyCodeOf(QChar character);
 
+    // How long the keys wait after the click for the clicked window to have the
+    // focus.
+    static constexpr int kClickFocusTimeoutMs = 500;
+
 private:
     QString m_press;
 };

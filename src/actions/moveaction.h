@@ -12,6 +12,7 @@ public:
 
     void load(const QDomElement &element) override;
     void exec(MainController &controller) override;
+    IAction *clone() const override { return new MoveAction(*this); }
 
     int key() const { return m_key; }
 

@@ -1,10 +1,11 @@
 #include "actions/readaction.h"
 
+#include "actions/actionsequence.h"
 #include "actions/logging.h"
 #include "app/maincontroller.h"
 #include "platform/logsink.h"
 
-#include <QThread>
+#include <climits>
 
 ReadAction::ReadAction(const QDomElement &actionElement)
 {
@@ -22,10 +23,12 @@ void ReadAction::load(const QDomElement &element)
 void ReadAction::exec(MainController &controller)
 {
     LogSink::write(lcActions(), LogSink::Debug, QStringLiteral("ReadAction::exec"));
-    View &view = controller.view();
-    // The wait blocks the GUI thread: the overlay must be off the screen first.
-    view.hideAndFlush();
-    if (m_time != 0)
-        QThread::msleep(m_time);
-    view.showOverlay();
+    auto *sequence = new ActionSequence(controller);
+    sequence->hideOverlay()
+        .pause(int(qMin<uint>(m_time, INT_MAX)))
+        .then([&controller, sequence] {
+            if (!sequence->navigationStopped())
+                controller.view().showOverlay();
+        })
+        .start();
 }

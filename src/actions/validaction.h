@@ -10,4 +10,5 @@ public:
 
     void load(const QDomElement &element) override;
     void exec(MainController &controller) override;
+    IAction *clone() const override { return new ValidAction(*this); }
 };

@@ -1,12 +1,14 @@
 #include "app/maincontroller.h"
 
+#include "actions/actionsequence.h"
 #include "actions/iaction.h"
 #include "actions/popmenuaction.h"
 #include "app/log.h"
 #include "app/logging.h"
+#include "app/queuedkeyinjector.h"
+#include "configuration/settingskeys.h"
 #include "eeg/vrpnbuttonhandler.h"
 #include "eeg/vrpnbuttonremote.h"
-#include "configuration/settingskeys.h"
 #include "eyetrack/eyesactionscallbackfunc.h"
 #include "eyetrack/eyetrack.h"
 #include "eyetrack/gui.h"
@@ -18,7 +20,6 @@
 #include "platform/icommunicationgraphicalserver.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGraphicsScene>
 #include <QRectF>
@@ -46,6 +47,7 @@ MainController::MainController(Systray *systray)
     , m_view(this, systray)
     , m_configuration()
     , m_explorer(ICommunicationGraphicalServer::create())
+    , m_keyInjector(std::make_unique<QueuedKeyInjector>(m_explorer.get(), m_actions))
 {
     loadProfiles();
     loadChosenProfile();
@@ -53,6 +55,11 @@ MainController::MainController(Systray *systray)
 
 MainController::~MainController()
 {
+    // An action still in progress (quitting during a click's pause or a
+    // program's start) is dropped with its sequence, a child of the controller;
+    // nothing waiting behind it runs any more.
+    m_actions.shutdown();
+
     // No button change may reach a controller that is half gone.
     delete buttonRemote;
     buttonRemote = nullptr;
@@ -182,6 +189,11 @@ Layer *MainController::createLayer(const ProgramContext &context)
 
 void MainController::on_start_navigation()
 {
+    if (m_actions.busy()) {
+        // Chosen from the tray during an action: it starts once that has ended.
+        m_actions.post([this] { on_start_navigation(); });
+        return;
+    }
     Log::instance()->log(lcApp(), Log::Info, QStringLiteral("Demarrage de la navigation."));
     if (!navigationInitialized || sceneStack.isEmpty()) {
         initialize();
@@ -192,19 +204,27 @@ void MainController::on_start_navigation()
     // The window saved here gets the focus back after every click and key sent
     // to the desktop, so it must be the overlay itself: on X11 the window
     // manager maps and focuses it on its own time, so wait (briefly) for that.
-    QElapsedTimer clock;
-    clock.start();
-    while (!m_view.isActiveWindow() && clock.elapsed() < kActivationTimeoutMs) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        QThread::msleep(5);
-    }
-    if (m_explorer)
-        m_explorer->saveFocus(m_targetWindow);
+    // Keys and commands arriving meanwhile wait for the saved focus.
+    auto *activation = new ActionSequence(*this);
+    m_activation = activation;
+    activation
+        ->waitUntil([this, activation] { return m_view.isActiveWindow() || activation->navigationStopped(); },
+            kActivationTimeoutMs)
+        .then([this, activation] {
+            if (m_explorer && !activation->navigationStopped())
+                m_explorer->saveFocus(m_targetWindow);
+        })
+        .start();
 }
 
 void MainController::on_stop_navigation()
 {
     Log::instance()->log(lcApp(), Log::Info, QStringLiteral("Stoppage de la navigation."));
+    // At once, even during an action: whatever waits for the overlay is dropped,
+    // and the action's end does not bring it back.
+    m_actions.stopNavigation();
+    if (m_activation)
+        m_activation->finish(); // nothing to wait for: a Start may follow at once
     m_view.hide();
     if (tracker) {
         // The overlay is hidden on purpose now: the feedback window must not
@@ -219,6 +239,16 @@ void MainController::on_stop_navigation()
 
 void MainController::on_action_emitted(IAction &action)
 {
+    if (m_actions.busy()) {
+        std::shared_ptr<IAction> copy(action.clone());
+        if (!copy) {
+            Log::instance()->log(lcApp(), Log::Warning,
+                QStringLiteral("An action arrived during another one and is dropped."));
+            return;
+        }
+        m_actions.post([this, copy] { copy->exec(*this); });
+        return;
+    }
     action.exec(*this);
 }
 
@@ -267,7 +297,7 @@ void MainController::on_start_eyetracking()
     eyeThread = new QThreadEx;
     tracker = new eyetrack::EyeTrack(&eyeCallbacks, data, nullptr);
     eyeGui = new Gui(data, &m_view);
-    keyBridge = new eyetrack::eyes_actions_callback_func(m_explorer.get());
+    keyBridge = new eyetrack::eyes_actions_callback_func(m_keyInjector.get());
     helpShown = false;
     eyeRestoreView = false;
 

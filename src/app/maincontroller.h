@@ -1,19 +1,23 @@
 #pragma once
 
+#include "app/actionqueue.h"
 #include "app/view.h"
 #include "configuration/configuration.h"
 #include "configuration/programcontext.h"
 #include "profiles/profile.h"
 #include "profiles/profilekeymap.h"
 #include "eyetrack/eyesactionscallback.h"
+#include "profiles/profile.h"
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
 
 class AbstractItem;
+class ActionSequence;
 class AbstractScene;
 class IAction;
 class ICommunicationGraphicalServer;
@@ -56,6 +60,14 @@ public:
     Configuration &configuration() { return m_configuration; }
     ICommunicationGraphicalServer *explorer() const { return m_explorer.get(); }
     ProgramContext *targetWindow() { return &m_targetWindow; }
+
+    // One command at a time: an action in progress makes the others wait.
+    ActionQueue &actions() { return m_actions; }
+    const ActionQueue &actions() const { return m_actions; }
+    bool isActionInProgress() const { return m_actions.busy(); }
+    // The injector of the EEG and gaze bridges: the explorer, except that keys
+    // meant for the overlay wait until the action in progress has ended.
+    ICommunicationGraphicalServer *keyInjector() const { return m_keyInjector.get(); }
 
     // Keyboard profiles: those read at construction, then those the settings
     // dialog adds; the settings dialog also erases from the list.
@@ -116,6 +128,10 @@ private:
     Configuration m_configuration;
     std::unique_ptr<ICommunicationGraphicalServer> m_explorer;
     ProgramContext m_targetWindow;
+    ActionQueue m_actions;
+    std::unique_ptr<ICommunicationGraphicalServer> m_keyInjector;
+    // A start waiting for the overlay to become the active window.
+    QPointer<ActionSequence> m_activation;
     QList<Profile> m_profiles;
     Profile m_currentProfile;
     ProfileKeyMap m_profileKeys;

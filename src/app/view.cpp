@@ -11,19 +11,12 @@
 #include "profiles/profilekeymap.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QGraphicsItem>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QRegion>
 #include <QScreen>
-
-namespace {
-// Longest wait for the window system to take the hidden overlay off the screen.
-constexpr int kHideTimeoutMs = 1000;
-} // namespace
 
 View::View(MainController *controller, Systray *systray)
     : QGraphicsView(static_cast<QWidget *>(nullptr))
@@ -66,20 +59,16 @@ void View::showOverlay()
     activateWindow();
 }
 
-void View::hideAndFlush()
+bool View::hideAndFlush()
 {
     const bool wasVisible = isVisible();
     hide();
-    // The caller blocks the GUI thread next: the window system must have taken
-    // the overlay off the screen first. Key presses stay queued for after.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     QGuiApplication::sync(); // the unmap has reached the server
-    if (ICommunicationGraphicalServer *explorer = controller->explorer()) {
-        if (wasVisible && testAttribute(Qt::WA_WState_Created))
-            explorer->waitUntilHidden(winId(), kHideTimeoutMs); // and no frame is left
-        else
-            explorer->sync();
-    }
+    if (wasVisible && testAttribute(Qt::WA_WState_Created))
+        return true; // the caller asks whether it and its frame are gone
+    if (ICommunicationGraphicalServer *explorer = controller->explorer())
+        explorer->sync(); // our own connection's requests are done too
+    return false;
 }
 
 void View::paintEvent(QPaintEvent *event)

@@ -24,9 +24,10 @@ public:
     void initializeOverlay();
     // Shows the overlay above every window and gives it the keyboard focus.
     void showOverlay();
-    // Hides the overlay and makes sure the window system has taken it off the
-    // screen, for callers that block the GUI thread next (reading, clicking).
-    void hideAndFlush();
+    // Hides the overlay and makes sure the window system has received the
+    // request. True when it was on the screen: a frame around it may stay there
+    // for a moment, which callers that click at its place wait for.
+    bool hideAndFlush();
 
 Q_SIGNALS:
     void actionEmitted(IAction &action);

@@ -43,5 +43,5 @@ bool injectVrpnButton(ICommunicationGraphicalServer *injector, qint32 button, qi
 void onVrpnButton(void *userData, const VrpnTime &, qint32 button, qint32 state)
 {
     auto *controller = static_cast<MainController *>(userData);
-    injectVrpnButton(controller ? controller->explorer() : nullptr, button, state);
+    injectVrpnButton(controller ? controller->keyInjector() : nullptr, button, state);
 }

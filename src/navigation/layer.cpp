@@ -7,7 +7,9 @@
 #include "navigation/abstractitem.h"
 #include "navigation/focusnavigator.h"
 
+#include <QCoreApplication>
 #include <QPointer>
+#include <QTimer>
 
 namespace {
 constexpr int TerminateTimeoutMs = 30000;
@@ -113,8 +115,15 @@ void Layer::releaseProcess()
     m_process = nullptr;
     disconnect(process, nullptr, this, nullptr);
     if (process->state() != QProcess::NotRunning) {
+        // Asked to end, and waited for from the event loop: it lives on under
+        // the controller (whose end kills it if it comes first), is killed when
+        // it has not ended within the limit, and is deleted once it has.
+        QObject *keeper = m_controller ? static_cast<QObject *>(m_controller) : QCoreApplication::instance();
+        process->setParent(keeper);
+        connect(process, &QProcess::finished, process, &QObject::deleteLater);
+        QTimer::singleShot(TerminateTimeoutMs, process, [process] { process->kill(); });
         process->terminate();
-        process->waitForFinished(TerminateTimeoutMs);
+        return;
     }
     if (m_inProcessSignal) {
         // Destroyed from inside one of the process's own signals: it must outlive

@@ -44,7 +44,8 @@ public Q_SLOTS:
 
 private:
     void emitClose();
-    // Ends a still-running program (30 s at most) and deletes its process.
+    // Asks a still-running program to end (killed after 30 s, without waiting
+    // here) and lets its process go.
     void releaseProcess();
 
     ProgramContext m_context;

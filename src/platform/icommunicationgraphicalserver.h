@@ -27,12 +27,24 @@ public:
     // byte of code (the same codes on every platform, so menu files behave alike).
     virtual bool pressKey(int code) = 0;
     // Waits until the window system has carried out every request sent so far
-    // (for example that a hidden window is really gone from the screen).
+    // (for example that a hidden window has really been unmapped). A round trip,
+    // not a wait on anything else.
     virtual bool sync() = 0;
-    // Waits, at most timeoutMs, until the window (a native handle, for example the
-    // overlay just hidden) and any frame around it are off the screen, so that a
-    // click at its place reaches what is underneath. True when it is gone.
-    virtual bool waitUntilHidden(WId window, int timeoutMs) = 0;
+
+    // What the window system says of a window now; none of these queries waits.
+    enum class WindowState { Unknown = -1, Hidden = 0, Shown = 1 };
+    // Whether the window (a native handle, for example the overlay just hidden)
+    // or any frame around it is still on the screen: a click at its place would
+    // reach it instead of what is underneath. Unknown when there is no such
+    // window or no window system to ask (logged).
+    virtual WindowState windowOnScreen(WId window) = 0;
+    // Whether the window itself is viewable, so that it can take the focus.
+    virtual WindowState windowViewable(WId window) = 0;
+    // After a click: whether the click has been delivered (the pointer is free
+    // again) and the window under the pointer has the keyboard focus, so that keys
+    // pressed now reach the clicked window. True when no click is pending, when
+    // nothing can take the focus there, or when there is no window system.
+    virtual bool clickSettled() = 0;
 
     // The implementation of the platform this program was built for.
     static std::unique_ptr<ICommunicationGraphicalServer> create();

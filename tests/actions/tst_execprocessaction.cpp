@@ -129,6 +129,7 @@ private Q_SLOTS:
             element(document, QStringLiteral("<action id=\"ExecProcess\" %1/>").arg(attributes.arg(env.path()))));
         env.clearLog();
         action.exec(controller);
+        QTRY_VERIFY(!controller.isActionInProgress());
 
         const QStringList lines = env.logLines();
         QVERIFY2(lines.contains(QStringLiteral("DEBUG: ") + message), qPrintable(lines.join('\n')));
@@ -156,6 +157,7 @@ private Q_SLOTS:
                           .arg(env.path())));
         env.clearLog();
         action.exec(controller);
+        QTRY_VERIFY(!controller.isActionInProgress());
 
         QCOMPARE(action.path(), program); // unquoted, no line break
         QVERIFY(env.logContains(QStringLiteral("DEBUG: We are going to execute") + program));

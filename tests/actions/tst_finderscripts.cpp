@@ -116,6 +116,7 @@ private Q_SLOTS:
         MainController controller(nullptr);
         env.clearLog();
         action.exec(controller);
+        QTRY_VERIFY(!controller.isActionInProgress());
         QDir(folder).removeRecursively();
 
         // The finder ran and its output became the path; that program does not exist.

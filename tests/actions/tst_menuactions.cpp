@@ -162,6 +162,7 @@ private Q_SLOTS:
         QFETCH(QString, element);
         QFETCH(int, atLeastMs);
         controller->on_start_navigation();
+        QTRY_VERIFY(!controller->isActionInProgress());
         View &view = controller->view();
 
         // Record every change of visibility the action makes.
@@ -185,6 +186,7 @@ private Q_SLOTS:
         QElapsedTimer timer;
         timer.start();
         read.exec(*controller);
+        QTRY_VERIFY(!controller->isActionInProgress());
         const qint64 elapsed = timer.elapsed();
         view.removeEventFilter(&watcher);
 

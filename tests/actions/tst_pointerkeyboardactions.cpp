@@ -134,6 +134,8 @@ private Q_SLOTS:
         env.clearLog();
         click.exec(controller);
         QCOMPARE(QCursor::pos(), QPoint(49, 99));
+        QVERIFY(controller.isActionInProgress()); // the pause
+        QTRY_VERIFY(!controller.isActionInProgress());
         QCOMPARE(env.logContains(QStringLiteral("X11Explorer: click not done")), clicks);
         QVERIFY(env.logContains(QStringLiteral("X11Explorer: restoreFocus not done")));
         QVERIFY(controller.view().isVisible());
@@ -159,13 +161,14 @@ private Q_SLOTS:
         env.clearLog();
         keyboard.exec(controller);
         QCOMPARE(QCursor::pos(), QPoint(49, 49));
+        QTRY_VERIFY(!controller.isActionInProgress());
         QStringList calls;
         for (const QString &line : env.logLines())
             if (line.contains(QLatin1String(" not done")))
                 calls << line.section(QLatin1Char(' '), 2, 2);
         // The overlay is waited for before the click, the focus restored last.
-        QCOMPARE(calls, QStringList({ "waitUntilHidden", "click", "pressKey", "pressKey", "pressKey",
-                                      "restoreFocus" }));
+        QCOMPARE(calls,
+            QStringList({ "windowOnScreen", "click", "pressKey", "pressKey", "pressKey", "restoreFocus" }));
         QVERIFY(controller.view().isVisible());
     }
 };

@@ -1,4 +1,5 @@
 #include "actions/closeaction.h"
+#include "actions/execprocessaction.h"
 #include "actions/popmenuaction.h"
 #include "controllerfixture.h"
 #include "navigation/itembuilder.h"
@@ -206,6 +207,39 @@ private Q_SLOTS:
         QCOMPARE(controller->view().scene(), home);
     }
 
+    // A program that ends during another action: its layer's close waits for
+    // that action's end, then runs once; a program that ended during its own
+    // launch's wait has its layer closed once the launch is over.
+    void layerCloseWaitsForTheActionInProgress()
+    {
+        PopMenuAction(QStringLiteral("Home")).exec(*controller);
+        AbstractScene *home = controller->currentScene();
+        QPointer<Layer> layer = makeLayer(*controller, QStringLiteral("editor"));
+        controller->showScene(layer);
+        auto *process = new QProcess;
+        layer->attachProcess(process);
+
+        controller->actions().begin(); // an action takes time
+        process->start(QStringLiteral("/bin/true"), {});
+        QTRY_COMPARE(controller->actions().waitingCommands(), 1);
+        QTest::qWait(100);
+        QVERIFY(layer);
+        QCOMPARE(controller->currentScene(), layer.data());
+        controller->actions().end();
+        QCOMPARE(controller->currentScene(), home);
+        QTRY_VERIFY(!layer);
+
+        QDomDocument document;
+        document.setContent(QStringLiteral(R"(<action id="ExecProcess" path="/bin/true" time="300"/>)"));
+        ExecProcessAction launch(document.documentElement());
+        launch.exec(*controller);
+        QTRY_VERIFY(!controller->isActionInProgress());
+        QVERIFY(env->logContains(QStringLiteral("INFO: Schema for 'true' asked"))); // its layer was made
+        QTRY_VERIFY(!controller->sceneByName(QStringLiteral("true")));
+        QCOMPARE(controller->currentScene(), home);
+        QCOMPARE(controller->scenes(), QList<AbstractScene *> { home });
+    }
+
     void closeActionFromTheLayerItself()
     {
         // What the layer does when its program ends, without the program: the
@@ -272,8 +306,8 @@ private Q_SLOTS:
         QVERIFY(!controller->view().isVisible());
         QCOMPARE(controller->scenes(), QList<AbstractScene *> { home }); // untouched
 
-        controller->on_start_navigation();
-        QVERIFY(controller->view().isVisible());
+        controller->on_start_navigation(); // may wait for the end of the first start's activation
+        QTRY_VERIFY(controller->view().isVisible());
         QCOMPARE(controller->scenes(), QList<AbstractScene *> { home });
         QCOMPARE(env->logLines().count(QStringLiteral("INFO: Demarrage de la navigation.")), 2);
         QCOMPARE(env->logLines().count(QStringLiteral("INFO: Stoppage de la navigation.")), 1);
@@ -288,7 +322,7 @@ private Q_SLOTS:
         QVERIFY(!first);
         controller->on_stop_navigation();
         controller->on_start_navigation();
-        QVERIFY(controller->currentScene());
+        QTRY_VERIFY(controller->currentScene());
         QCOMPARE(controller->currentScene()->name(), QStringLiteral("Home"));
         QCOMPARE(env->logLines().count(QStringLiteral("INFO: Initialisation du MainController.")), 2);
     }

@@ -161,6 +161,7 @@ private Q_SLOTS:
         controller->on_start_navigation();
         QCOMPARE(frontName(), QStringLiteral("Home"));
         QTRY_VERIFY(controller->view().isActiveWindow());
+        QTRY_VERIFY(!controller->isActionInProgress()); // the focus is saved once the overlay is active
         QCOMPARE(controller->targetWindow()->windowHandle, controller->view().winId());
     }
     void cleanupTestCase()

@@ -2,6 +2,7 @@
 #include "eeg/vrpnbuttonremote.h"
 #include "fakevrpnserver.h"
 #include "platform/icommunicationgraphicalserver.h"
+#include "recordinginjector.h"
 #include "testsupport.h"
 
 #include <QProcess>
@@ -29,22 +30,7 @@ void recordChange(void *userData, const VrpnTime &time, qint32 button, qint32 st
     static_cast<QList<Change> *>(userData)->append({ time.seconds, time.microseconds, button, state });
 }
 
-// Types keys into a list instead of the desktop.
-class RecordingInjector : public ICommunicationGraphicalServer
-{
-public:
-    bool saveFocus(ProgramContext &) override { return true; }
-    bool restoreFocus(const ProgramContext &, const ProgramContext &) override { return true; }
-    bool click(int) override { return true; }
-    bool pressKey(int code) override
-    {
-        keys << code;
-        return true;
-    }
-    bool sync() override { return true; }
-    bool waitUntilHidden(WId, int) override { return true; }
-    QList<int> keys;
-};
+using RecordingInjector = vektest::RecordingInjector;
 
 void injectThrough(void *userData, const VrpnTime &, qint32 button, qint32 state)
 {

@@ -2,6 +2,7 @@
 // clock shared by every key.
 #include "eyetrack/eyesactionscallbackfunc.h"
 #include "platform/icommunicationgraphicalserver.h"
+#include "recordinginjector.h"
 #include "testsupport.h"
 
 #include <QtTest>
@@ -9,22 +10,7 @@
 using namespace eyetrack;
 
 namespace {
-// Records the keys instead of injecting them.
-class RecordingServer : public ICommunicationGraphicalServer
-{
-public:
-    bool saveFocus(ProgramContext &) override { return true; }
-    bool restoreFocus(const ProgramContext &, const ProgramContext &) override { return true; }
-    bool click(int) override { return true; }
-    bool pressKey(int code) override
-    {
-        keys << code;
-        return true;
-    }
-    bool sync() override { return true; }
-    bool waitUntilHidden(WId, int) override { return true; }
-    QList<int> keys;
-};
+using RecordingServer = vektest::RecordingInjector;
 } // namespace
 
 class TestEyeKeyBridge : public QObject

@@ -257,7 +257,7 @@ void LayerTest::destructionTerminatesRunningProgram()
     CloseRecorder recorder;
     recorder.connectTo(layer, this);
 
-    auto *process = new QProcess;
+    QPointer<QProcess> process = new QProcess;
     process->start(QStringLiteral("sleep"), { QStringLiteral("60") });
     QVERIFY(process->waitForStarted());
     const qint64 pid = process->processId();
@@ -273,9 +273,12 @@ void LayerTest::destructionTerminatesRunningProgram()
     delete layer;
     qInfo("layer with a running program destroyed in %lld ms", timer.elapsed());
 
-    // Terminated (not killed after the 30 s wait) and reaped; no close action
-    // comes from a layer that is being destroyed.
-    QCOMPARE(exitStatus, int(QProcess::CrashExit));
+    // Asked to end without a wait here, then terminated (not killed after the
+    // 30 s limit), reaped and deleted from the event loop; no close action comes
+    // from a layer that is being destroyed.
+    QVERIFY(process);
+    QTRY_COMPARE(exitStatus, int(QProcess::CrashExit));
+    QTRY_VERIFY(!process);
     QCOMPARE(::kill(pid_t(pid), 0), -1);
     QCOMPARE(errno, ESRCH);
     QCOMPARE(recorder.scenes.size(), 0);

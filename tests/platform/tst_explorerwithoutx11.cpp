@@ -29,10 +29,22 @@ private Q_SLOTS:
             QVERIFY(!explorer->click(type));
         QVERIFY(!explorer->pressKey(0x41));
         QVERIFY(!explorer->sync());
-        QVERIFY(!explorer->waitUntilHidden(0x1234, 10));
+        using State = ICommunicationGraphicalServer::WindowState;
+        QCOMPARE(explorer->windowOnScreen(0x1234), State::Unknown);
+        QCOMPARE(explorer->windowViewable(0x1234), State::Unknown);
+        QVERIFY(explorer->clickSettled()); // nothing to wait for, silently
 
         const QStringList expected = {
-            "saveFocus", "restoreFocus", "click", "click", "click", "click", "pressKey", "sync", "waitUntilHidden",
+            "saveFocus",
+            "restoreFocus",
+            "click",
+            "click",
+            "click",
+            "click",
+            "pressKey",
+            "sync",
+            "windowOnScreen",
+            "windowViewable",
         };
         const QStringList lines = env.logLines();
         QCOMPARE(lines.size(), expected.size());

@@ -4,6 +4,7 @@
 #include <QCursor>
 #include <QProcess>
 #include <QWidget>
+#include <QWindow>
 #include <QtTest>
 
 #include <memory>
@@ -302,8 +303,8 @@ private Q_SLOTS:
         QVERIFY(env->logContains(QStringLiteral("is not viewable; XSetInputFocus not done")));
     }
 
-    // A window over the recorder catches the click while shown; once hidden and
-    // waited for, the click reaches the recorder underneath.
+    // A window over the recorder catches the click while shown; once it is seen
+    // off the screen, the click reaches the recorder underneath.
     void clickThroughHiddenWindow()
     {
         QWidget cover;
@@ -320,17 +321,58 @@ private Q_SLOTS:
         QVERIFY(explorer->click(1));
         QCOMPARE(inputOnly(linesWithin(300)), QStringList());
 
-        env->clearLog();
-        QVERIFY(!explorer->waitUntilHidden(cover.winId(), 50));
-        QVERIFY(env->logContains(QStringLiteral("waitUntilHidden: window 0x%1 still on the screen after 50 ms")
-                                     .arg(cover.winId(), 0, 16)));
+        using State = ICommunicationGraphicalServer::WindowState;
+        QCOMPARE(explorer->windowOnScreen(cover.winId()), State::Shown);
+        QCOMPARE(explorer->windowViewable(cover.winId()), State::Shown);
 
         cover.hide();
         QGuiApplication::sync();
-        QVERIFY(explorer->waitUntilHidden(cover.winId(), 2000));
+        QTRY_COMPARE(explorer->windowOnScreen(cover.winId()), State::Hidden);
+        QCOMPARE(explorer->windowViewable(cover.winId()), State::Hidden);
         QVERIFY(explorer->click(1));
         QCOMPARE(takeInput(2), QStringList({ QStringLiteral("down left %1 %2").arg(at.x()).arg(at.y()),
                                              QStringLiteral("up left %1 %2").arg(at.x()).arg(at.y()) }));
+    }
+
+    // After a click on a window that does not have the focus, the click is
+    // settled once the window manager has given it the focus.
+    void clickSettlesOnTheClickedWindow()
+    {
+        QVERIFY(explorer->clickSettled()); // no click pending
+        QWidget other;
+        other.setWindowTitle(QStringLiteral("other"));
+        other.setGeometry(700, 150, 200, 200);
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QCursor::setPos(recorderRect.center());
+        QGuiApplication::sync();
+        QTest::qWait(100);
+        takeLines(1000, 0);
+
+        QVERIFY(explorer->click(1));
+        QTRY_VERIFY(explorer->clickSettled());
+        ProgramContext now;
+        QVERIFY(explorer->saveFocus(now));
+        QCOMPARE(now.windowHandle, recorderWindow);
+        takeLines(1000, 0);
+    }
+
+    // Windows that do not exist.
+    void goneWindowIsUnknown()
+    {
+        QWindow gone;
+        gone.setGeometry(700, 150, 50, 50);
+        gone.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&gone));
+        const WId window = gone.winId();
+        gone.destroy();
+        QGuiApplication::sync();
+        env->clearLog();
+        using State = ICommunicationGraphicalServer::WindowState;
+        QCOMPARE(explorer->windowOnScreen(window), State::Unknown);
+        QCOMPARE(explorer->windowViewable(window), State::Unknown);
+        QVERIFY(env->logContains(QStringLiteral("windowViewable: no window 0x%1").arg(window, 0, 16)));
     }
 
     void syncAnswers() { QVERIFY(explorer->sync()); }

@@ -1,8 +1,5 @@
 #include "platform/windows/win32explorer.h"
 
-#include <QElapsedTimer>
-#include <QThread>
-
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -78,16 +75,23 @@ bool Win32Explorer::sync()
     return true;
 }
 
-bool Win32Explorer::waitUntilHidden(WId window, int timeoutMs)
+ICommunicationGraphicalServer::WindowState Win32Explorer::windowOnScreen(WId window)
 {
     const HWND handle = reinterpret_cast<HWND>(window);
-    QElapsedTimer clock;
-    clock.start();
-    while (IsWindowVisible(handle)) {
-        if (clock.elapsed() >= timeoutMs)
-            return false;
-        QThread::msleep(2);
-    }
+    if (!IsWindow(handle))
+        return WindowState::Unknown;
+    return IsWindowVisible(handle) ? WindowState::Shown : WindowState::Hidden;
+}
+
+ICommunicationGraphicalServer::WindowState Win32Explorer::windowViewable(WId window)
+{
+    // No frame of another process around our windows: the same answer.
+    return windowOnScreen(window);
+}
+
+bool Win32Explorer::clickSettled()
+{
+    // SendInput's events are queued in order with the keys that follow.
     return true;
 }
 

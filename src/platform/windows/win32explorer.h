@@ -12,5 +12,7 @@ public:
     bool click(int type) override;
     bool pressKey(int code) override;
     bool sync() override;
-    bool waitUntilHidden(WId window, int timeoutMs) override;
+    WindowState windowOnScreen(WId window) override;
+    WindowState windowViewable(WId window) override;
+    bool clickSettled() override;
 };

@@ -4,9 +4,7 @@
 #include "platform/logsink.h"
 #include "platform/x11/virtualkeymap.h"
 
-#include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QThread>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -163,9 +161,9 @@ bool X11Explorer::restoreFocus(const ProgramContext &expected, const ProgramCont
         logFailure(QStringLiteral("restoreFocus: no window was saved (%1); the focus is left as it is").arg(hex(window)));
         return false;
     }
-    // A window that was shown a moment ago may not be mapped yet, and the focus
-    // can only go to a viewable window.
-    if (!waitUntilViewable(window, kMapTimeoutMs)) {
+    // The focus can only go to a viewable window; a caller that has just shown
+    // it waits for that first (windowViewable).
+    if (windowViewable(window) != WindowState::Shown) {
         logFailure(QStringLiteral("restoreFocus: window %1 is not viewable; XSetInputFocus not done").arg(hex(window)));
         return false;
     }
@@ -235,6 +233,7 @@ bool X11Explorer::click(int type)
         ok = sendButton(button, true) && sendButton(button, false);
     XFlush(m_display.get());
     m_clickPending = ok;
+    m_clickDelivered = false;
     return ok;
 }
 
@@ -299,12 +298,9 @@ bool X11Explorer::pressKey(int code)
                        .arg(VirtualKeyMap::keysymName(keysym)));
         return false;
     }
-    // Keys typed right after a click belong to the clicked window, whose focus
-    // the window manager hands over on its own time.
-    if (m_clickPending) {
-        m_clickPending = false;
-        waitForFocusUnderPointer(kClickFocusTimeoutMs);
-    }
+    // Keys typed right after a click belong to the clicked window: a caller
+    // that means them for it waits for clickSettled() first.
+    m_clickPending = false;
     Display *display = m_display.get();
     const bool ok = XTestFakeKeyEvent(display, keycode, True, CurrentTime)
         && XTestFakeKeyEvent(display, keycode, False, CurrentTime);
@@ -352,41 +348,34 @@ int X11Explorer::onScreen(unsigned long window)
     return attributes.map_state == IsViewable ? 1 : 0;
 }
 
-bool X11Explorer::waitUntilHidden(WId window, int timeoutMs)
+ICommunicationGraphicalServer::WindowState X11Explorer::windowOnScreen(WId window)
 {
-    if (!ready("waitUntilHidden"))
-        return false;
-    QElapsedTimer clock;
-    clock.start();
-    while (onScreen(window) == 1) {
-        if (clock.elapsed() >= timeoutMs) {
-            logFailure(QStringLiteral("waitUntilHidden: window %1 still on the screen after %2 ms")
-                           .arg(hex(window))
-                           .arg(timeoutMs));
-            return false;
-        }
-        QThread::msleep(2);
+    if (!ready("windowOnScreen"))
+        return WindowState::Unknown;
+    switch (onScreen(static_cast<unsigned long>(window))) {
+    case 1:
+        return WindowState::Shown;
+    case 0:
+        return WindowState::Hidden;
+    default:
+        logFailure(QStringLiteral("windowOnScreen: no window %1").arg(hex(window)));
+        return WindowState::Unknown;
     }
-    return true;
 }
 
-bool X11Explorer::waitUntilViewable(unsigned long window, int timeoutMs)
+ICommunicationGraphicalServer::WindowState X11Explorer::windowViewable(WId window)
 {
+    if (!ready("windowViewable"))
+        return WindowState::Unknown;
     Display *display = m_display.get();
-    QElapsedTimer clock;
-    clock.start();
-    for (;;) {
-        ErrorTrap trap(display);
-        XWindowAttributes attributes;
-        const bool known = XGetWindowAttributes(display, window, &attributes) && trap.failed().isEmpty();
-        if (!known)
-            return false;
-        if (attributes.map_state == IsViewable)
-            return true;
-        if (clock.elapsed() >= timeoutMs)
-            return false;
-        QThread::msleep(2);
+    ErrorTrap trap(display);
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, static_cast<Window>(window), &attributes)
+        || !trap.failed().isEmpty()) {
+        logFailure(QStringLiteral("windowViewable: no window %1").arg(hex(window)));
+        return WindowState::Unknown;
     }
+    return attributes.map_state == IsViewable ? WindowState::Shown : WindowState::Hidden;
 }
 
 unsigned long X11Explorer::topLevelOf(unsigned long window)
@@ -410,44 +399,35 @@ unsigned long X11Explorer::topLevelOf(unsigned long window)
     return None;
 }
 
-void X11Explorer::waitForFocusUnderPointer(int timeoutMs)
+bool X11Explorer::clickSettled()
 {
+    if (!m_display || !m_clickPending)
+        return true;
     Display *display = m_display.get();
     const Window root = DefaultRootWindow(display);
-    QElapsedTimer clock;
-    clock.start();
     // A window manager that focuses on click holds the button events in a grab
     // until it has dealt with them; keys are not held, and would overtake the
     // click. The pointer can be grabbed again once the click has been delivered.
-    for (;;) {
+    if (!m_clickDelivered) {
         const int status = XGrabPointer(display, root, False, 0, GrabModeAsync, GrabModeAsync, None, None,
                                         CurrentTime);
-        if (status == GrabSuccess) {
-            XUngrabPointer(display, CurrentTime);
-            XSync(display, False);
-            break;
-        }
-        if (clock.elapsed() >= timeoutMs)
-            return;
-        QThread::msleep(2);
+        if (status != GrabSuccess)
+            return false;
+        XUngrabPointer(display, CurrentTime);
+        XSync(display, False);
+        m_clickDelivered = true;
     }
-    for (;;) {
-        Window rootReturn = None, under = None;
-        int rootX = 0, rootY = 0, x = 0, y = 0;
-        unsigned int mask = 0;
-        XQueryPointer(display, root, &rootReturn, &under, &rootX, &rootY, &x, &y, &mask);
-        Window focus = None;
-        int revertTo = 0;
-        XGetInputFocus(display, &focus, &revertTo);
-        // Nothing but the root under the pointer, or focus following the pointer.
-        if (under == None || focus == PointerRoot)
-            return;
-        if (focus != None && topLevelOf(focus) == under)
-            return;
-        if (clock.elapsed() >= timeoutMs)
-            return; // a window that takes no focus: the keys go where the focus is
-        QThread::msleep(2);
-    }
+    Window rootReturn = None, under = None;
+    int rootX = 0, rootY = 0, x = 0, y = 0;
+    unsigned int mask = 0;
+    XQueryPointer(display, root, &rootReturn, &under, &rootX, &rootY, &x, &y, &mask);
+    Window focus = None;
+    int revertTo = 0;
+    XGetInputFocus(display, &focus, &revertTo);
+    // Nothing but the root under the pointer, or focus following the pointer.
+    if (under == None || focus == PointerRoot)
+        return true;
+    return focus != None && topLevelOf(focus) == under;
 }
 
 std::unique_ptr<ICommunicationGraphicalServer> ICommunicationGraphicalServer::create()

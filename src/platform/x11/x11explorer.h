@@ -31,13 +31,9 @@ public:
     bool click(int type) override;
     bool pressKey(int code) override;
     bool sync() override;
-    bool waitUntilHidden(WId window, int timeoutMs) override;
-
-    // How long restoreFocus waits for a window that was just shown to be mapped.
-    static constexpr int kMapTimeoutMs = 2000;
-    // How long the first key after a click waits for the window manager to give
-    // the focus to the clicked window.
-    static constexpr int kClickFocusTimeoutMs = 500;
+    WindowState windowOnScreen(WId window) override;
+    WindowState windowViewable(WId window) override;
+    bool clickSettled() override;
 
 private:
     struct DisplayCloser
@@ -51,9 +47,7 @@ private:
     unsigned int bindSpareKeycode(unsigned long keysym);
     // 1 viewable, 0 off the screen, -1 no such window.
     int onScreen(unsigned long window);
-    bool waitUntilViewable(unsigned long window, int timeoutMs);
     unsigned long topLevelOf(unsigned long window);
-    void waitForFocusUnderPointer(int timeoutMs);
 
     std::unique_ptr<_XDisplay, DisplayCloser> m_display;
     QString m_unavailableReason;
@@ -62,4 +56,6 @@ private:
     QHash<unsigned long, unsigned int> m_boundKeycodes;
     // A click was injected and no key since.
     bool m_clickPending = false;
+    // The pending click has left the window manager's grab.
+    bool m_clickDelivered = false;
 };

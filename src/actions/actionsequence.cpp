@@ -1,0 +1,155 @@
+#include "actions/actionsequence.h"
+
+#include "actions/logging.h"
+#include "app/maincontroller.h"
+#include "platform/icommunicationgraphicalserver.h"
+#include "platform/logsink.h"
+
+#include <utility>
+
+ActionSequence::ActionSequence(MainController &controller)
+    : QObject(&controller)
+    , m_controller(controller)
+{
+    m_poll.setTimerType(Qt::PreciseTimer);
+    m_poll.setInterval(kPollMs);
+    connect(&m_poll, &QTimer::timeout, this, &ActionSequence::poll);
+    m_controller.actions().begin();
+}
+
+// Destroyed unfinished only with the controller, whose queue is no longer run.
+ActionSequence::~ActionSequence() = default;
+
+ActionSequence &ActionSequence::then(std::function<void()> step)
+{
+    m_steps.push_back([this, step = std::move(step)] {
+        step();
+        next();
+    });
+    return *this;
+}
+
+ActionSequence &ActionSequence::await(std::function<void(ActionSequence &)> step)
+{
+    m_steps.push_back([this, step = std::move(step)] { step(*this); });
+    return *this;
+}
+
+ActionSequence &ActionSequence::pause(int ms)
+{
+    m_steps.push_back([this, ms] {
+        if (ms <= 0)
+            next();
+        else
+            QTimer::singleShot(ms, Qt::PreciseTimer, this, &ActionSequence::next);
+    });
+    return *this;
+}
+
+ActionSequence &ActionSequence::waitUntil(
+    std::function<bool()> condition, int timeoutMs, std::function<void()> onTimeout)
+{
+    m_steps.push_back([this, condition = std::move(condition), timeoutMs, onTimeout = std::move(onTimeout)] {
+        if (condition()) {
+            next();
+            return;
+        }
+        m_condition = condition;
+        m_onTimeout = onTimeout;
+        m_timeoutMs = timeoutMs;
+        m_clock.start();
+        m_poll.start();
+    });
+    return *this;
+}
+
+void ActionSequence::poll()
+{
+    if (m_condition()) {
+        m_poll.stop();
+        next();
+    } else if (m_clock.elapsed() >= m_timeoutMs) {
+        m_poll.stop();
+        if (m_onTimeout)
+            m_onTimeout();
+        next();
+    }
+}
+
+ActionSequence &ActionSequence::hideOverlay()
+{
+    auto needsWait = std::make_shared<bool>(false);
+    then([this, needsWait] { *needsWait = m_controller.view().hideAndFlush(); });
+    const auto offScreen = [this, needsWait] {
+        ICommunicationGraphicalServer *explorer = m_controller.explorer();
+        return !*needsWait || !explorer
+            || explorer->windowOnScreen(m_controller.view().winId())
+            != ICommunicationGraphicalServer::WindowState::Shown;
+    };
+    return waitUntil(offScreen, kHideTimeoutMs, [this] {
+        LogSink::write(lcActions(), LogSink::Warning,
+            QStringLiteral("The overlay (window 0x%1) is still on the screen after %2 ms")
+                .arg(m_controller.view().winId(), 0, 16)
+                .arg(kHideTimeoutMs));
+    });
+}
+
+ActionSequence &ActionSequence::showOverlay()
+{
+    then([this] {
+        if (!navigationStopped())
+            m_controller.view().showOverlay();
+    });
+    return restoreFocus();
+}
+
+ActionSequence &ActionSequence::restoreFocus()
+{
+    const auto viewable = [this] {
+        ICommunicationGraphicalServer *explorer = m_controller.explorer();
+        const WId window = m_controller.targetWindow()->windowHandle;
+        return navigationStopped() || !explorer || window == 0
+            || explorer->windowViewable(window) != ICommunicationGraphicalServer::WindowState::Hidden;
+    };
+    waitUntil(viewable, kMapTimeoutMs);
+    return then([this] {
+        if (navigationStopped())
+            return;
+        if (ICommunicationGraphicalServer *explorer = m_controller.explorer())
+            explorer->restoreFocus(*m_controller.targetWindow(), *m_controller.targetWindow());
+    });
+}
+
+bool ActionSequence::navigationStopped() const
+{
+    return m_controller.actions().stoppedDuringAction();
+}
+
+void ActionSequence::start()
+{
+    next();
+}
+
+void ActionSequence::next()
+{
+    if (m_finished)
+        return;
+    if (m_steps.empty()) {
+        finish();
+        return;
+    }
+    std::function<void()> step = std::move(m_steps.front());
+    m_steps.pop_front();
+    step();
+}
+
+void ActionSequence::finish()
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    m_poll.stop();
+    m_steps.clear();
+    deleteLater();
+    m_controller.actions().end();
+}

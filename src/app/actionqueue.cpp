@@ -1,0 +1,83 @@
+#include "app/actionqueue.h"
+
+#include "app/log.h"
+#include "app/logging.h"
+
+#include <utility>
+
+void ActionQueue::begin()
+{
+    if (m_running == 0)
+        m_stopped = false;
+    ++m_running;
+}
+
+void ActionQueue::end()
+{
+    if (m_running > 0)
+        --m_running;
+    if (m_running == 0)
+        m_stopped = false;
+    drain();
+}
+
+void ActionQueue::post(std::function<void()> command)
+{
+    if (m_shutdown || !command)
+        return;
+    if (busy() || m_draining) {
+        m_commands.push_back(std::move(command));
+        return;
+    }
+    command();
+}
+
+void ActionQueue::inject(std::function<void()> injection)
+{
+    if (m_shutdown || !injection)
+        return;
+    if ((busy() && !m_stopped) || !m_commands.empty()) {
+        m_held.push_back(std::move(injection));
+        return;
+    }
+    injection();
+}
+
+void ActionQueue::stopNavigation()
+{
+    const std::size_t dropped = m_commands.size() + m_held.size();
+    m_commands.clear();
+    m_held.clear();
+    if (busy())
+        m_stopped = true;
+    if (dropped > 0)
+        Log::instance()->log(lcApp(), Log::Info,
+            QStringLiteral("Navigation stopped during an action: %1 waiting command(s) dropped.")
+                .arg(dropped));
+}
+
+void ActionQueue::shutdown()
+{
+    m_shutdown = true;
+    m_commands.clear();
+    m_held.clear();
+}
+
+void ActionQueue::drain()
+{
+    if (m_draining || m_shutdown)
+        return;
+    m_draining = true;
+    while (!busy() && !m_commands.empty() && !m_shutdown) {
+        std::function<void()> command = std::move(m_commands.front());
+        m_commands.pop_front();
+        command();
+    }
+    if (!busy() && !m_shutdown) {
+        std::deque<std::function<void()>> held;
+        held.swap(m_held);
+        for (std::function<void()> &injection : held)
+            injection();
+    }
+    m_draining = false;
+}

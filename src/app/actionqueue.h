@@ -1,0 +1,53 @@
+#pragma once
+
+#include <deque>
+#include <functional>
+
+// Runs the controller's commands one at a time. An action that goes on after
+// it has returned (a pause, a program being started) is counted from begin()
+// to end(); meanwhile every command waits here, in order of arrival, and the
+// keys that the EEG and gaze bridges inject for the overlay are held back.
+// When the last action ends, the waiting commands run (one of them may begin
+// another action: the rest then waits again), then the held keys are sent.
+class ActionQueue
+{
+public:
+    ActionQueue() = default;
+    ActionQueue(const ActionQueue &) = delete;
+    ActionQueue &operator=(const ActionQueue &) = delete;
+
+    bool busy() const { return m_running > 0; }
+    void begin();
+    void end();
+
+    // Runs a command now when no action is in progress, else once every
+    // action before it has ended.
+    void post(std::function<void()> command);
+    // Sends an injected key now, or after the action in progress and every
+    // command waiting behind it. Keys pass straight once navigation has been
+    // stopped during the action (the overlay is not coming back).
+    void inject(std::function<void()> injection);
+
+    // Navigation stopped: the waiting commands and held keys, all meant for the
+    // overlay, are dropped (one log line when there were any); keys injected
+    // until the action ends go straight to the focused window.
+    void stopNavigation();
+    // Navigation stopped since the action in progress began.
+    bool stoppedDuringAction() const { return m_stopped; }
+
+    // The owner is going: nothing more runs.
+    void shutdown();
+
+    int waitingCommands() const { return int(m_commands.size()); }
+    int heldInjections() const { return int(m_held.size()); }
+
+private:
+    void drain();
+
+    int m_running = 0;
+    bool m_draining = false;
+    bool m_stopped = false;
+    bool m_shutdown = false;
+    std::deque<std::function<void()>> m_commands;
+    std::deque<std::function<void()>> m_held;
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/icommunicationgraphicalserver.h"
+
+class ActionQueue;
+
+// The injector the EEG and gaze bridges type through: the explorer, except that
+// a key pressed while an action is in progress (the overlay hidden for a click,
+// a program being started) is held by the queue and sent once the action has
+// ended, so that it reaches the overlay as the user meant, never the window the
+// action was clicking. Everything else goes straight to the explorer.
+class QueuedKeyInjector : public ICommunicationGraphicalServer
+{
+public:
+    QueuedKeyInjector(ICommunicationGraphicalServer *target, ActionQueue &queue);
+
+    bool saveFocus(ProgramContext &context) override;
+    bool restoreFocus(const ProgramContext &expected, const ProgramContext &target) override;
+    bool click(int type) override;
+    // True when the key was sent or is held to be sent.
+    bool pressKey(int code) override;
+    bool sync() override;
+    WindowState windowOnScreen(WId window) override;
+    WindowState windowViewable(WId window) override;
+    bool clickSettled() override;
+
+private:
+    ICommunicationGraphicalServer *m_target;
+    ActionQueue &m_queue;
+};
