@@ -1,6 +1,10 @@
 #include "app/log.h"
 
+#include <QLoggingCategory>
+
+#include <atomic>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 const char *const kPrefixes[] = { "DEBUG: ", "INFO: ", "WARNING: ", "ERROR: " };
@@ -19,13 +23,52 @@ QString &configuredPath()
     static QString path;
     return path;
 }
+
+QtMessageHandler s_previousHandler = nullptr;
+
+// Messages of the program's own logging categories ("vek.*", as the modules
+// loaded at run time log) become lines of the log; the others go on as before.
+void forwardMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (context.category && std::strncmp(context.category, "vek.", 4) == 0) {
+        int level = Log::Debug;
+        switch (type) {
+        case QtDebugMsg:
+            level = Log::Debug;
+            break;
+        case QtInfoMsg:
+            level = Log::Info;
+            break;
+        case QtWarningMsg:
+            level = Log::Warning;
+            break;
+        case QtCriticalMsg:
+        case QtFatalMsg:
+            level = Log::Error;
+            break;
+        }
+        Log::instance()->log(level, message);
+        return;
+    }
+    if (s_previousHandler)
+        s_previousHandler(type, context, message);
+}
+
+void installMessageHandler()
+{
+    static std::atomic_bool installed { false };
+    if (!installed.exchange(true))
+        s_previousHandler = qInstallMessageHandler(forwardMessage);
+}
 } // namespace
 
 Log *Log::instance()
 {
     QMutexLocker locker(&instanceMutex());
-    if (!s_instance)
+    if (!s_instance) {
         s_instance = new Log;
+        installMessageHandler();
+    }
     return s_instance;
 }
 

@@ -1,6 +1,7 @@
 #include "eyetrack/eyes.h"
 
-#include "app/log.h"
+#include "eyetrack/logging.h"
+
 #include "eyetrack/eyesactionscallback.h"
 #include "eyetrack/opencvtime.h"
 
@@ -102,7 +103,7 @@ bool Eyes::train(Direction n)
     rightEye.direction = n;
     const QString folder = userTemplateFolder();
     if (!QDir().mkpath(folder))
-        Log::instance()->log(Log::Warning, QStringLiteral("Cannot create the eye template folder ") + folder);
+        eyetrack::logWarning(QStringLiteral("Cannot create the eye template folder ") + folder);
     if (!leftEye.write(folder + templateName("LEFTEYE_", n)))
         return false;
     if (!rightEye.write(folder + templateName("RIGHTEYE_", n)))

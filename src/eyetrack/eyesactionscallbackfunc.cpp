@@ -1,6 +1,7 @@
 #include "eyetrack/eyesactionscallbackfunc.h"
 
-#include "app/log.h"
+#include "eyetrack/logging.h"
+
 #include "platform/icommunicationgraphicalserver.h"
 
 namespace eyetrack {
@@ -45,7 +46,7 @@ void eyes_actions_callback_func::keyEvent(int qtKey, qint64 gapMs)
 void eyes_actions_callback_func::send_key(int qtKey)
 {
     if (!explorer) {
-        Log::instance()->log(Log::Warning, QStringLiteral("No desktop input: gaze key dropped"));
+        eyetrack::logWarning(QStringLiteral("No desktop input: gaze key dropped"));
         return;
     }
     explorer->pressKey(virtualKey(qtKey));

@@ -1,6 +1,7 @@
 #include "eyetrack/eyetrack.h"
 
-#include "app/log.h"
+#include "eyetrack/logging.h"
+
 #include "eyetrack/elapsedclock.h"
 #include "eyetrack/extdeque.h"
 #include "eyetrack/eyes.h"
@@ -100,8 +101,7 @@ void EyeTrack::reportDeviceLost()
         return;
     m_deviceLost = true;
     m_capture->release();
-    Log::instance()->log(Log::Error,
-        QStringLiteral("No frame from the camera ") + m_source
+    eyetrack::logError(QStringLiteral("No frame from the camera ") + m_source
             + (m_capture->isFile() ? QStringLiteral(": eye tracking waits to be disabled")
                                    : QStringLiteral(": trying again every 2 s")));
     if (callback)
@@ -145,8 +145,7 @@ bool EyeTrack::waitForCamera()
         m_deviceLost = false;
         failingSince = -1;
         failures = 0;
-        Log::instance()->log(
-            Log::Info, QStringLiteral("The camera ") + m_source + QStringLiteral(" is back"));
+        eyetrack::logInfo(QStringLiteral("The camera ") + m_source + QStringLiteral(" is back"));
         if (callback)
             Q_EMIT callback->Sig_Device_Back();
         return true;
@@ -268,8 +267,7 @@ bool EyeTrack::run_tracker()
     failures = 0;
     bool calibration = true;
     if (!m_capture->open(m_source)) {
-        Log::instance()->log(Log::Error,
-            QStringLiteral("Cannot open the camera ") + m_source + QStringLiteral(" (")
+        eyetrack::logError(QStringLiteral("Cannot open the camera ") + m_source + QStringLiteral(" (")
                 + m_capture->errorString() + QStringLiteral("): trying again every 2 s"));
         m_deviceLost = true;
         if (callback)

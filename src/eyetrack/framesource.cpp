@@ -1,7 +1,8 @@
 #include "eyetrack/framesource.h"
 
-#include "app/log.h"
+#include "eyetrack/camerasetting.h"
 #include "eyetrack/elapsedclock.h"
+#include "eyetrack/logging.h"
 #include "eyetrack/opencvtime.h"
 
 #include <QFile>
@@ -19,10 +20,7 @@ FrameSource::~FrameSource()
 
 QString FrameSource::configured()
 {
-    QSettings settings;
-    const QString value
-        = settings.value(QStringLiteral("eyetrack/camera"), QStringLiteral("0")).toString().trimmed();
-    return value.isEmpty() ? QStringLiteral("0") : value;
+    return configuredCamera();
 }
 
 bool FrameSource::open(const QString &source)
@@ -122,8 +120,7 @@ bool FrameSource::read(cv::Mat &frame)
         }
         return true;
     } catch (const cv::Exception &e) {
-        Log::instance()->log(
-            Log::Warning, QStringLiteral("Frame read failed: ") + QString::fromLocal8Bit(e.what()));
+        eyetrack::logWarning(QStringLiteral("Frame read failed: ") + QString::fromLocal8Bit(e.what()));
         frame.release();
         return false;
     }

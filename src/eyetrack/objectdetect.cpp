@@ -1,6 +1,7 @@
 #include "eyetrack/objectdetect.h"
 
-#include "app/log.h"
+#include "eyetrack/logging.h"
+
 #include "eyetrack/opencvtime.h"
 
 #include <iostream>
@@ -21,12 +22,10 @@ bool ObjectDetect::load_cascade(const QByteArray &path)
         loaded = false;
     }
     if (loaded) {
-        Log::instance()->log(
-            Log::Info, QString::fromLocal8Bit(path) + QStringLiteral(" loaded successfully"));
+        eyetrack::logInfo(QString::fromLocal8Bit(path) + QStringLiteral(" loaded successfully"));
         return true;
     }
-    Log::instance()->log(Log::Error,
-        QStringLiteral("Could not load classifier cascade `") + QString::fromLocal8Bit(path)
+    eyetrack::logError(QStringLiteral("Could not load classifier cascade `") + QString::fromLocal8Bit(path)
             + QLatin1Char('`'));
     return false;
 }

@@ -1,0 +1,3 @@
+#include "eyetrack/logging.h"
+
+Q_LOGGING_CATEGORY(lcEyeTrack, "vek.eyetrack")
