@@ -2,7 +2,6 @@
 
 #include <QLoggingCategory>
 
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -54,21 +53,20 @@ void forwardMessage(QtMsgType type, const QMessageLogContext &context, const QSt
         s_previousHandler(type, context, message);
 }
 
-void installMessageHandler()
-{
-    static std::atomic_bool installed { false };
-    if (!installed.exchange(true))
-        s_previousHandler = qInstallMessageHandler(forwardMessage);
-}
 } // namespace
+
+void Log::installMessageHandler()
+{
+    const QtMessageHandler previous = qInstallMessageHandler(forwardMessage);
+    if (previous != forwardMessage)
+        s_previousHandler = previous;
+}
 
 Log *Log::instance()
 {
     QMutexLocker locker(&instanceMutex());
-    if (!s_instance) {
+    if (!s_instance)
         s_instance = new Log;
-        installMessageHandler();
-    }
     return s_instance;
 }
 

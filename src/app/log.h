@@ -25,6 +25,11 @@ public:
     // directory); an empty path restores "Vek.log".
     static void setFilePath(const QString &path);
     static QString filePath();
+    // Makes the messages of the program's logging categories ("vek.*", those of
+    // the modules loaded at run time) lines of this log; every other message goes
+    // on to the handler that was in place. Called once the toolkit's own handler
+    // (a test's, for example) is set.
+    static void installMessageHandler();
 
     // A message longer than kMaxMessageCharacters is cut there, with a note of
     // how much was left out: no text read from a file can flood the log.

@@ -37,6 +37,7 @@ int main(int argc, char *argv[])
     }
 
     auto app = std::make_unique<QApplication>(argc, argv);
+    Log::installMessageHandler();
 
     // The toolkit has taken its own options out of the arguments.
     CommandLine options;
