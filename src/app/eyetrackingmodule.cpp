@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QPluginLoader>
 
+#include <memory>
+
 #ifndef VEK_PLUGINDIR_FROM_BINDIR
 #define VEK_PLUGINDIR_FROM_BINDIR "../lib/vek"
 #endif
@@ -37,8 +39,8 @@ QStringList EyeTrackingModule::searchPaths()
 {
     if (!configuredPaths().isEmpty())
         return configuredPaths();
-    QStringList paths { QDir::cleanPath(
-        QCoreApplication::applicationDirPath() + QLatin1Char('/') + QStringLiteral(VEK_PLUGINDIR_FROM_BINDIR)) };
+    QStringList paths { QDir::cleanPath(QCoreApplication::applicationDirPath() + QLatin1Char('/')
+        + QStringLiteral(VEK_PLUGINDIR_FROM_BINDIR)) };
 #ifdef VEK_PLUGINDIR
     const QString installed = QDir::cleanPath(QStringLiteral(VEK_PLUGINDIR));
     if (!paths.contains(installed))

@@ -2,10 +2,10 @@
 
 #include "actions/iaction.h"
 #include "actions/popmenuaction.h"
+#include "app/eyetrackingmodule.h"
 #include "app/log.h"
 #include "app/vrpnbuttonhandler.h"
 #include "app/vrpnbuttonremote.h"
-#include "app/eyetrackingmodule.h"
 #include "eyetrack/session.h"
 #include "navigation/abstractitem.h"
 #include "navigation/abstractscene.h"

@@ -1,8 +1,7 @@
 #include "eyetrack/eyes.h"
 
-#include "eyetrack/logging.h"
-
 #include "eyetrack/eyesactionscallback.h"
+#include "eyetrack/logging.h"
 #include "eyetrack/opencvtime.h"
 
 #include <QDir>

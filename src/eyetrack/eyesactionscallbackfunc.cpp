@@ -1,7 +1,6 @@
 #include "eyetrack/eyesactionscallbackfunc.h"
 
 #include "eyetrack/logging.h"
-
 #include "platform/icommunicationgraphicalserver.h"
 
 namespace eyetrack {

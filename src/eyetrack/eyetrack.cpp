@@ -1,11 +1,10 @@
 #include "eyetrack/eyetrack.h"
 
-#include "eyetrack/logging.h"
-
 #include "eyetrack/elapsedclock.h"
 #include "eyetrack/extdeque.h"
 #include "eyetrack/eyes.h"
 #include "eyetrack/eyesactionscallback.h"
+#include "eyetrack/logging.h"
 #include "eyetrack/objectdetect.h"
 #include "eyetrack/opencvtime.h"
 
@@ -102,8 +101,8 @@ void EyeTrack::reportDeviceLost()
     m_deviceLost = true;
     m_capture->release();
     eyetrack::logError(QStringLiteral("No frame from the camera ") + m_source
-            + (m_capture->isFile() ? QStringLiteral(": eye tracking waits to be disabled")
-                                   : QStringLiteral(": trying again every 2 s")));
+        + (m_capture->isFile() ? QStringLiteral(": eye tracking waits to be disabled")
+                               : QStringLiteral(": trying again every 2 s")));
     if (callback)
         Q_EMIT callback->Sig_No_Device();
 }
@@ -268,7 +267,7 @@ bool EyeTrack::run_tracker()
     bool calibration = true;
     if (!m_capture->open(m_source)) {
         eyetrack::logError(QStringLiteral("Cannot open the camera ") + m_source + QStringLiteral(" (")
-                + m_capture->errorString() + QStringLiteral("): trying again every 2 s"));
+            + m_capture->errorString() + QStringLiteral("): trying again every 2 s"));
         m_deviceLost = true;
         if (callback)
             Q_EMIT callback->Sig_No_Device();

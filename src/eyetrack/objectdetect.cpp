@@ -1,7 +1,6 @@
 #include "eyetrack/objectdetect.h"
 
 #include "eyetrack/logging.h"
-
 #include "eyetrack/opencvtime.h"
 
 #include <iostream>
@@ -26,7 +25,7 @@ bool ObjectDetect::load_cascade(const QByteArray &path)
         return true;
     }
     eyetrack::logError(QStringLiteral("Could not load classifier cascade `") + QString::fromLocal8Bit(path)
-            + QLatin1Char('`'));
+        + QLatin1Char('`'));
     return false;
 }
 

@@ -107,8 +107,8 @@ private Q_SLOTS:
 #else
         QVERIFY(!mapped(QStringLiteral("libvekeyetracking")));
         QVERIFY(!mapped(QStringLiteral("libopencv")));
-        EyeTrackingModule::setSearchPaths({ env->filePath(QStringLiteral("none")),
-            QStringLiteral(VEK_EYETRACKING_MODULE_DIR) });
+        EyeTrackingModule::setSearchPaths(
+            { env->filePath(QStringLiteral("none")), QStringLiteral(VEK_EYETRACKING_MODULE_DIR) });
         eyetrack::SessionFactory *factory = EyeTrackingModule::factory();
         QVERIFY(factory);
         QVERIFY(mapped(QStringLiteral("libvekeyetracking.so")));

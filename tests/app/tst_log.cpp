@@ -259,10 +259,10 @@ void TestLog::categoryMessages_data()
 {
     QTest::addColumn<QString>("rules"); // QT_LOGGING_RULES as a string
     QTest::addColumn<QStringList>("expected"); // the log's lines, without time stamp
-    const QStringList all { "DEBUG: debug text", "INFO: info text", "WARNING: warning text", "ERROR: critical text" };
+    const QStringList all { "DEBUG: debug text", "INFO: info text", "WARNING: warning text",
+        "ERROR: critical text" };
     QTest::newRow("every level") << QString() << all;
-    QTest::newRow("debug silenced by a rule")
-        << QStringLiteral("vek.testmodule.debug=false") << all.mid(1);
+    QTest::newRow("debug silenced by a rule") << QStringLiteral("vek.testmodule.debug=false") << all.mid(1);
     QTest::newRow("the category silenced") << QStringLiteral("vek.testmodule=false") << QStringList();
 }
 

@@ -83,14 +83,16 @@ void TestE2eCameraReturn::cameraThatComesLaterIsUsed()
     sampler.start(20);
 
     tray.startEyeTrackingAction()->trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<Gui *>(controller.eyeTrackingWindow())->noDevice()->isVisible(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        qobject_cast<Gui *>(controller.eyeTrackingWindow())->noDevice()->isVisible(), 5000);
     QVERIFY(!view.isVisible());
     // Tried again quietly while it is not there.
     QTest::qWait(int(EyeTrack::CameraRetryMs) + 500);
     QVERIFY(qobject_cast<Gui *>(controller.eyeTrackingWindow())->noDevice()->isVisible());
 
     QVERIFY(QFile::rename(ready, camera));
-    QTRY_VERIFY_WITH_TIMEOUT(!qobject_cast<Gui *>(controller.eyeTrackingWindow())->noDevice()->isVisible(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !qobject_cast<Gui *>(controller.eyeTrackingWindow())->noDevice()->isVisible(), 5000);
     QTRY_VERIFY(view.isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(view.isActiveWindow(), 3000);
     // The look to the left reaches the overlay as a key.

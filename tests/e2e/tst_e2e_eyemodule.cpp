@@ -92,8 +92,8 @@ void TestE2eEyeModule::initTestCase()
         { { look(TOP), 5.5 }, { look(RIGHT), 2.0 }, { look(BOTTOM), 2.0 }, { look(LEFT), 2.0 },
             { look(UNKNOWN), 4.0 }, { look(LEFT), 2.0 }, { look(UNKNOWN), 30.0 } },
         15.0));
-    vektest::writeFile(path(QStringLiteral("config/Omba/VEK.conf")),
-        "[eyetrack]\ncamera=" + video.toLocal8Bit() + "\n");
+    vektest::writeFile(
+        path(QStringLiteral("config/Omba/VEK.conf")), "[eyetrack]\ncamera=" + video.toLocal8Bit() + "\n");
 }
 
 void TestE2eEyeModule::opencvIsMappedOnlyOnceEyeTrackingIsEnabled()

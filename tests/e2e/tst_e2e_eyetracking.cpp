@@ -115,7 +115,8 @@ void TestE2eEyeTracking::calibrateThenSteerWithTheEyes()
     QVERIFY(controller.isEyeTrackingEnabled());
     QVERIFY(guiExists());
     QTRY_VERIFY_WITH_TIMEOUT(helpSeen, 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(!qobject_cast<Gui *>(controller.eyeTrackingWindow())->help()->isVisible(), 40000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !qobject_cast<Gui *>(controller.eyeTrackingWindow())->help()->isVisible(), 40000);
     QVERIFY(viewHiddenDuringHelp);
     QCOMPARE(arrows, (QStringList { "-", "T", "R", "B", "L", "-" }));
     for (const char *eye : { "LEFTEYE_", "RIGHTEYE_" })
@@ -163,7 +164,8 @@ void TestE2eEyeTracking::missingCameraShowsTheMessageUntilDisabled()
 
     tray.startEyeTrackingAction()->trigger();
     QVERIFY(controller.isEyeTrackingEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<Gui *>(controller.eyeTrackingWindow())->noDevice()->isVisible(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        qobject_cast<Gui *>(controller.eyeTrackingWindow())->noDevice()->isVisible(), 5000);
     QVERIFY(!view.isVisible());
     QVERIFY(!qobject_cast<Gui *>(controller.eyeTrackingWindow())->help()->isVisible());
     QTest::qWait(300);
@@ -179,8 +181,9 @@ void TestE2eEyeTracking::missingCameraShowsTheMessageUntilDisabled()
     tray.startEyeTrackingAction()->trigger();
     tray.startEyeTrackingAction()->trigger();
     QVERIFY(controller.isEyeTrackingEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(
-        qobject_cast<Gui *>(controller.eyeTrackingWindow()) && qobject_cast<Gui *>(controller.eyeTrackingWindow())->noDevice()->isVisible(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<Gui *>(controller.eyeTrackingWindow())
+            && qobject_cast<Gui *>(controller.eyeTrackingWindow())->noDevice()->isVisible(),
+        5000);
     int windows = 0;
     for (QWidget *w : QApplication::topLevelWidgets())
         windows += qobject_cast<Gui *>(w) ? 1 : 0;
