@@ -16,8 +16,13 @@ vek_require(Qt6LinguistTools_FOUND "Qt 6 Linguist tools" "qt6-tools-dev qt6-l10n
 find_package(LibXml2 QUIET)
 vek_require(LibXml2_FOUND "libxml2" "libxml2-dev")
 
-find_package(OpenCV 4 QUIET COMPONENTS core imgproc imgcodecs videoio objdetect)
-vek_require(OpenCV_FOUND "OpenCV 4" "libopencv-dev")
+# Eye tracking (the module loaded at its first enable) is the only user of
+# OpenCV: without it nothing of OpenCV is needed.
+option(VEK_EYETRACKING "Build the eye-tracking module (needs OpenCV)" ON)
+if(VEK_EYETRACKING)
+  find_package(OpenCV 4 QUIET COMPONENTS core imgproc imgcodecs videoio objdetect)
+  vek_require(OpenCV_FOUND "OpenCV 4" "libopencv-dev")
+endif()
 
 if(NOT WIN32)
   find_package(X11 QUIET)
@@ -26,11 +31,13 @@ if(NOT WIN32)
 endif()
 
 # Face and eye cascades shipped by Debian's opencv-data.
-find_file(VEK_FACE_CASCADE lbpcascade_frontalface.xml
-  PATHS /usr/share/opencv4/lbpcascades /usr/share/opencv/lbpcascades ${OpenCV_DIR}/../../../share/opencv4/lbpcascades
-  NO_DEFAULT_PATH)
-find_file(VEK_EYE_CASCADE haarcascade_eye_tree_eyeglasses.xml
-  PATHS /usr/share/opencv4/haarcascades /usr/share/opencv/haarcascades ${OpenCV_DIR}/../../../share/opencv4/haarcascades
-  NO_DEFAULT_PATH)
-vek_require(VEK_FACE_CASCADE "lbpcascade_frontalface.xml" "opencv-data")
-vek_require(VEK_EYE_CASCADE "haarcascade_eye_tree_eyeglasses.xml" "opencv-data")
+if(VEK_EYETRACKING)
+  find_file(VEK_FACE_CASCADE lbpcascade_frontalface.xml
+    PATHS /usr/share/opencv4/lbpcascades /usr/share/opencv/lbpcascades ${OpenCV_DIR}/../../../share/opencv4/lbpcascades
+    NO_DEFAULT_PATH)
+  find_file(VEK_EYE_CASCADE haarcascade_eye_tree_eyeglasses.xml
+    PATHS /usr/share/opencv4/haarcascades /usr/share/opencv/haarcascades ${OpenCV_DIR}/../../../share/opencv4/haarcascades
+    NO_DEFAULT_PATH)
+  vek_require(VEK_FACE_CASCADE "lbpcascade_frontalface.xml" "opencv-data")
+  vek_require(VEK_EYE_CASCADE "haarcascade_eye_tree_eyeglasses.xml" "opencv-data")
+endif()

@@ -5,6 +5,7 @@
 #include <QLoggingCategory>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 const char *const kPrefixes[] = { "DEBUG: ", "INFO: ", "WARNING: ", "ERROR: " };
@@ -23,7 +24,45 @@ QString &configuredPath()
     static QString path;
     return path;
 }
+
+QtMessageHandler s_previousHandler = nullptr;
+
+// Messages of the program's own logging categories ("vek.*", as the modules
+// loaded at run time log) become lines of the log; the others go on as before.
+void forwardMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (context.category && std::strncmp(context.category, "vek.", 4) == 0) {
+        int level = Log::Debug;
+        switch (type) {
+        case QtDebugMsg:
+            level = Log::Debug;
+            break;
+        case QtInfoMsg:
+            level = Log::Info;
+            break;
+        case QtWarningMsg:
+            level = Log::Warning;
+            break;
+        case QtCriticalMsg:
+        case QtFatalMsg:
+            level = Log::Error;
+            break;
+        }
+        Log::instance()->log(level, message);
+        return;
+    }
+    if (s_previousHandler)
+        s_previousHandler(type, context, message);
+}
+
 } // namespace
+
+void Log::installMessageHandler()
+{
+    const QtMessageHandler previous = qInstallMessageHandler(forwardMessage);
+    if (previous != forwardMessage)
+        s_previousHandler = previous;
+}
 
 Log *Log::instance()
 {
@@ -125,26 +164,4 @@ void installWriter()
 }
 Q_CONSTRUCTOR_FUNCTION(installWriter)
 
-QtMessageHandler s_previousHandler = nullptr;
-
-void messageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (context.category && qstrncmp(context.category, "vek.", 4) == 0) {
-        const int level = type == QtDebugMsg ? Log::Debug
-            : type == QtInfoMsg              ? Log::Info
-            : type == QtWarningMsg           ? Log::Warning
-                                             : Log::Error;
-        Log::instance()->log(level, message);
-        return;
-    }
-    if (s_previousHandler)
-        s_previousHandler(type, context, message);
-}
 } // namespace
-
-void Log::installMessageHandler()
-{
-    QtMessageHandler previous = qInstallMessageHandler(messageHandler);
-    if (previous != messageHandler)
-        s_previousHandler = previous;
-}

@@ -29,6 +29,11 @@ public:
     // directory); an empty path restores "Vek.log".
     static void setFilePath(const QString &path);
     static QString filePath();
+    // Makes the messages of the program's logging categories ("vek.*", those of
+    // the modules loaded at run time) lines of this log; every other message goes
+    // on to the handler that was in place. Called once the toolkit's own handler
+    // (a test's, for example) is set.
+    static void installMessageHandler();
 
     // A message longer than kMaxMessageCharacters is cut there, with a note of
     // how much was left out: no text read from a file can flood the log.
@@ -41,11 +46,6 @@ public:
     // at most maxCharacters of it, with control characters escaped so that it
     // cannot start a line of its own.
     static QString excerpt(const QString &text, int maxCharacters = kMaxExcerptCharacters);
-
-    // Brings the "vek.*" messages of Qt's message output into this log (those of
-    // a module loaded at run time, which has a log sink of its own); messages of
-    // other categories go where they went before.
-    static void installMessageHandler();
 
     // "[HH:MM:SS] PREFIX message" for the given time of day.
     static QString formatLine(int level, const QString &message, const QTime &time);

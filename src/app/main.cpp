@@ -38,6 +38,7 @@ int main(int argc, char *argv[])
     }
 
     auto app = std::make_unique<QApplication>(argc, argv);
+    Log::installMessageHandler();
 
     // The toolkit has taken its own options out of the arguments.
     CommandLine options;
@@ -45,7 +46,6 @@ int main(int argc, char *argv[])
         return CommandLine::kUsageExitCode;
     if (!options.logFile().isEmpty())
         Log::setFilePath(options.logFile());
-    Log::installMessageHandler();
 
     writeDefaultSettings();
 

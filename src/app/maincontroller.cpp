@@ -3,16 +3,14 @@
 #include "actions/actionsequence.h"
 #include "actions/iaction.h"
 #include "actions/popmenuaction.h"
+#include "app/eyetrackingmodule.h"
 #include "app/log.h"
 #include "app/logging.h"
 #include "app/queuedkeyinjector.h"
 #include "configuration/settingskeys.h"
 #include "eeg/vrpnbuttonhandler.h"
 #include "eeg/vrpnbuttonremote.h"
-#include "eyetrack/eyesactionscallbackfunc.h"
-#include "eyetrack/eyetrack.h"
-#include "eyetrack/gui.h"
-#include "eyetrack/qthreadex.h"
+#include "eyetrack/session.h"
 #include "navigation/abstractitem.h"
 #include "navigation/abstractscene.h"
 #include "navigation/itembuilder.h"
@@ -66,11 +64,7 @@ MainController::~MainController()
 
     // A worker still running (quitting with eye tracking on) is stopped and
     // waited for: no thread may be destroyed while it runs.
-    if (eyeThread) {
-        eyeRestartPending = false;
-        tracker->stop_tracker();
-        cleanup_eyetracking();
-    }
+    eyeSession.reset();
 
     // Scenes closed while they were still busy (a layer closing itself from its
     // own signal) wait for the event loop; delete those that are still alive
@@ -226,15 +220,8 @@ void MainController::on_stop_navigation()
     if (m_activation)
         m_activation->finish(); // nothing to wait for: a Start may follow at once
     m_view.hide();
-    if (tracker) {
-        // The overlay is hidden on purpose now: the feedback window must not
-        // bring it back.
-        if (eyeGui)
-            eyeGui->forgetHiddenView();
-        eyeRestoreView = false;
-        eyeRestartPending = false;
-        tracker->stop_tracker();
-    }
+    if (eyeSession)
+        eyeSession->stopWithNavigation();
 }
 
 void MainController::on_action_emitted(IAction &action)
@@ -282,156 +269,39 @@ QString MainController::eyeTrackingDataDirectory() const
     return QFileInfo(beside + QStringLiteral("/resources")).isDir() ? beside : dataDirectory;
 }
 
+bool MainController::isEyeTrackingEnabled() const
+{
+    return eyeSession && eyeSession->isRunning();
+}
+
+QWidget *MainController::eyeTrackingWindow() const
+{
+    return eyeSession ? eyeSession->window() : nullptr;
+}
+
+QObject *MainController::eyeTracker() const
+{
+    return eyeSession ? eyeSession->tracker() : nullptr;
+}
+
 void MainController::on_start_eyetracking()
 {
-    if (eyeThread) {
-        // The previous worker has not ended yet: never two workers on one camera.
-        Log::instance()->log(
-            lcApp(), Log::Info, QStringLiteral("Eye tracking restarts once the previous worker has ended."));
-        eyeRestartPending = true;
-        eyeRestoreView = false;
-        tracker->stop_tracker();
-        return;
+    if (!eyeSession) {
+        eyetrack::SessionFactory *factory = EyeTrackingModule::factory();
+        if (!factory) {
+            eyeTrackingMissing = true;
+            return;
+        }
+        eyetrack::SessionContext context;
+        context.view = &m_view;
+        context.injector = m_keyInjector.get(); // gaze keys wait for an action in progress
+        eyeSession = factory->createSession(context);
     }
-    const QString data = eyeTrackingDataDirectory();
-    eyeThread = new QThreadEx;
-    tracker = new eyetrack::EyeTrack(&eyeCallbacks, data, nullptr);
-    eyeGui = new Gui(data, &m_view);
-    keyBridge = new eyetrack::eyes_actions_callback_func(m_keyInjector.get());
-    helpShown = false;
-    eyeRestoreView = false;
-
-    using eyetrack::eyes_actions_callback;
-    // The callback object serves every activation: connect the controller once.
-    connect(&eyeCallbacks, &eyes_actions_callback::Sig_BlinkLeft, this, &MainController::Slt_BlinkLeft,
-        Qt::UniqueConnection);
-    connect(&eyeCallbacks, &eyes_actions_callback::Sig_BlinkRight, this, &MainController::Slt_BlinkRight,
-        Qt::UniqueConnection);
-    connect(&eyeCallbacks, &eyes_actions_callback::Sig_BlinkDouble, this, &MainController::Slt_BlinkDouble,
-        Qt::UniqueConnection);
-    connect(&eyeCallbacks, &eyes_actions_callback::Sig_LookLeft, this, &MainController::Slt_LookLeft,
-        Qt::UniqueConnection);
-    connect(&eyeCallbacks, &eyes_actions_callback::Sig_LookRight, this, &MainController::Slt_LookRight,
-        Qt::UniqueConnection);
-    connect(&eyeCallbacks, &eyes_actions_callback::Sig_LookBottom, this, &MainController::Slt_LookBottom,
-        Qt::UniqueConnection);
-    connect(&eyeCallbacks, &eyes_actions_callback::Sig_LookTop, this, &MainController::Slt_LookTop,
-        Qt::UniqueConnection);
-    connect(&eyeCallbacks, &eyes_actions_callback::Sig_LookUnknown, this, &MainController::Slt_LookUnknown,
-        Qt::UniqueConnection);
-    connect(&eyeCallbacks, &eyes_actions_callback::Sig_DisplayHelp, this, &MainController::Slt_DisplayHelp,
-        Qt::UniqueConnection);
-    connect(&eyeCallbacks, &eyes_actions_callback::Sig_No_Device, eyeGui, &Gui::Slt_DisplayNoDevice);
-    connect(&eyeCallbacks, &eyes_actions_callback::Sig_Device_Back, eyeGui, &Gui::Slt_HideNoDevice);
-    connect(&eyeCallbacks, &eyes_actions_callback::Sig_EyesProblem, eyeGui, &Gui::Slt_DisplayEyesProblem);
-
-    tracker->moveToThread(eyeThread);
-    connect(eyeThread, &QThread::started, tracker, &eyetrack::EyeTrack::run_tracker);
-    // quit() is thread-safe; called directly it also works while the main loop
-    // is not running (quitting).
-    connect(tracker, &eyetrack::EyeTrack::finished, eyeThread, &QThread::quit, Qt::DirectConnection);
-    connect(eyeThread, &QThread::finished, this, &MainController::cleanup_eyetracking);
-    eyeThread->start(QThread::InheritPriority);
+    eyeSession->enable(eyeTrackingDataDirectory());
 }
 
 void MainController::on_stop_eyetracking()
 {
-    if (!tracker)
-        return;
-    eyeRestartPending = false;
-    eyeRestoreView = true;
-    tracker->stop_tracker();
-}
-
-void MainController::cleanup_eyetracking()
-{
-    if (!eyeThread)
-        return;
-    // The thread has announced its end; let it finish for good before its
-    // objects go. The tracker is deleted here, in this thread, once its worker
-    // has ended: every stop request (on_stop_eyetracking, on_stop_navigation,
-    // a new Enable, the destructor) is made in this thread too, so none can
-    // reach a deleted tracker, and none is made once it is gone.
-    eyeThread->join();
-    delete tracker;
-    delete eyeThread;
-    if (eyeGui && eyeRestoreView)
-        eyeGui->restoreView();
-    delete eyeGui;
-    delete keyBridge;
-    tracker = nullptr;
-    eyeThread = nullptr;
-    eyeGui = nullptr;
-    keyBridge = nullptr;
-    helpShown = false;
-    eyeRestoreView = false;
-    if (eyeRestartPending) {
-        eyeRestartPending = false;
-        on_start_eyetracking();
-    }
-}
-
-void MainController::Slt_LookLeft()
-{
-    if (eyeGui)
-        eyeGui->Update(eyetrack::LEFT);
-    if (!helpShown && keyBridge)
-        keyBridge->Slt_LookLeft();
-}
-
-void MainController::Slt_LookRight()
-{
-    if (eyeGui)
-        eyeGui->Update(eyetrack::RIGHT);
-    if (!helpShown && keyBridge)
-        keyBridge->Slt_LookRight();
-}
-
-void MainController::Slt_LookTop()
-{
-    if (eyeGui)
-        eyeGui->Update(eyetrack::TOP);
-    if (!helpShown && keyBridge)
-        keyBridge->Slt_LookTop();
-}
-
-void MainController::Slt_LookBottom()
-{
-    if (eyeGui)
-        eyeGui->Update(eyetrack::BOTTOM);
-    if (!helpShown && keyBridge)
-        keyBridge->Slt_LookBottom();
-}
-
-void MainController::Slt_LookUnknown()
-{
-    if (eyeGui)
-        eyeGui->Update(eyetrack::UNKNOWN);
-    if (!helpShown && keyBridge)
-        keyBridge->Slt_LookUnknown();
-}
-
-void MainController::Slt_BlinkLeft()
-{
-    if (!helpShown && keyBridge)
-        keyBridge->Slt_BlinkLeft();
-}
-
-void MainController::Slt_BlinkRight()
-{
-    if (!helpShown && keyBridge)
-        keyBridge->Slt_BlinkRight();
-}
-
-void MainController::Slt_BlinkDouble()
-{
-    if (!helpShown && keyBridge)
-        keyBridge->Slt_BlinkDouble();
-}
-
-void MainController::Slt_DisplayHelp(bool status)
-{
-    if (eyeGui)
-        eyeGui->Slt_DisplayHelp(status);
-    helpShown = status;
+    if (eyeSession)
+        eyeSession->disable();
 }

@@ -5,9 +5,8 @@
 #include "configuration/configuration.h"
 #include "configuration/programcontext.h"
 #include "profiles/profile.h"
-#include "profiles/profilekeymap.h"
-#include "eyetrack/eyesactionscallback.h"
 #include "profiles/profile.h"
+#include "profiles/profilekeymap.h"
 
 #include <QList>
 #include <QObject>
@@ -24,11 +23,9 @@ class ICommunicationGraphicalServer;
 class Layer;
 class Systray;
 class VrpnButtonRemote;
-class Gui;
-class QThreadEx;
+class QWidget;
 namespace eyetrack {
-class EyeTrack;
-class eyes_actions_callback_func;
+class Session;
 }
 
 // Hub of the running program: owns the overlay view and the scene stack, starts
@@ -89,11 +86,13 @@ public:
     // profile search at construction).
     QString dataDirectory;
 
-    // Eye tracking; every pointer is null while it is not enabled.
-    bool isEyeTrackingEnabled() const { return eyeThread != nullptr; }
-    Gui *eyeTrackingWindow() const { return eyeGui; }
-    eyetrack::EyeTrack *eyeTracker() const { return tracker; }
-    eyetrack::eyes_actions_callback &eyeTrackingCallbacks() { return eyeCallbacks; }
+    // Eye tracking, a session of the module loaded at the first enable; every
+    // pointer is null while it is not enabled.
+    bool isEyeTrackingEnabled() const;
+    QWidget *eyeTrackingWindow() const;
+    QObject *eyeTracker() const;
+    // False once an enable found no eye-tracking module.
+    bool isEyeTrackingAvailable() const { return !eyeTrackingMissing; }
 
 public Q_SLOTS:
     void on_start_navigation();
@@ -106,16 +105,6 @@ private Q_SLOTS:
     // Decodes what the EEG button device has sent; its change handler types the
     // keys. Called whenever bytes arrive from the device's server.
     void getVRPNData();
-    void Slt_LookLeft();
-    void Slt_LookRight();
-    void Slt_LookTop();
-    void Slt_LookBottom();
-    void Slt_LookUnknown();
-    void Slt_BlinkLeft();
-    void Slt_BlinkRight();
-    void Slt_BlinkDouble();
-    void Slt_DisplayHelp(bool status);
-    void cleanup_eyetracking();
 
 private:
     void initialize();
@@ -136,18 +125,9 @@ private:
     Profile m_currentProfile;
     ProfileKeyMap m_profileKeys;
 
-    QThreadEx *eyeThread = nullptr;
-    eyetrack::EyeTrack *tracker = nullptr;
-    eyetrack::eyes_actions_callback eyeCallbacks;
-    eyetrack::eyes_actions_callback_func *keyBridge = nullptr;
-    Gui *eyeGui = nullptr;
-    bool helpShown = false;
-    // Enable chosen while the previous worker was still ending: start again once
-    // it has.
-    bool eyeRestartPending = false;
-    // Eye tracking was disabled (not stopped with navigation): the overlay that
-    // the feedback window hid comes back.
-    bool eyeRestoreView = false;
+    // Made at the first enable, from the eye-tracking module.
+    std::unique_ptr<eyetrack::Session> eyeSession;
+    bool eyeTrackingMissing = false;
     // The EEG button device, made by the first initialisation and kept (a child of
     // the controller) until the controller goes.
     VrpnButtonRemote *buttonRemote = nullptr;

@@ -77,7 +77,7 @@ bool Systray::isNavigationRunning() const
 
 bool Systray::isEyeTrackingOn() const
 {
-    return _startEyeTracking->text() != tr("Enable EyeTracking");
+    return _startEyeTracking->text() == tr("Disable EyeTracking");
 }
 
 void Systray::on__startAction_triggered()
@@ -95,10 +95,18 @@ void Systray::on__startAction_triggered()
 
 void Systray::on__startEyeTracking_triggered()
 {
+    // Eye tracking is not installed: the entry says so and does nothing.
+    if (!_startEyeTracking->isEnabled())
+        return;
     QString text;
     if (_startEyeTracking->text() == tr("Enable EyeTracking")) {
         text = tr("Disable EyeTracking");
         Q_EMIT eyeTrackingStarted();
+        if (!_controller.isEyeTrackingAvailable()) {
+            _startEyeTracking->setText(tr("Eye tracking is not installed"));
+            _startEyeTracking->setEnabled(false);
+            return;
+        }
     } else {
         text = tr("Enable EyeTracking");
         Q_EMIT eyeTrackingStopped();

@@ -8,6 +8,7 @@
 #include "platform/logsink.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
@@ -17,9 +18,42 @@
 #include <QSettings>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 const char kSchemaFileName[] = "/schema.xsd";
+
+// The compiled schema, kept while its file stays the same: compiling it costs
+// more than checking a menu against it, and a load checks every file.
+struct CompiledSchema
+{
+    QString path;
+    QDateTime modified;
+    qint64 size = -1;
+    std::unique_ptr<SchemaValidator> validator;
+};
+
+// The validator of the schema file at path, compiled again only when the file
+// changed; null (and the messages of the failure) when it does not compile.
+SchemaValidator *compiledSchema(const QString &path, QStringList &messages)
+{
+    static CompiledSchema cache;
+    const QFileInfo info(path);
+    if (cache.validator && cache.path == path && cache.modified == info.lastModified()
+        && cache.size == info.size())
+        return cache.validator.get();
+    cache.validator.reset();
+    auto validator = std::make_unique<SchemaValidator>();
+    if (!validator->loadSchema(path)) {
+        messages = validator->messages();
+        return nullptr;
+    }
+    cache.path = path;
+    cache.modified = info.lastModified();
+    cache.size = info.size();
+    cache.validator = std::move(validator);
+    return cache.validator.get();
+}
 
 QRect s_desktopOverride;
 
@@ -190,16 +224,17 @@ bool Configuration::validate(const QString &path, const QByteArray *content)
         return false;
     }
 
-    SchemaValidator validator;
-    if (!validator.loadSchema(schemaPath)) {
+    QStringList schemaMessages;
+    SchemaValidator *validator = compiledSchema(schemaPath, schemaMessages);
+    if (!validator) {
         LogSink::write(lcConfiguration(), LogSink::Error, QStringLiteral("schema.xsd not valid"));
-        for (const QString &message : validator.messages())
+        for (const QString &message : schemaMessages)
             LogSink::write(lcConfiguration(), LogSink::Debug, message);
         return false;
     }
-    if (!(content ? validator.validateContent(*content, path) : validator.validate(path))) {
+    if (!(content ? validator->validateContent(*content, path) : validator->validate(path))) {
         LogSink::write(lcConfiguration(), LogSink::Error, QStringLiteral("xml file not valid"));
-        for (const QString &message : validator.messages())
+        for (const QString &message : validator->messages())
             LogSink::write(lcConfiguration(), LogSink::Debug, message);
         return false;
     }

@@ -51,7 +51,8 @@ inline constexpr TextKey Password { "server/password", "" };
 
 // Keys not written at start: a missing or blank value reads as the default.
 inline constexpr TextKey EegHost { "eeg/host", "localhost" };
-inline constexpr TextKey Camera { "eyetrack/camera", "0" };
+// The eye tracker's camera, "eyetrack/camera" (default "0"), is read by the
+// eye-tracking module itself: eyetrack/camerasetting.h.
 
 // The stored text of a key, as stored (no default applied).
 QString text(const QSettings &settings, const TextKey &key);

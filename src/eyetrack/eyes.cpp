@@ -3,7 +3,6 @@
 #include "eyetrack/eyesactionscallback.h"
 #include "eyetrack/logging.h"
 #include "eyetrack/opencvtime.h"
-#include "platform/logsink.h"
 
 #include <QDir>
 #include <QFile>
@@ -103,8 +102,7 @@ bool Eyes::train(Direction n)
     rightEye.direction = n;
     const QString folder = userTemplateFolder();
     if (!QDir().mkpath(folder))
-        LogSink::write(
-            lcEyetrack(), LogSink::Warning, QStringLiteral("Cannot create the eye template folder ") + folder);
+        eyetrack::logWarning(QStringLiteral("Cannot create the eye template folder ") + folder);
     if (!leftEye.write(folder + templateName("LEFTEYE_", n)))
         return false;
     if (!rightEye.write(folder + templateName("RIGHTEYE_", n)))

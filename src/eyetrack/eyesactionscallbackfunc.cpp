@@ -2,7 +2,6 @@
 
 #include "eyetrack/logging.h"
 #include "platform/icommunicationgraphicalserver.h"
-#include "platform/logsink.h"
 
 namespace eyetrack {
 
@@ -46,8 +45,7 @@ void eyes_actions_callback_func::keyEvent(int qtKey, qint64 gapMs)
 void eyes_actions_callback_func::send_key(int qtKey)
 {
     if (!explorer) {
-        LogSink::write(
-            lcEyetrack(), LogSink::Warning, QStringLiteral("No desktop input: gaze key dropped"));
+        eyetrack::logWarning(QStringLiteral("No desktop input: gaze key dropped"));
         return;
     }
     explorer->pressKey(virtualKey(qtKey));

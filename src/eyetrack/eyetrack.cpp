@@ -7,7 +7,6 @@
 #include "eyetrack/logging.h"
 #include "eyetrack/objectdetect.h"
 #include "eyetrack/opencvtime.h"
-#include "platform/logsink.h"
 
 #include <QDebug>
 #include <QFile>
@@ -101,10 +100,9 @@ void EyeTrack::reportDeviceLost()
         return;
     m_deviceLost = true;
     m_capture->release();
-    LogSink::write(lcEyetrack(), LogSink::Error,
-        QStringLiteral("No frame from the camera ") + m_source
-            + (m_capture->isFile() ? QStringLiteral(": eye tracking waits to be disabled")
-                                   : QStringLiteral(": trying again every 2 s")));
+    eyetrack::logError(QStringLiteral("No frame from the camera ") + m_source
+        + (m_capture->isFile() ? QStringLiteral(": eye tracking waits to be disabled")
+                               : QStringLiteral(": trying again every 2 s")));
     if (callback)
         Q_EMIT callback->Sig_No_Device();
 }
@@ -146,8 +144,7 @@ bool EyeTrack::waitForCamera()
         m_deviceLost = false;
         failingSince = -1;
         failures = 0;
-        LogSink::write(
-            lcEyetrack(), LogSink::Info, QStringLiteral("The camera ") + m_source + QStringLiteral(" is back"));
+        eyetrack::logInfo(QStringLiteral("The camera ") + m_source + QStringLiteral(" is back"));
         if (callback)
             Q_EMIT callback->Sig_Device_Back();
         return true;
@@ -269,9 +266,8 @@ bool EyeTrack::run_tracker()
     failures = 0;
     bool calibration = true;
     if (!m_capture->open(m_source)) {
-        LogSink::write(lcEyetrack(), LogSink::Error,
-            QStringLiteral("Cannot open the camera ") + m_source + QStringLiteral(" (")
-                + m_capture->errorString() + QStringLiteral("): trying again every 2 s"));
+        eyetrack::logError(QStringLiteral("Cannot open the camera ") + m_source + QStringLiteral(" (")
+            + m_capture->errorString() + QStringLiteral("): trying again every 2 s"));
         m_deviceLost = true;
         if (callback)
             Q_EMIT callback->Sig_No_Device();

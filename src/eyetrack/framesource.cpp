@@ -1,10 +1,9 @@
 #include "eyetrack/framesource.h"
 
-#include "configuration/settingskeys.h"
+#include "eyetrack/camerasetting.h"
 #include "eyetrack/elapsedclock.h"
 #include "eyetrack/logging.h"
 #include "eyetrack/opencvtime.h"
-#include "platform/logsink.h"
 
 #include <QFile>
 #include <QSettings>
@@ -21,7 +20,7 @@ FrameSource::~FrameSource()
 
 QString FrameSource::configured()
 {
-    return SettingsKeys::textOrDefault(QSettings(), SettingsKeys::Camera);
+    return configuredCamera();
 }
 
 bool FrameSource::open(const QString &source)
@@ -121,8 +120,7 @@ bool FrameSource::read(cv::Mat &frame)
         }
         return true;
     } catch (const cv::Exception &e) {
-        LogSink::write(lcEyetrack(), LogSink::Warning,
-            QStringLiteral("Frame read failed: ") + QString::fromLocal8Bit(e.what()));
+        eyetrack::logWarning(QStringLiteral("Frame read failed: ") + QString::fromLocal8Bit(e.what()));
         frame.release();
         return false;
     }

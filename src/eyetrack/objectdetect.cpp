@@ -2,7 +2,6 @@
 
 #include "eyetrack/logging.h"
 #include "eyetrack/opencvtime.h"
-#include "platform/logsink.h"
 
 #include <iostream>
 
@@ -22,13 +21,11 @@ bool ObjectDetect::load_cascade(const QByteArray &path)
         loaded = false;
     }
     if (loaded) {
-        LogSink::write(
-            lcEyetrack(), LogSink::Info, QString::fromLocal8Bit(path) + QStringLiteral(" loaded successfully"));
+        eyetrack::logInfo(QString::fromLocal8Bit(path) + QStringLiteral(" loaded successfully"));
         return true;
     }
-    LogSink::write(lcEyetrack(), LogSink::Error,
-        QStringLiteral("Could not load classifier cascade `") + QString::fromLocal8Bit(path)
-            + QLatin1Char('`'));
+    eyetrack::logError(QStringLiteral("Could not load classifier cascade `") + QString::fromLocal8Bit(path)
+        + QLatin1Char('`'));
     return false;
 }
 

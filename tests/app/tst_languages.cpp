@@ -1,9 +1,12 @@
 #include "app/systray.h"
 #include "app/translations.h"
-#include "eyetrack/gui.h"
 #include "profiles/addprofilwindow.h"
 #include "settings/settingsdialog.h"
 #include "testsupport.h"
+
+#ifdef VEK_EYETRACK_LINKED
+#include "eyetrack/gui.h"
+#endif
 
 #include <QAbstractButton>
 #include <QAction>
@@ -153,6 +156,7 @@ const QList<Expected> &expectedTexts()
             { "Add a profile", "The profile name must not contain control or invalid characters.", "OK" },
             { "Ajouter un profil",
                 "Le nom du profil ne doit contenir ni caractère de contrôle ni caractère invalide.", "OK" } },
+#ifdef VEK_EYETRACK_LINKED
         { "eye-tracking messages", EyeTrackingMessages,
             { "Eye calibration\nLook at each arrow as it lights up in blue",
                 "VEK cannot see your eyes clearly. Please check your position in front of the screen (about "
@@ -162,6 +166,7 @@ const QList<Expected> &expectedTexts()
                 "VEK ne détecte pas correctement vos yeux. Veuillez vérifier votre position face à l'écran "
                 "(à 60 cm environ).\nUn nouveau calibrage va commencer.",
                 "Aucune caméra détectée. Veuillez vérifier que votre caméra est branchée et fonctionne." } },
+#endif
     };
     return table;
 }
@@ -315,6 +320,7 @@ QStringList TestLanguages::read(Window window, Systray &tray)
                                  : QStringList { QStringLiteral("boxes: %1").arg(boxes.size()) };
     }
     case EyeTrackingMessages: {
+#ifdef VEK_EYETRACK_LINKED
         QWidget overlay;
         Gui gui(vektest::buildDir() + QStringLiteral("/share"), &overlay);
         QStringList texts;
@@ -326,6 +332,9 @@ QStringList TestLanguages::read(Window window, Systray &tray)
             if (!label->text().isEmpty())
                 all << label->text();
         return all.size() == texts.size() ? sorted(texts) : sorted(all);
+#else
+        return {};
+#endif
     }
     }
     return {};

@@ -80,6 +80,8 @@ private Q_SLOTS:
     void subsystemRules_data();
     void subsystemRules();
     void moduleLinesComeBackThroughTheMessageHandler();
+    void categoryMessages_data();
+    void categoryMessages();
 };
 
 void TestLog::format_data()
@@ -335,6 +337,38 @@ void TestLog::moduleLinesComeBackThroughTheMessageHandler()
     QVERIFY2(lines.contains(QStringLiteral("WARNING: a line of a module")), qPrintable(lines.join('\n')));
     QVERIFY(lines.filter(QStringLiteral("silenced")).isEmpty());
     QVERIFY(lines.filter(QStringLiteral("Qt's own")).isEmpty());
+}
+
+Q_LOGGING_CATEGORY(lcTestModule, "vek.testmodule")
+Q_LOGGING_CATEGORY(lcOther, "other.module")
+
+void TestLog::categoryMessages_data()
+{
+    QTest::addColumn<QString>("rules"); // QT_LOGGING_RULES as a string
+    QTest::addColumn<QStringList>("expected"); // the log's lines, without time stamp
+    const QStringList all { "DEBUG: debug text", "INFO: info text", "WARNING: warning text",
+        "ERROR: critical text" };
+    QTest::newRow("every level") << QString() << all;
+    QTest::newRow("debug silenced by a rule") << QStringLiteral("vek.testmodule.debug=false") << all.mid(1);
+    QTest::newRow("the category silenced") << QStringLiteral("vek.testmodule=false") << QStringList();
+}
+
+// The program's categories ("vek.*", as modules log) become lines of the log
+// with their level; the rules of QT_LOGGING_RULES apply; other categories never
+// reach the log.
+void TestLog::categoryMessages()
+{
+    QFETCH(QString, rules);
+    QFETCH(QStringList, expected);
+    vektest::IsolatedEnvironment environment;
+    QLoggingCategory::setFilterRules(rules);
+    qCDebug(lcTestModule, "debug text");
+    qCInfo(lcTestModule, "info text");
+    qCWarning(lcTestModule, "warning text");
+    qCCritical(lcTestModule, "%s", qUtf8Printable(QStringLiteral("critical text")));
+    qCWarning(lcOther, "not for the log");
+    QLoggingCategory::setFilterRules(QString());
+    QCOMPARE(environment.logLines(), expected);
 }
 
 QTEST_GUILESS_MAIN(TestLog)

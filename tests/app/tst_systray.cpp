@@ -86,11 +86,19 @@ private Q_SLOTS:
         QSignalSpy started(tray.get(), &Systray::eyeTrackingStarted);
         QSignalSpy stopped(tray.get(), &Systray::eyeTrackingStopped);
         tray->startEyeTrackingAction()->trigger();
+#ifdef VEK_EYETRACK_LINKED
         QCOMPARE(tray->startEyeTrackingAction()->text(), QStringLiteral("Disable EyeTracking"));
         tray->startEyeTrackingAction()->trigger();
         QCOMPARE(tray->startEyeTrackingAction()->text(), QStringLiteral("Enable EyeTracking"));
-        QCOMPARE(started.count(), 1);
         QCOMPARE(stopped.count(), 1);
+#else
+        // Built without the module: the entry says so and stays as it is.
+        QCOMPARE(tray->startEyeTrackingAction()->text(), QStringLiteral("Eye tracking is not installed"));
+        tray->startEyeTrackingAction()->trigger();
+        QCOMPARE(tray->startEyeTrackingAction()->text(), QStringLiteral("Eye tracking is not installed"));
+        QCOMPARE(stopped.count(), 0);
+#endif
+        QCOMPARE(started.count(), 1);
     }
 
     void togglesWorkTranslated()
@@ -110,7 +118,12 @@ private Q_SLOTS:
         tray->startAction()->trigger();
         QCOMPARE(tray->startAction()->text(), QStringLiteral("Démarrer"));
         tray->startEyeTrackingAction()->trigger();
+#ifdef VEK_EYETRACK_LINKED
         QCOMPARE(tray->startEyeTrackingAction()->text(), QStringLiteral("Désactiver le suivi du regard"));
+#else
+        QCOMPARE(
+            tray->startEyeTrackingAction()->text(), QStringLiteral("Le suivi du regard n'est pas installé"));
+#endif
         QCOMPARE(started.count(), 1);
         QCOMPARE(stopped.count(), 1);
 

@@ -14,6 +14,7 @@ namespace vektest {
 IsolatedEnvironment::IsolatedEnvironment()
 {
     Log::release();
+    Log::installMessageHandler();
     QCoreApplication::setOrganizationName(QStringLiteral("Omba"));
     QCoreApplication::setApplicationName(QStringLiteral("VEK"));
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.filePath(QStringLiteral("settings")));

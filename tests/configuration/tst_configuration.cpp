@@ -95,6 +95,7 @@ private Q_SLOTS:
     void filesLoadInNameOrderIgnoringCase();
     void schemaLocations_data();
     void schemaLocations();
+    void replacedSchemaIsUsed();
     void malformedFileIsReportedAndSkipped();
     void rootElements_data();
     void rootElements();
@@ -253,6 +254,36 @@ void TestConfiguration::schemaLocations()
         || !QFile::exists(tree.path(QStringLiteral("share/vek/common/schema.xsd"))));
     QCOMPARE(mutableConfiguration.validateFile(good),
         layout == QLatin1String("common") || layout == QLatin1String("broken"));
+}
+
+// The compiled schema is kept between files, but a schema file replaced since
+// (another content, or one that no longer compiles) is the one that counts.
+void TestConfiguration::replacedSchemaIsUsed()
+{
+    vektest::IsolatedEnvironment environment;
+    const Tree tree(environment);
+    QVERIFY(tree.copySchema(QStringLiteral("share/vek/common")));
+    const QString good = tree.write(QStringLiteral("share/vek/config/menus/1.xml"), menuFile("Good", 1));
+    Configuration configuration(tree.appDir());
+    QVERIFY(configuration.validateFile(good));
+    QVERIFY(configuration.validateFile(good));
+
+    tree.write(QStringLiteral("share/vek/common/schema.xsd"),
+        "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"><xs:element name=\"other\"/></xs:schema>");
+    environment.clearLog();
+    QVERIFY(!configuration.validateFile(good));
+    QCOMPARE(linesStartingWith(environment.logLines(), QStringLiteral("ERROR: ")),
+        QStringList { "ERROR: xml file not valid" });
+
+    tree.write(QStringLiteral("share/vek/common/schema.xsd"), "<xs:schema");
+    environment.clearLog();
+    QVERIFY(!configuration.validateFile(good));
+    QCOMPARE(linesStartingWith(environment.logLines(), QStringLiteral("ERROR: ")),
+        QStringList { "ERROR: schema.xsd not valid" });
+
+    QVERIFY(QFile::remove(tree.path(QStringLiteral("share/vek/common/schema.xsd"))));
+    QVERIFY(tree.copySchema(QStringLiteral("share/vek/common")));
+    QVERIFY(configuration.validateFile(good));
 }
 
 void TestConfiguration::malformedFileIsReportedAndSkipped()

@@ -6,7 +6,9 @@
 # metadata in their places, nothing of the build tree), the validators pass,
 # and the installed program, started from an unrelated folder, shows its tray
 # icon and the overlay, finds its menus, translations and eye-tracking data, and
-# ends cleanly.
+# ends cleanly. The eye-tracking module (unless the build leaves it out,
+# EYETRACKING=OFF) is installed in lib/vek, loaded when eye tracking is enabled
+# and brings its own dependencies; without it the program runs on and says so.
 #
 # Needs DISPLAY (Xvfb + openbox + trayer), xdotool, xwininfo, desktop-file-utils,
 # appstream, dpkg-dev, librsvg2-bin and ImageMagick.
@@ -16,6 +18,8 @@ source "$(dirname "$0")/lib.sh"
 
 MODE="${1:?install or package}"
 BUILD="${2:?build dir}"
+EYETRACKING="${EYETRACKING:-ON}"
+MODULE=lib/vek/libvekeyetracking.so
 WORK="$(mktemp -d "${TMPDIR:-/tmp}/vek-$MODE.XXXXXX")"
 LOG="$WORK/run/Vek.log"
 VEK_PID=""
@@ -59,8 +63,16 @@ package)
     }
     # From the libraries the program links, plus the X11 platform plugin.
     for dep in libqt6core6 libqt6gui6 libqt6widgets6 libqt6xml6 libqt6network6 libxml2 libx11-6 libxtst6 \
-        libopencv-core libopencv-objdetect libopencv-videoio qt6-qpa-plugins libc6 libstdc++6; do
+        qt6-qpa-plugins libc6 libstdc++6; do
         depends_on "$dep" || fail "Depends lacks $dep"
+    done
+    # Those of the eye-tracking module.
+    for dep in libopencv-core libopencv-objdetect libopencv-videoio; do
+        if [ "$EYETRACKING" = ON ]; then
+            depends_on "$dep" || fail "Depends lacks $dep"
+        else
+            depends_on "$dep" && fail "Depends has $dep without eye tracking"
+        fi
     done
     # Every dependency is a package this system knows and has (the package
     # was built here): dpkg would accept it.
@@ -76,14 +88,22 @@ package)
 *) fail "unknown mode $MODE" ;;
 esac
 
+EYE_FILES=(share/vek/resources/lbpcascade_frontalface.xml
+    share/vek/resources/haarcascades/haarcascade_eye_tree_eyeglasses.xml
+    share/vek/resources/gui/top.png share/vek/resources/gui/left_selected.png "$MODULE")
+[ "$EYETRACKING" = ON ] || EYE_FILES=()
 for path in bin/vek share/vek/common/schema.xsd share/vek/config/menus/home.xml \
-    share/vek/translations/vek_en_US.qm share/vek/translations/vek_fr_FR.qm \
-    share/vek/resources/lbpcascade_frontalface.xml \
-    share/vek/resources/haarcascades/haarcascade_eye_tree_eyeglasses.xml \
-    share/vek/resources/gui/top.png share/vek/resources/gui/left_selected.png \
+    share/vek/translations/vek_en_US.qm share/vek/translations/vek_fr_FR.qm "${EYE_FILES[@]}" \
     share/applications/vek.desktop share/icons/hicolor/scalable/apps/vek.svg share/doc/vek/README.md; do
     [ -f "$PREFIX/$path" ] || fail "missing $path"
 done
+# The program itself never links OpenCV: only the module does.
+readelf -d "$PREFIX/bin/vek" | grep -q 'NEEDED.*libopencv' && fail "bin/vek links OpenCV"
+if [ "$EYETRACKING" = ON ]; then
+    readelf -d "$PREFIX/$MODULE" | grep -q 'NEEDED.*libopencv_videoio' || fail "the module does not link OpenCV"
+else
+    [ -e "$PREFIX/$MODULE" ] && fail "the module is installed without eye tracking"
+fi
 for dir in share/vek/profils share/vek/resources/eyes_lookat share/vek/config/boxes lib/vek; do
     [ -d "$PREFIX/$dir" ] || fail "missing folder $dir"
 done
@@ -142,10 +162,15 @@ VEK_PID=$!
 wait_for 20 "the tray icon" tray_icon
 wait_for 15 "navigation" log_has "Demarrage de la navigation."
 wait_for 10 "the overlay" overlay_window
-wait_for 15 "the eye tracker's cascades" log_has "share/vek/resources/haarcascades/haarcascade_eye_tree_eyeglasses.xml loaded successfully"
+if [ "$EYETRACKING" = ON ]; then
+    wait_for 15 "the eye tracker's cascades" log_has "share/vek/resources/haarcascades/haarcascade_eye_tree_eyeglasses.xml loaded successfully"
+    log_has "INFO: Eye-tracking module loaded from $PREFIX/$MODULE" || fail "the module was not loaded from $MODULE"
+    log_has "share/vek/resources/lbpcascade_frontalface.xml loaded successfully" || fail "the face cascade was not found"
+else
+    wait_for 15 "the missing module" log_has "WARNING: Eye tracking is not installed: $PREFIX/$MODULE: no such file"
+fi
 log_has "INFO: Translation vek_fr_FR loaded" || fail "the French translation was not found"
 log_has "INFO: menu Id: Home" || fail "the menus were not found"
-log_has "share/vek/resources/lbpcascade_frontalface.xml loaded successfully" || fail "the face cascade was not found"
 for bad in "doesn't exist" "schema.xsd not found" "Failed to load translation vek_" "Could not load classifier" \
     "xml file not valid"; do
     log_has "$bad" && fail "logged: $(grep -F -- "$bad" "$LOG" | head -n1)"
@@ -154,4 +179,22 @@ stop_process "$VEK_PID" 20
 status=$?
 VEK_PID=""
 [ "$status" -eq 0 ] || fail "exit code $status"
+
+# ---- without the module: the program runs on and says why -----------------------
+if [ "$EYETRACKING" = ON ]; then
+    rm -f "$PREFIX/$MODULE"
+    : >"$LOG"
+    (cd "$WORK/run" && exec "$PREFIX/bin/vek" --start --eyetracking) >"$WORK/stderr2.log" 2>&1 &
+    VEK_PID=$!
+    wait_for 20 "the tray icon" tray_icon
+    wait_for 15 "navigation" log_has "Demarrage de la navigation."
+    wait_for 10 "the overlay" overlay_window
+    wait_for 15 "the missing module" log_has "WARNING: Eye tracking is not installed: $PREFIX/$MODULE: no such file"
+    log_has "loaded successfully" && fail "eye tracking started without its module"
+    stop_process "$VEK_PID" 20
+    status=$?
+    VEK_PID=""
+    [ "$status" -eq 0 ] || fail "exit code $status without the module"
+    echo "without the module: ok"
+fi
 echo "PASS"

@@ -77,20 +77,22 @@ void TestE2eCameraReturn::cameraThatComesLaterIsUsed()
     bool helpSeen = false;
     QTimer sampler;
     connect(&sampler, &QTimer::timeout, this, [&] {
-        if (Gui *gui = controller.eyeTrackingWindow())
+        if (Gui *gui = qobject_cast<Gui *>(controller.eyeTrackingWindow()))
             helpSeen = helpSeen || gui->help()->isVisible();
     });
     sampler.start(20);
 
     tray.startEyeTrackingAction()->trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(controller.eyeTrackingWindow()->noDevice()->isVisible(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        qobject_cast<Gui *>(controller.eyeTrackingWindow())->noDevice()->isVisible(), 5000);
     QVERIFY(!view.isVisible());
     // Tried again quietly while it is not there.
     QTest::qWait(int(EyeTrack::CameraRetryMs) + 500);
-    QVERIFY(controller.eyeTrackingWindow()->noDevice()->isVisible());
+    QVERIFY(qobject_cast<Gui *>(controller.eyeTrackingWindow())->noDevice()->isVisible());
 
     QVERIFY(QFile::rename(ready, camera));
-    QTRY_VERIFY_WITH_TIMEOUT(!controller.eyeTrackingWindow()->noDevice()->isVisible(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !qobject_cast<Gui *>(controller.eyeTrackingWindow())->noDevice()->isVisible(), 5000);
     QTRY_VERIFY(view.isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(view.isActiveWindow(), 3000);
     // The look to the left reaches the overlay as a key.

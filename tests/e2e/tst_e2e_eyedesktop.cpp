@@ -324,11 +324,11 @@ void TestE2eEyeDesktop::clicksGoThroughTheFeedbackWindow()
     launchRecorder();
     tray->startEyeTrackingAction()->trigger();
     QVERIFY(controller().isEyeTrackingEnabled());
-    Gui *gui = controller().eyeTrackingWindow();
+    Gui *gui = qobject_cast<Gui *>(controller().eyeTrackingWindow());
     QTRY_VERIFY_WITH_TIMEOUT(gui->help()->isVisible(), 5000);
     QTRY_VERIFY_WITH_TIMEOUT(!gui->help()->isVisible(), 40000);
     QTRY_VERIFY_WITH_TIMEOUT(controller().view().isActiveWindow(), 5000);
-    QCOMPARE(controller().eyeTrackingWindow(), gui);
+    QCOMPARE(qobject_cast<Gui *>(controller().eyeTrackingWindow()), gui);
 
     // The grid over the whole screen, under the arrows.
     QCOMPARE(frontName(), QStringLiteral("inputrecorder"));
@@ -390,7 +390,7 @@ void TestE2eEyeDesktop::trayMenuOverTheNoCameraMessage()
     launchRecorder();
     tray->startEyeTrackingAction()->trigger();
     QVERIFY(controller().isEyeTrackingEnabled());
-    Gui *gui = controller().eyeTrackingWindow();
+    Gui *gui = qobject_cast<Gui *>(controller().eyeTrackingWindow());
     QTRY_VERIFY_WITH_TIMEOUT(gui->noDevice()->isVisible(), 5000);
     QTRY_VERIFY(!controller().view().isVisible());
 
@@ -421,7 +421,7 @@ void TestE2eEyeDesktop::trayMenuOverTheNoCameraMessage()
     clickAt(menu->mapToGlobal(menu->actionGeometry(disable).center()), 1);
     QTRY_VERIFY_WITH_TIMEOUT(!controller().isEyeTrackingEnabled(), 5000);
     QCOMPARE(disable->text(), QStringLiteral("Enable EyeTracking"));
-    QVERIFY(!controller().eyeTrackingWindow());
+    QVERIFY(!qobject_cast<Gui *>(controller().eyeTrackingWindow()));
     QTRY_VERIFY(controller().view().isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(controller().view().isActiveWindow(), 5000);
 

@@ -89,7 +89,7 @@ void TestE2eEyeTracking::calibrateThenSteerWithTheEyes()
     bool helpSeen = false, viewHiddenDuringHelp = true;
     QTimer sampler;
     connect(&sampler, &QTimer::timeout, this, [&] {
-        Gui *gui = controller.eyeTrackingWindow();
+        Gui *gui = qobject_cast<Gui *>(controller.eyeTrackingWindow());
         if (!gui)
             return;
         QString lit = QStringLiteral("-");
@@ -115,7 +115,8 @@ void TestE2eEyeTracking::calibrateThenSteerWithTheEyes()
     QVERIFY(controller.isEyeTrackingEnabled());
     QVERIFY(guiExists());
     QTRY_VERIFY_WITH_TIMEOUT(helpSeen, 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(!controller.eyeTrackingWindow()->help()->isVisible(), 40000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !qobject_cast<Gui *>(controller.eyeTrackingWindow())->help()->isVisible(), 40000);
     QVERIFY(viewHiddenDuringHelp);
     QCOMPARE(arrows, (QStringList { "-", "T", "R", "B", "L", "-" }));
     for (const char *eye : { "LEFTEYE_", "RIGHTEYE_" })
@@ -163,9 +164,10 @@ void TestE2eEyeTracking::missingCameraShowsTheMessageUntilDisabled()
 
     tray.startEyeTrackingAction()->trigger();
     QVERIFY(controller.isEyeTrackingEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(controller.eyeTrackingWindow()->noDevice()->isVisible(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        qobject_cast<Gui *>(controller.eyeTrackingWindow())->noDevice()->isVisible(), 5000);
     QVERIFY(!view.isVisible());
-    QVERIFY(!controller.eyeTrackingWindow()->help()->isVisible());
+    QVERIFY(!qobject_cast<Gui *>(controller.eyeTrackingWindow())->help()->isVisible());
     QTest::qWait(300);
     QVERIFY(controller.isEyeTrackingEnabled()); // the message stays
 
@@ -179,8 +181,9 @@ void TestE2eEyeTracking::missingCameraShowsTheMessageUntilDisabled()
     tray.startEyeTrackingAction()->trigger();
     tray.startEyeTrackingAction()->trigger();
     QVERIFY(controller.isEyeTrackingEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(
-        controller.eyeTrackingWindow() && controller.eyeTrackingWindow()->noDevice()->isVisible(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<Gui *>(controller.eyeTrackingWindow())
+            && qobject_cast<Gui *>(controller.eyeTrackingWindow())->noDevice()->isVisible(),
+        5000);
     int windows = 0;
     for (QWidget *w : QApplication::topLevelWidgets())
         windows += qobject_cast<Gui *>(w) ? 1 : 0;
@@ -198,7 +201,7 @@ void TestE2eEyeTracking::quittingWhileTrackingEndsTheWorker()
         Systray tray;
         tray.startAction()->trigger();
         tray.startEyeTrackingAction()->trigger();
-        gui = tray.controller().eyeTrackingWindow();
+        gui = qobject_cast<Gui *>(tray.controller().eyeTrackingWindow());
         QTRY_VERIFY_WITH_TIMEOUT(gui->help()->isVisible(), 5000);
         // The tray goes with eye tracking on: the controller stops the worker
         // and waits for it (a thread destroyed while running would abort).

@@ -259,6 +259,10 @@
         <translation>Disable eye tracking</translation>
     </message>
     <message>
+        <source>Eye tracking is not installed</source>
+        <translation>Eye tracking is not installed</translation>
+    </message>
+    <message>
         <source>About VEK</source>
         <translation>About VEK</translation>
     </message>

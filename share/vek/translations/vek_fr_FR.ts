@@ -259,6 +259,10 @@
         <translation>Désactiver le suivi du regard</translation>
     </message>
     <message>
+        <source>Eye tracking is not installed</source>
+        <translation>Le suivi du regard n&apos;est pas installé</translation>
+    </message>
+    <message>
         <source>Information Message</source>
         <translation>VEK</translation>
     </message>

@@ -1,0 +1,62 @@
+#pragma once
+
+// What the program sees of eye tracking: a session made by a factory that the
+// eye-tracking module provides. Header-only, so that the program can use it
+// without linking the tracker (and OpenCV), which is loaded on first use.
+
+#include <QString>
+#include <QtPlugin>
+
+#include <memory>
+
+class QObject;
+class QWidget;
+class ICommunicationGraphicalServer;
+
+namespace eyetrack {
+
+// What a session works with; everything outlives the session.
+struct SessionContext
+{
+    // The overlay, hidden while a message of the feedback window is on screen.
+    QWidget *view = nullptr;
+    // Injects the keys that looks and blinks stand for.
+    ICommunicationGraphicalServer *injector = nullptr;
+};
+
+// Eye tracking for the whole run: one worker thread at a time, its feedback
+// window, and the keys its looks and blinks stand for. Every call is made in the
+// thread that made the session. Destroying a running session stops its worker
+// and waits for it.
+class Session
+{
+public:
+    virtual ~Session() = default;
+
+    // Starts the worker with the data folder (its "resources") given; while the
+    // previous worker is still ending, starts again once it has ended.
+    virtual void enable(const QString &dataDirectory) = 0;
+    // Stops the worker; the overlay the feedback window hid comes back.
+    virtual void disable() = 0;
+    // Stops the worker because navigation stopped: the overlay stays hidden.
+    virtual void stopWithNavigation() = 0;
+
+    // Whether a worker is running or ending.
+    virtual bool isRunning() const = 0;
+    // The feedback window and the tracker while running; null otherwise.
+    virtual QWidget *window() const = 0;
+    virtual QObject *tracker() const = 0;
+};
+
+// The entry point of the eye-tracking module.
+class SessionFactory
+{
+public:
+    virtual ~SessionFactory() = default;
+    virtual std::unique_ptr<Session> createSession(const SessionContext &context) = 0;
+};
+
+} // namespace eyetrack
+
+#define VEK_EYETRACK_FACTORY_IID "vek.eyetrack.SessionFactory/1"
+Q_DECLARE_INTERFACE(eyetrack::SessionFactory, VEK_EYETRACK_FACTORY_IID)

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "eyetrack/eyesactionscallback.h"
+#include "eyetrack/session.h"
+
+#include <QObject>
+
+class Gui;
+class QThreadEx;
+
+namespace eyetrack {
+
+class EyeTrack;
+class eyes_actions_callback_func;
+
+// The eye-tracking session of the module: the worker thread and its tracker, the
+// feedback window, the key bridge and the calibration help state. Looks light the
+// feedback window's arrows; looks and blinks become keys unless the calibration
+// help is on screen.
+class TrackingSession : public QObject, public Session
+{
+    Q_OBJECT
+
+public:
+    explicit TrackingSession(const SessionContext &context);
+    ~TrackingSession() override;
+
+    void enable(const QString &dataDirectory) override;
+    void disable() override;
+    void stopWithNavigation() override;
+    bool isRunning() const override { return eyeThread != nullptr; }
+    QWidget *window() const override;
+    QObject *tracker() const override;
+
+private Q_SLOTS:
+    void Slt_LookLeft();
+    void Slt_LookRight();
+    void Slt_LookTop();
+    void Slt_LookBottom();
+    void Slt_LookUnknown();
+    void Slt_BlinkLeft();
+    void Slt_BlinkRight();
+    void Slt_BlinkDouble();
+    void Slt_DisplayHelp(bool status);
+    void cleanup();
+
+private:
+    SessionContext context;
+    QString dataDirectory;
+    QThreadEx *eyeThread = nullptr;
+    EyeTrack *m_tracker = nullptr;
+    eyes_actions_callback eyeCallbacks;
+    eyes_actions_callback_func *keyBridge = nullptr;
+    Gui *eyeGui = nullptr;
+    bool helpShown = false;
+    // Enable chosen while the previous worker was still ending: start again once
+    // it has.
+    bool restartPending = false;
+    // Eye tracking was disabled (not stopped with navigation): the overlay that
+    // the feedback window hid comes back.
+    bool restoreView = false;
+};
+
+} // namespace eyetrack
