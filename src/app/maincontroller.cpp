@@ -250,7 +250,7 @@ void MainController::initialize()
     if (!buttonRemote) {
         const QString host = SettingsKeys::textOrDefault(QSettings(), SettingsKeys::EegHost);
         buttonRemote = new VrpnButtonRemote(QStringLiteral("openvibe-vrpn_button@") + host, this);
-        buttonRemote->registerChangeHandler(this, onVrpnButton);
+        buttonRemote->registerChangeHandler(m_keyInjector.get(), onVrpnButton);
         connect(buttonRemote, &VrpnButtonRemote::readyRead, this, &MainController::getVRPNData);
     }
 }

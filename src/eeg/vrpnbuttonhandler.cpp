@@ -1,6 +1,5 @@
 #include "eeg/vrpnbuttonhandler.h"
 
-#include "app/maincontroller.h"
 #include "eeg/vrpnbuttonremote.h"
 #include "platform/icommunicationgraphicalserver.h"
 
@@ -42,6 +41,5 @@ bool injectVrpnButton(ICommunicationGraphicalServer *injector, qint32 button, qi
 
 void onVrpnButton(void *userData, const VrpnTime &, qint32 button, qint32 state)
 {
-    auto *controller = static_cast<MainController *>(userData);
-    injectVrpnButton(controller ? controller->keyInjector() : nullptr, button, state);
+    injectVrpnButton(static_cast<ICommunicationGraphicalServer *>(userData), button, state);
 }

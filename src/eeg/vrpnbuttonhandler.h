@@ -14,6 +14,6 @@ int vrpnButtonKey(qint32 button);
 // one key typed through injector. True when a key was typed.
 bool injectVrpnButton(ICommunicationGraphicalServer *injector, qint32 button, qint32 state);
 
-// Change handler of the EEG button remote; userData is the MainController, whose
-// explorer types the keys.
+// Change handler of the EEG button remote; userData is the injector that types
+// the keys (the controller's, which holds them while an action is in progress).
 void onVrpnButton(void *userData, const VrpnTime &time, qint32 button, qint32 state);
