@@ -261,6 +261,12 @@ void MainController::getVRPNData()
         buttonRemote->mainloop();
 }
 
+void MainController::loadProfiles()
+{
+    m_keyboardProfiles.load(QCoreApplication::applicationDirPath());
+    dataDirectory = m_keyboardProfiles.dataDirectory();
+}
+
 QString MainController::eyeTrackingDataDirectory() const
 {
     if (!dataDirectory.isEmpty())

@@ -7,6 +7,7 @@
 #include "profiles/profile.h"
 #include "profiles/profile.h"
 #include "profiles/profilekeymap.h"
+#include "profiles/profiles.h"
 
 #include <QList>
 #include <QObject>
@@ -68,22 +69,25 @@ public:
 
     // Keyboard profiles: those read at construction, then those the settings
     // dialog adds; the settings dialog also erases from the list.
-    QList<Profile> &profiles() { return m_profiles; }
-    const Profile &currentProfile() const { return m_currentProfile; }
+    // They live in an object of their own, which the settings dialog works on;
+    // these forward to it.
+    Profiles &keyboardProfiles() { return m_keyboardProfiles; }
+    QList<Profile> &profiles() { return m_keyboardProfiles.list(); }
+    const Profile &currentProfile() const { return m_keyboardProfiles.current(); }
     // Chooses dataDirectory and reads every profile file (run by the constructor).
     void loadProfiles();
     // Appends the profile of a file, when it is one.
-    void loadProfile(const QString &path);
-    void addProfile(const Profile &profile);
-    void setCurrentProfile(const Profile &profile);
+    void loadProfile(const QString &path) { m_keyboardProfiles.loadProfile(path); }
+    void addProfile(const Profile &profile) { m_keyboardProfiles.add(profile); }
+    void setCurrentProfile(const Profile &profile) { m_keyboardProfiles.setCurrent(profile); }
     // The keys the current profile adds to the overlay's own.
-    const ProfileKeyMap &profileKeys() const { return m_profileKeys; }
+    const ProfileKeyMap &profileKeys() const { return m_keyboardProfiles.keys(); }
     // Makes current the profile chosen in an earlier run (setting
     // "general/profile"), when it is still there (run by the constructor).
-    void loadChosenProfile();
+    void loadChosenProfile() { m_keyboardProfiles.loadChosen(); }
 
     // Folder of "profils" and of the eye-tracking "resources" (chosen by the
-    // profile search at construction).
+    // profile search at construction, as keyboardProfiles().dataDirectory()).
     QString dataDirectory;
 
     // Eye tracking, a session of the module loaded at the first enable; every
@@ -121,9 +125,7 @@ private:
     std::unique_ptr<ICommunicationGraphicalServer> m_keyInjector;
     // A start waiting for the overlay to become the active window.
     QPointer<ActionSequence> m_activation;
-    QList<Profile> m_profiles;
-    Profile m_currentProfile;
-    ProfileKeyMap m_profileKeys;
+    Profiles m_keyboardProfiles;
 
     // Made at the first enable, from the eye-tracking module.
     std::unique_ptr<eyetrack::Session> eyeSession;

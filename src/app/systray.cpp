@@ -121,7 +121,7 @@ void Systray::on__aboutQtAction_triggered()
 
 void Systray::on__settingAction_triggered()
 {
-    SettingsDialog dialog(&_controller, this);
+    SettingsDialog dialog(&_controller.keyboardProfiles(), this);
     dialog.exec();
 }
 

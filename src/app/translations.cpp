@@ -2,6 +2,7 @@
 
 #include "app/log.h"
 #include "app/logging.h"
+#include "configuration/languages.h"
 #include "configuration/settingskeys.h"
 
 #include <QCoreApplication>
@@ -12,7 +13,6 @@
 
 namespace {
 
-const QString kEnglish = QStringLiteral("en_US");
 
 void logOutcome(bool loaded, const QString &baseName)
 {
@@ -36,31 +36,18 @@ bool loadProgramTranslation(QTranslator &translator, const QString &baseName)
     return false;
 }
 
-QString languagePart(const QString &localeName)
-{
-    return localeName.section(QLatin1Char('_'), 0, 0).section(QLatin1Char('-'), 0, 0).toLower();
-}
-
 } // namespace
 
 namespace Translations {
 
 QStringList shippedLanguages()
 {
-    return { kEnglish, QStringLiteral("fr_FR") };
+    return Languages::shipped();
 }
 
 QString shippedLanguageFor(const QString &localeName)
 {
-    const QStringList shipped = shippedLanguages();
-    if (shipped.contains(localeName))
-        return localeName;
-    const QString language = languagePart(localeName);
-    for (const QString &candidate : shipped) {
-        if (languagePart(candidate) == language)
-            return candidate;
-    }
-    return kEnglish;
+    return Languages::shippedFor(localeName);
 }
 
 QString chosenLanguage()

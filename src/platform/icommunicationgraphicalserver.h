@@ -14,7 +14,9 @@ public:
     // Click types.
     enum ClickType { LeftClick = 1, MiddleClick = 2, RightClick = 3, DoubleLeftClick = 4 };
 
-    virtual ~ICommunicationGraphicalServer();
+    // Defined here: the eye-tracking module uses this interface without linking
+    // the program, so its type information must come with the header.
+    virtual ~ICommunicationGraphicalServer() = default;
 
     // Stores the window that has the keyboard focus into context.windowHandle.
     virtual bool saveFocus(ProgramContext &context) = 0;

@@ -1,12 +1,12 @@
 #include "settings/settingsdialog.h"
 
-#include "app/maincontroller.h"
-#include "app/translations.h"
+#include "configuration/languages.h"
 #include "configuration/settingskeys.h"
 #include "configuration/settingsvalue.h"
 #include "configuration/stylesettings.h"
 #include "platform/logsink.h"
 #include "profiles/addprofilwindow.h"
+#include "profiles/profiles.h"
 #include "profiles/profilestore.h"
 #include "profiles/usernotice.h"
 #include "settings/autostart.h"
@@ -47,9 +47,9 @@ QString swatchName(const QLabel *label)
 
 } // namespace
 
-SettingsDialog::SettingsDialog(MainController *controller, QWidget *parent)
+SettingsDialog::SettingsDialog(Profiles *profiles, QWidget *parent)
     : QDialog(parent)
-    , controller(controller)
+    , profileSet(profiles)
     , languageCodes { QStringLiteral("en_US"), QStringLiteral("fr_FR") }
 {
     setupUi(this);
@@ -66,7 +66,7 @@ SettingsDialog::SettingsDialog(MainController *controller, QWidget *parent)
 
     ProfillistView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     profileModel = std::make_unique<QStringListModel>();
-    for (const Profile &profile : std::as_const(controller->profiles()))
+    for (const Profile &profile : std::as_const(profileSet->list()))
         profileNames << QString::fromUtf8(profile.name);
     profileModel->setStringList(profileNames);
     ProfillistView->setModel(profileModel.get());
@@ -88,7 +88,7 @@ bool SettingsDialog::writeProfile(const QString &path, const QString &name, cons
 
 QString SettingsDialog::profilePath(const QString &name) const
 {
-    return ProfileStore::pathForName(controller->dataDirectory, name);
+    return ProfileStore::pathForName(profileSet->dataDirectory(), name);
 }
 
 QString SettingsDialog::currentProfileName() const
@@ -107,7 +107,7 @@ void SettingsDialog::addProfil()
     if (!writeProfile(profilePath(name), name, editor.shortcuts))
         UserNotice::show(UserNotice::Warning, this, tr("Profil"),
             tr("The profile \"%1\" could not be saved; it will be lost when the program ends.").arg(name));
-    controller->addProfile(Profile { name.toUtf8(), editor.shortcuts });
+    profileSet->add(Profile { name.toUtf8(), editor.shortcuts });
 
     profileNames << name;
     const int row = profileModel->rowCount();
@@ -122,7 +122,7 @@ void SettingsDialog::editProfil()
     const QString name = currentProfileName();
 
     Profile profile;
-    for (const Profile &candidate : std::as_const(controller->profiles())) {
+    for (const Profile &candidate : std::as_const(profileSet->list())) {
         if (candidate.name == name.toUtf8()) {
             profile = candidate;
             break;
@@ -159,14 +159,14 @@ void SettingsDialog::removeProfil()
         return;
     const QString name = currentProfileName();
 
-    QList<Profile> &profiles = controller->profiles();
+    QList<Profile> &profiles = profileSet->list();
     for (const Profile &candidate : std::as_const(profiles)) {
         if (candidate.name == name.toUtf8()) {
             const Profile found = candidate;
             profiles.removeAll(found);
             // A removed profile no longer drives the overlay, now or at the next start.
-            if (controller->currentProfile() == found) {
-                controller->setCurrentProfile(Profile());
+            if (profileSet->current() == found) {
+                profileSet->setCurrent(Profile());
                 QSettings().setValue(SettingsKeys::Profile.name(), QString());
             }
             break;
@@ -185,9 +185,9 @@ void SettingsDialog::loadProfil()
     if (name.isEmpty())
         return;
     label_current_profil->setText(name);
-    for (const Profile &candidate : std::as_const(controller->profiles())) {
+    for (const Profile &candidate : std::as_const(profileSet->list())) {
         if (candidate.name == name.toUtf8()) {
-            controller->setCurrentProfile(candidate);
+            profileSet->setCurrent(candidate);
             // Chosen for the next starts too, whatever button closes the dialog.
             QSettings().setValue(SettingsKeys::Profile.name(), name);
             break;
@@ -202,7 +202,7 @@ void SettingsDialog::loadSettings()
     // The language the program speaks: the stored one, else the system's (as at
     // start-up), shown as the shipped language it is displayed in.
     const int language
-        = languageCodes.indexOf(Translations::shippedLanguageFor(SettingsKeys::language(settings)));
+        = languageCodes.indexOf(Languages::shippedFor(SettingsKeys::language(settings)));
     if (language >= 0)
         languageComboBox->setCurrentIndex(language);
     squareNumberBox->setValue(number(settings, SquareNumber));
@@ -215,7 +215,7 @@ void SettingsDialog::loadSettings()
 
 void SettingsDialog::removeProfilByName(QString name)
 {
-    ProfileStore::removeByName(controller->dataDirectory, name);
+    ProfileStore::removeByName(profileSet->dataDirectory(), name);
 }
 
 void SettingsDialog::on_confList_currentItemChanged(QListWidgetItem *current, QListWidgetItem *previous)

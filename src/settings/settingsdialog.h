@@ -9,19 +9,19 @@
 
 #include <memory>
 
-class MainController;
+class Profiles;
 class QListWidgetItem;
 class QStringListModel;
 
 // The modal dialog for the language, the grid size, the box colours and opacity,
 // and the keyboard profiles. Settings are written by OK only; profile commands
-// change the profile files and the controller's store at once.
+// change the profile files and the run's profiles at once.
 class SettingsDialog : public QDialog, public Ui_SettingsDialog
 {
     Q_OBJECT
 
 public:
-    SettingsDialog(MainController *controller, QWidget *parent = nullptr);
+    SettingsDialog(Profiles *profiles, QWidget *parent = nullptr);
     ~SettingsDialog() override;
 
     // Writes one profile file (in the per-user folder when the path cannot be
@@ -56,6 +56,6 @@ private:
 
     QStringList profileNames;
     std::unique_ptr<QStringListModel> profileModel;
-    MainController *controller;
+    Profiles *profileSet;
     QVector<QString> languageCodes;
 };

@@ -290,13 +290,13 @@ QStringList TestLanguages::read(Window window, Systray &tray)
                                  : QStringList { QStringLiteral("boxes: %1").arg(boxes.size()) };
     }
     case SettingsWindow: {
-        SettingsDialog dialog(&tray.controller(), &tray);
+        SettingsDialog dialog(&tray.controller().keyboardProfiles(), &tray);
         dialog.show();
         QTest::qWaitForWindowExposed(&dialog);
         return visibleTexts(&dialog);
     }
     case SettingsMessages: {
-        SettingsDialog dialog(&tray.controller(), &tray);
+        SettingsDialog dialog(&tray.controller().keyboardProfiles(), &tray);
         dialog.languageComboBox->setCurrentIndex(1 - dialog.languageComboBox->currentIndex());
         dialog.colorOpacitySlider->setValue(dialog.colorOpacitySlider->value() == 30 ? 40 : 30);
         const QList<QStringList> boxes

@@ -169,6 +169,17 @@ void TestStartup::withoutTrayShowsTheCriticalBoxAndExitsWithOne()
     QVERIFY(server.waitForStarted(10000));
     QTRY_VERIFY_WITH_TIMEOUT(server.canReadLine(), 15000);
     const QString display = QLatin1Char(':') + QString::fromLatin1(server.readLine()).trimmed();
+    // The server answers before the program starts on it.
+    const QString xdpyinfo = QStandardPaths::findExecutable(QStringLiteral("xdpyinfo"));
+    if (!xdpyinfo.isEmpty()) {
+        auto answers = [&] {
+            QProcess probe;
+            probe.start(xdpyinfo, { QStringLiteral("-display"), display });
+            return probe.waitForFinished(5000) && probe.exitStatus() == QProcess::NormalExit
+                && probe.exitCode() == 0;
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(answers(), qPrintable(QStringLiteral("no X server answers on ") + display), 15000);
+    }
 
     QProcess vek;
     ProcessGuard vekGuard { vek };

@@ -1,5 +1,5 @@
 // libFuzzer entry for the settings file and every reader of its values.
-#include "app/maincontroller.h"
+#include "profiles/profiles.h"
 #include "fuzzapplication.h"
 #include "settingsexercise.h"
 
@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     s_work = startFuzzApplication(argc, argv, "settings");
     Configuration::setDesktopGeometryOverride(QRect(0, 0, 64, 48));
     s_configuration = new Configuration(s_work + QStringLiteral("/bin"));
-    s_dialog = new SettingsDialog(new MainController(nullptr));
+    s_dialog = new SettingsDialog(new Profiles);
     return 0;
 }
 

@@ -112,7 +112,7 @@ struct Fixture
         dataDir = env.filePath(QStringLiteral("share"));
         QDir().mkpath(dataDir + QStringLiteral("/profils"));
         controller = std::make_unique<MainController>(nullptr);
-        controller->dataDirectory = dataDir;
+        controller->keyboardProfiles().setDataDirectory(dataDir);
         controller->profiles().clear();
         for (const Profile &p : profiles) {
             ProfileStore::writeFile(file(QString::fromUtf8(p.name)), QString::fromUtf8(p.name), p.shortcuts);
@@ -234,7 +234,7 @@ void TestSettingsDialog::formTexts()
     QFETCH(QString, object);
     QFETCH(QString, text);
     Fixture f;
-    SettingsDialog dialog(f.controller.get());
+    SettingsDialog dialog(&f.controller->keyboardProfiles());
     QWidget *widget = dialog.findChild<QWidget *>(object);
     QVERIFY2(widget, qPrintable(object));
     if (auto *label = qobject_cast<QLabel *>(widget))
@@ -250,7 +250,7 @@ void TestSettingsDialog::formTexts()
 void TestSettingsDialog::formProperties()
 {
     Fixture f;
-    SettingsDialog dialog(f.controller.get());
+    SettingsDialog dialog(&f.controller->keyboardProfiles());
     QCOMPARE(dialog.objectName(), QStringLiteral("SettingsDialog"));
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Settings"));
     QCOMPARE(dialog.minimumSize(), QSize(653, 520));
@@ -297,7 +297,7 @@ void TestSettingsDialog::formProperties()
 void TestSettingsDialog::opensOnProfilsPageAndListChoosesPage()
 {
     Fixture f({ Profile { "P", {} } });
-    SettingsDialog dialog(f.controller.get());
+    SettingsDialog dialog(&f.controller->keyboardProfiles());
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QCOMPARE(dialog.confStack->currentIndex(), 1);
@@ -351,7 +351,7 @@ void TestSettingsDialog::showsStoredSettings()
     for (auto it = stored.cbegin(); it != stored.cend(); ++it)
         settings.setValue(it.key(), it.value());
 
-    SettingsDialog dialog(f.controller.get());
+    SettingsDialog dialog(&f.controller->keyboardProfiles());
     QCOMPARE(dialog.languageComboBox->currentIndex(), language);
     QCOMPARE(dialog.squareNumberBox->value(), squares);
     QCOMPARE(dialog.colorOpacitySlider->value(), opacity);
@@ -428,7 +428,7 @@ void TestSettingsDialog::okRules()
     const QVariantMap before = snapshot();
     const quint64 generation = StyleSettings::generation();
 
-    SettingsDialog dialog(f.controller.get());
+    SettingsDialog dialog(&f.controller->keyboardProfiles());
     switch (change) {
     case ChooseFrench:
         dialog.languageComboBox->setCurrentIndex(1);
@@ -511,7 +511,7 @@ void TestSettingsDialog::colourPicker()
     Fixture f;
     storeDefaults();
     const QVariantMap before = snapshot();
-    SettingsDialog dialog(f.controller.get());
+    SettingsDialog dialog(&f.controller->keyboardProfiles());
 
     QColor initial;
     whenModal<QColorDialog>([&](QColorDialog *picker) {
@@ -542,7 +542,7 @@ void TestSettingsDialog::cancelWritesNothing()
     const QVariantMap before = snapshot();
     const quint64 generation = StyleSettings::generation();
 
-    SettingsDialog dialog(f.controller.get());
+    SettingsDialog dialog(&f.controller->keyboardProfiles());
     dialog.languageComboBox->setCurrentIndex(1);
     dialog.squareNumberBox->setValue(7);
     dialog.colorOpacitySlider->setValue(60);
@@ -565,7 +565,7 @@ void TestSettingsDialog::cancelWritesNothing()
 void TestSettingsDialog::addProfile()
 {
     Fixture f({ Profile { "Existant", { { 65, 0 } } } });
-    SettingsDialog dialog(f.controller.get());
+    SettingsDialog dialog(&f.controller->keyboardProfiles());
     QCOMPARE(listed(dialog), QStringList { QStringLiteral("Existant") });
 
     const QString name = QStringLiteral("Лиса été");
@@ -593,7 +593,7 @@ void TestSettingsDialog::addProfile()
     QVERIFY(f.notices.isEmpty());
 
     // Reopened, the dialog lists it from the controller.
-    SettingsDialog again(f.controller.get());
+    SettingsDialog again(&f.controller->keyboardProfiles());
     QCOMPARE(listed(again), (QStringList { QStringLiteral("Existant"), name }));
 }
 
@@ -601,7 +601,7 @@ void TestSettingsDialog::addProfileWithUnsafeName()
 {
     Fixture f;
     const QString outside = vektest::writeFile(f.dataDir + QStringLiteral("/victim.xml"), "keep");
-    SettingsDialog dialog(f.controller.get());
+    SettingsDialog dialog(&f.controller->keyboardProfiles());
     whenModal<AddProfilWindow>([&](AddProfilWindow *editor) {
         editor->nameEdit->setText(QStringLiteral("../victim"));
         editor->accept();
@@ -621,7 +621,7 @@ void TestSettingsDialog::addProfileWithUnsafeName()
 void TestSettingsDialog::addCancelledChangesNothing()
 {
     Fixture f;
-    SettingsDialog dialog(f.controller.get());
+    SettingsDialog dialog(&f.controller->keyboardProfiles());
     whenModal<AddProfilWindow>([&](AddProfilWindow *editor) {
         editor->nameEdit->setText(QStringLiteral("Jamais"));
         capture(editor, 1, Qt::Key_A, QStringLiteral("a"));
@@ -637,7 +637,7 @@ void TestSettingsDialog::editRewritesTheFileOfTheOldName()
 {
     const Profile original { "Jeu", { { Qt::Key_Z, 3 }, { Qt::Key_A, 1 } } };
     Fixture f({ Profile { "Autre", {} }, original });
-    SettingsDialog dialog(f.controller.get());
+    SettingsDialog dialog(&f.controller->keyboardProfiles());
 
     // Without a current row, nothing opens.
     bool opened = false;
@@ -684,7 +684,7 @@ void TestSettingsDialog::removeDeletesTheFileOfTheName()
     vektest::writeFile(f.dataDir + QStringLiteral("/profils/a.xml"),
         "<profil name=\"b\"><shortcut action=\"1\" key=\"1\"/></profil>");
     f.controller->loadProfile(f.dataDir + QStringLiteral("/profils/a.xml"));
-    SettingsDialog dialog(f.controller.get());
+    SettingsDialog dialog(&f.controller->keyboardProfiles());
     QCOMPARE(listed(dialog), (QStringList { QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("b") }));
 
     // No current row: nothing happens.
@@ -706,7 +706,7 @@ void TestSettingsDialog::loadMakesCurrentAndNothingWithoutRow()
     const Profile second { "Deux", { { 66, 2 } } };
     Fixture f({ Profile { "Un", { { 65, 1 } } }, second });
     {
-        SettingsDialog dialog(f.controller.get());
+        SettingsDialog dialog(&f.controller->keyboardProfiles());
         QTest::mouseClick(dialog.LoadProfil, Qt::LeftButton);
         QCOMPARE(dialog.label_current_profil->text(), QString());
         QCOMPARE(f.controller->currentProfile(), Profile());
@@ -716,7 +716,7 @@ void TestSettingsDialog::loadMakesCurrentAndNothingWithoutRow()
         QCOMPARE(dialog.label_current_profil->text(), QStringLiteral("Deux"));
         QCOMPARE(f.controller->currentProfile(), second);
     }
-    SettingsDialog reopened(f.controller.get());
+    SettingsDialog reopened(&f.controller->keyboardProfiles());
     QCOMPARE(reopened.label_current_profil->text(), QString());
     QCOMPARE(f.controller->currentProfile(), second);
 }
@@ -729,7 +729,7 @@ void TestSettingsDialog::chosenProfileIsKeptUntilRemoved()
     Fixture f({ Profile { "Un", { { Qt::Key_A, 1 } } }, pedal });
     const QString key = QStringLiteral("general/profile");
     {
-        SettingsDialog dialog(f.controller.get());
+        SettingsDialog dialog(&f.controller->keyboardProfiles());
         selectRow(dialog, 1);
         QTest::mouseClick(dialog.LoadProfil, Qt::LeftButton);
         QTest::mouseClick(dialog.buttonBox->button(QDialogButtonBox::Cancel), Qt::LeftButton);
@@ -737,7 +737,7 @@ void TestSettingsDialog::chosenProfileIsKeptUntilRemoved()
     QCOMPARE(QSettings().value(key).toString(), QStringLiteral("Pédale"));
     QCOMPARE(f.controller->profileKeys().overlayKey(Qt::Key_F8), int(Qt::Key_Right));
 
-    SettingsDialog dialog(f.controller.get());
+    SettingsDialog dialog(&f.controller->keyboardProfiles());
     selectRow(dialog, 0);
     QTest::mouseClick(dialog.RemoveProfil, Qt::LeftButton);
     QCOMPARE(f.controller->currentProfile(), pedal);
@@ -808,7 +808,7 @@ void TestSettingsDialog::autostartCheckBox()
     const QByteArray entryBefore = readAll(folder.entry());
     const QVariantMap settingsBefore = snapshot();
 
-    SettingsDialog dialog(f.controller.get());
+    SettingsDialog dialog(&f.controller->keyboardProfiles());
     QCOMPARE(dialog.autostartCheckBox->parentWidget(), dialog.General);
     QCOMPARE(dialog.autostartCheckBox->isChecked(), shown);
     dialog.autostartCheckBox->setChecked(checked);
@@ -844,7 +844,7 @@ void TestSettingsDialog::autostartFailureIsReported()
     // A file where the autostart folder should be.
     vektest::writeFile(folder.home + QStringLiteral("/autostart"), "not a folder");
 
-    SettingsDialog dialog(f.controller.get());
+    SettingsDialog dialog(&f.controller->keyboardProfiles());
     dialog.autostartCheckBox->setChecked(true);
     dialog.squareNumberBox->setValue(6);
     QTest::mouseClick(dialog.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
@@ -868,14 +868,14 @@ void TestSettingsDialog::languageOfAFrenchSystem()
     storeDefaults();
     QSettings().remove(QStringLiteral("general/language"));
     {
-        SettingsDialog dialog(f.controller.get());
+        SettingsDialog dialog(&f.controller->keyboardProfiles());
         QCOMPARE(dialog.languageComboBox->currentIndex(), 1);
         QTest::mouseClick(dialog.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
         QVERIFY(f.notices.isEmpty());
         QVERIFY(!QSettings().contains(QStringLiteral("general/language")));
     }
     // Choosing English is a change.
-    SettingsDialog dialog(f.controller.get());
+    SettingsDialog dialog(&f.controller->keyboardProfiles());
     dialog.languageComboBox->setCurrentIndex(0);
     QTest::mouseClick(dialog.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
     QCOMPARE(f.titles(), QStringList { QStringLiteral("Language changed") });

@@ -1,47 +1,46 @@
-// The profile members of MainController.
-#include "app/maincontroller.h"
+#include "profiles/profiles.h"
+
 #include "configuration/settingskeys.h"
 #include "platform/logsink.h"
 #include "profiles/logging.h"
 #include "profiles/profilestore.h"
 
-#include <QCoreApplication>
 #include <QSettings>
 #include <QStringList>
 
-void MainController::loadProfiles()
+void Profiles::load(const QString &applicationDir)
 {
-    dataDirectory = ProfileStore::findDataDirectory(QCoreApplication::applicationDirPath());
-    const QStringList paths = ProfileStore::profileFiles(dataDirectory);
+    m_dataDirectory = ProfileStore::findDataDirectory(applicationDir);
+    const QStringList paths = ProfileStore::profileFiles(m_dataDirectory);
     for (const QString &path : paths)
         loadProfile(path);
 }
 
-void MainController::loadProfile(const QString &path)
+void Profiles::loadProfile(const QString &path)
 {
     Profile profile;
     if (ProfileStore::loadFile(path, profile))
-        m_profiles.append(profile);
+        m_list.append(profile);
 }
 
-void MainController::addProfile(const Profile &profile)
+void Profiles::add(const Profile &profile)
 {
-    m_profiles.append(profile);
+    m_list.append(profile);
 }
 
-void MainController::setCurrentProfile(const Profile &profile)
+void Profiles::setCurrent(const Profile &profile)
 {
-    m_currentProfile = profile;
-    m_profileKeys = ProfileKeyMap(profile);
+    m_current = profile;
+    m_keys = ProfileKeyMap(profile);
     if (profile == Profile()) {
         LogSink::write(lcProfiles(), LogSink::Info, QStringLiteral("No keyboard profile in use"));
         return;
     }
 
     const QString name = LogSink::excerpt(QString::fromUtf8(profile.name));
-    if (!m_profileKeys.ignoredKeys().isEmpty()) {
+    if (!m_keys.ignoredKeys().isEmpty()) {
         QStringList keys;
-        for (int key : m_profileKeys.ignoredKeys())
+        for (int key : m_keys.ignoredKeys())
             keys << QString::number(key);
         LogSink::write(lcProfiles(), LogSink::Warning,
             QStringLiteral("Keyboard profile \"%1\": keys left out (the overlay's own keys, no key or no "
@@ -49,17 +48,17 @@ void MainController::setCurrentProfile(const Profile &profile)
                 .arg(name, keys.join(QStringLiteral(", "))));
     }
     LogSink::write(lcProfiles(), LogSink::Info,
-        QStringLiteral("Keyboard profile \"%1\" in use: %2 key(s)").arg(name).arg(m_profileKeys.size()));
+        QStringLiteral("Keyboard profile \"%1\" in use: %2 key(s)").arg(name).arg(m_keys.size()));
 }
 
-void MainController::loadChosenProfile()
+void Profiles::loadChosen()
 {
     const QString chosen = QSettings().value(SettingsKeys::Profile.name()).toString();
     if (chosen.isEmpty())
         return;
-    for (const Profile &profile : std::as_const(m_profiles)) {
+    for (const Profile &profile : std::as_const(m_list)) {
         if (profile.name == chosen.toUtf8()) {
-            setCurrentProfile(profile);
+            setCurrent(profile);
             return;
         }
     }

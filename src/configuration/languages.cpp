@@ -1,0 +1,30 @@
+#include "configuration/languages.h"
+
+namespace {
+QString languagePart(const QString &localeName)
+{
+    return localeName.section(QLatin1Char('_'), 0, 0).section(QLatin1Char('-'), 0, 0).toLower();
+}
+} // namespace
+
+namespace Languages {
+
+QStringList shipped()
+{
+    return { QStringLiteral("en_US"), QStringLiteral("fr_FR") };
+}
+
+QString shippedFor(const QString &localeName)
+{
+    const QStringList languages = shipped();
+    if (languages.contains(localeName))
+        return localeName;
+    const QString language = languagePart(localeName);
+    for (const QString &candidate : languages) {
+        if (languagePart(candidate) == language)
+            return candidate;
+    }
+    return languages.first();
+}
+
+} // namespace Languages

@@ -1,3 +1,0 @@
-#include "platform/icommunicationgraphicalserver.h"
-
-ICommunicationGraphicalServer::~ICommunicationGraphicalServer() = default;
