@@ -165,7 +165,10 @@ void TestStartup::withoutTrayShowsTheCriticalBoxAndExitsWithOne()
     ProcessGuard serverGuard { server };
     server.start(xvfb,
         { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-            QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp") });
+            QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+            // No reset when a client leaves: the probe below must not make the
+            // server unreachable for the program that follows it.
+            QStringLiteral("-noreset") });
     QVERIFY(server.waitForStarted(10000));
     QTRY_VERIFY_WITH_TIMEOUT(server.canReadLine(), 15000);
     const QString display = QLatin1Char(':') + QString::fromLatin1(server.readLine()).trimmed();
