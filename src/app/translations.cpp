@@ -40,16 +40,6 @@ bool loadProgramTranslation(QTranslator &translator, const QString &baseName)
 
 namespace Translations {
 
-QStringList shippedLanguages()
-{
-    return Languages::shipped();
-}
-
-QString shippedLanguageFor(const QString &localeName)
-{
-    return Languages::shippedFor(localeName);
-}
-
 QString chosenLanguage()
 {
     return SettingsKeys::language(QSettings());
@@ -63,7 +53,7 @@ void load(QTranslator &qtTranslator, QTranslator &vekTranslator, const QString &
     bool fallbackLoaded = false;
     QString used = language;
     if (!loaded) {
-        used = shippedLanguageFor(language);
+        used = Languages::shippedFor(language);
         if (used != language) {
             fallbackBase = QStringLiteral("vek_") + used;
             fallbackLoaded = loadProgramTranslation(vekTranslator, fallbackBase);

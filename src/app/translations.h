@@ -1,21 +1,12 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
 
 class QTranslator;
 
-// The program's languages: which translation files exist, which one a locale
-// name gets, and the loading of the two translators at start-up.
+// The program's language: the one chosen, and the loading of the two
+// translators at start-up (the shipped languages: configuration/languages.h).
 namespace Translations {
-
-// Locale names the program ships a translation for, in the order the settings
-// dialog lists them; the first is the language of last resort.
-QStringList shippedLanguages();
-
-// The shipped language a locale name is shown in: the same name, else the first
-// shipped one of the same language ("fr_CA" gives "fr_FR"), else English.
-QString shippedLanguageFor(const QString &localeName);
 
 // The language chosen in the settings ("general/language"), or the system
 // locale's name when none is stored.

@@ -17,12 +17,6 @@ struct Key
     T defaultValue;
 
     QString name() const { return QString::fromLatin1(path); }
-    // The name inside its group, for code that works within beginGroup().
-    QString nameInGroup() const
-    {
-        const QString full = name();
-        return full.mid(full.indexOf(QLatin1Char('/')) + 1);
-    }
 };
 
 using TextKey = Key<const char *>;
