@@ -1,23 +1,25 @@
 #include "actions/actionsequence.h"
 
+#include "actions/actioncontext.h"
+#include "actions/actionqueue.h"
 #include "actions/logging.h"
-#include "app/maincontroller.h"
+#include "configuration/programcontext.h"
 #include "platform/icommunicationgraphicalserver.h"
 #include "platform/logsink.h"
 
 #include <utility>
 
-ActionSequence::ActionSequence(MainController &controller)
-    : QObject(&controller)
-    , m_controller(controller)
+ActionSequence::ActionSequence(ActionContext &context)
+    : QObject(context.actionOwner())
+    , m_context(context)
 {
     m_poll.setTimerType(Qt::PreciseTimer);
     m_poll.setInterval(kPollMs);
     connect(&m_poll, &QTimer::timeout, this, &ActionSequence::poll);
-    m_controller.actions().begin();
+    m_context.actions().begin();
 }
 
-// Destroyed unfinished only with the controller, whose queue is no longer run.
+// Destroyed unfinished only with the action owner, whose queue is no longer run.
 ActionSequence::~ActionSequence() = default;
 
 ActionSequence &ActionSequence::then(std::function<void()> step)
@@ -79,17 +81,17 @@ void ActionSequence::poll()
 ActionSequence &ActionSequence::hideOverlay()
 {
     auto needsWait = std::make_shared<bool>(false);
-    then([this, needsWait] { *needsWait = m_controller.view().hideAndFlush(); });
+    then([this, needsWait] { *needsWait = m_context.hideOverlay(); });
     const auto offScreen = [this, needsWait] {
-        ICommunicationGraphicalServer *explorer = m_controller.explorer();
+        ICommunicationGraphicalServer *explorer = m_context.explorer();
         return !*needsWait || !explorer
-            || explorer->windowOnScreen(m_controller.view().winId())
+            || explorer->windowOnScreen(m_context.overlayWindow())
             != ICommunicationGraphicalServer::WindowState::Shown;
     };
     return waitUntil(offScreen, kHideTimeoutMs, [this] {
         LogSink::write(lcActions(), LogSink::Warning,
             QStringLiteral("The overlay (window 0x%1) is still on the screen after %2 ms")
-                .arg(m_controller.view().winId(), 0, 16)
+                .arg(m_context.overlayWindow(), 0, 16)
                 .arg(kHideTimeoutMs));
     });
 }
@@ -98,7 +100,7 @@ ActionSequence &ActionSequence::showOverlay()
 {
     then([this] {
         if (!navigationStopped())
-            m_controller.view().showOverlay();
+            m_context.showOverlay();
     });
     return restoreFocus();
 }
@@ -106,8 +108,8 @@ ActionSequence &ActionSequence::showOverlay()
 ActionSequence &ActionSequence::restoreFocus()
 {
     const auto viewable = [this] {
-        ICommunicationGraphicalServer *explorer = m_controller.explorer();
-        const WId window = m_controller.targetWindow()->windowHandle;
+        ICommunicationGraphicalServer *explorer = m_context.explorer();
+        const WId window = m_context.targetWindow()->windowHandle;
         return navigationStopped() || !explorer || window == 0
             || explorer->windowViewable(window) != ICommunicationGraphicalServer::WindowState::Hidden;
     };
@@ -115,14 +117,14 @@ ActionSequence &ActionSequence::restoreFocus()
     return then([this] {
         if (navigationStopped())
             return;
-        if (ICommunicationGraphicalServer *explorer = m_controller.explorer())
-            explorer->restoreFocus(*m_controller.targetWindow(), *m_controller.targetWindow());
+        if (ICommunicationGraphicalServer *explorer = m_context.explorer())
+            explorer->restoreFocus(*m_context.targetWindow(), *m_context.targetWindow());
     });
 }
 
 bool ActionSequence::navigationStopped() const
 {
-    return m_controller.actions().stoppedDuringAction();
+    return m_context.actions().stoppedDuringAction();
 }
 
 void ActionSequence::start()
@@ -151,5 +153,5 @@ void ActionSequence::finish()
     m_poll.stop();
     m_steps.clear();
     deleteLater();
-    m_controller.actions().end();
+    m_context.actions().end();
 }

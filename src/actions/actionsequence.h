@@ -7,21 +7,21 @@
 #include <deque>
 #include <functional>
 
-class MainController;
+class ActionContext;
 
 // The steps of an action that takes time (a pause, a wait for the window system
 // or for a program), run from the event loop instead of blocking it. The action
-// counts as in progress on the controller from construction to the end of the
+// counts as in progress in its context from construction to the end of the
 // last step (or finish()): commands that arrive meanwhile wait their turn.
 //
-// A child of the controller: when the controller goes first, the remaining steps
+// A child of the context's action owner: when that goes first, the remaining steps
 // are dropped with the sequence (and with whatever it owns).
 class ActionSequence : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit ActionSequence(MainController &controller);
+    explicit ActionSequence(ActionContext &context);
     ~ActionSequence() override;
 
     // A step done at once.
@@ -52,7 +52,7 @@ public:
     // Ends the action now, skipping the remaining steps.
     void finish();
 
-    MainController &controller() const { return m_controller; }
+    ActionContext &context() const { return m_context; }
     // Navigation was stopped since the action began: the overlay stays hidden.
     bool navigationStopped() const;
 
@@ -64,7 +64,7 @@ public:
 private:
     void poll();
 
-    MainController &m_controller;
+    ActionContext &m_context;
     std::deque<std::function<void()>> m_steps;
     bool m_finished = false;
     QTimer m_poll;

@@ -1,7 +1,8 @@
 #include "actions/cancelaction.h"
 
+#include "actions/actioncontext.h"
 #include "actions/logging.h"
-#include "app/maincontroller.h"
+#include "navigation/scenestack.h"
 #include "platform/logsink.h"
 
 CancelAction::CancelAction() = default;
@@ -14,8 +15,8 @@ void CancelAction::load(const QDomElement &)
 {
 }
 
-void CancelAction::exec(MainController &controller)
+void CancelAction::exec(ActionContext &context)
 {
     LogSink::write(lcActions(), LogSink::Debug, QStringLiteral("CancelAction::exec"));
-    controller.popScene();
+    context.sceneStack().popScene();
 }

@@ -1,11 +1,12 @@
 #include "actions/clickaction.h"
 
+#include "actions/actioncontext.h"
 #include "actions/actionsequence.h"
 #include "actions/logging.h"
-#include "app/maincontroller.h"
 #include "configuration/box.h"
 #include "navigation/abstractitem.h"
 #include "navigation/layer.h"
+#include "navigation/scenestack.h"
 #include "platform/icommunicationgraphicalserver.h"
 #include "platform/logsink.h"
 
@@ -32,21 +33,21 @@ QPoint ClickAction::centreOf(const QRect &rect)
         int((qint64(rect.left()) + rect.right()) / 2), int((qint64(rect.top()) + rect.bottom()) / 2));
 }
 
-void ClickAction::exec(MainController &controller)
+void ClickAction::exec(ActionContext &context)
 {
     LogSink::write(lcActions(), LogSink::Debug, QStringLiteral("ClickAction::exec"));
     // The layer's focused cell, not a menu entry that may be in front of it.
-    AbstractItem *item = controller.currentLayerItem();
+    AbstractItem *item = context.sceneStack().currentLayerItem();
     if (!item)
         return;
 
     QCursor::setPos(centreOf(item->box()->rect()));
     const int type = m_type;
-    auto *sequence = new ActionSequence(controller);
+    auto *sequence = new ActionSequence(context);
     sequence
         ->hideOverlay() // really off the screen before the click
-        .then([&controller, type] {
-            ICommunicationGraphicalServer *explorer = controller.explorer();
+        .then([&context, type] {
+            ICommunicationGraphicalServer *explorer = context.explorer();
             if (explorer && type >= ICommunicationGraphicalServer::LeftClick
                 && type <= ICommunicationGraphicalServer::DoubleLeftClick)
                 explorer->click(type);

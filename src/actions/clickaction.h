@@ -14,7 +14,7 @@ public:
     explicit ClickAction(const QDomElement &actionElement);
 
     void load(const QDomElement &element) override;
-    void exec(MainController &controller) override;
+    void exec(ActionContext &context) override;
 
     int clickType() const { return m_type; }
 

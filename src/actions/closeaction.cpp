@@ -1,7 +1,8 @@
 #include "actions/closeaction.h"
 
-#include "app/maincontroller.h"
+#include "actions/actioncontext.h"
 #include "navigation/abstractscene.h"
+#include "navigation/scenestack.h"
 
 CloseAction::CloseAction(AbstractScene *scene)
     : m_scene(scene)
@@ -19,14 +20,14 @@ void CloseAction::load(const QDomElement &)
 {
 }
 
-void CloseAction::exec(MainController &controller)
+void CloseAction::exec(ActionContext &context)
 {
     int index = -1;
     if (m_named) {
-        index = controller.indexOfScene(m_scene);
+        index = context.sceneStack().indexOfScene(m_scene);
     } else {
-        const int grid = controller.indexOfSceneType(AbstractScene::GridLayer);
-        const int custom = controller.indexOfSceneType(AbstractScene::CustomLayer);
+        const int grid = context.sceneStack().indexOfSceneType(AbstractScene::GridLayer);
+        const int custom = context.sceneStack().indexOfSceneType(AbstractScene::CustomLayer);
         if (grid == -1)
             index = custom;
         else if (custom == -1)
@@ -36,5 +37,5 @@ void CloseAction::exec(MainController &controller)
     }
     if (index == -1)
         return;
-    controller.closeSceneAt(index);
+    context.sceneStack().closeSceneAt(index);
 }

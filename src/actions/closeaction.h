@@ -16,7 +16,7 @@ public:
     ~CloseAction() override;
 
     void load(const QDomElement &element) override;
-    void exec(MainController &controller) override;
+    void exec(ActionContext &context) override;
     IAction *clone() const override { return new CloseAction(*this); }
 
     AbstractScene *scene() const { return m_scene; }

@@ -27,7 +27,7 @@ void ExecMenuAction::load(const QDomElement &element)
     }
 }
 
-void ExecMenuAction::exec(MainController &controller)
+void ExecMenuAction::exec(ActionContext &context)
 {
     LogSink::write(lcActions(), LogSink::Debug, QStringLiteral("ExecMenuAction::exec"));
     if (m_children.isEmpty()) {
@@ -35,5 +35,5 @@ void ExecMenuAction::exec(MainController &controller)
         return;
     }
     for (IAction *child : std::as_const(m_children))
-        child->exec(controller);
+        child->exec(context);
 }

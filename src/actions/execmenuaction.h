@@ -16,7 +16,7 @@ public:
     ExecMenuAction &operator=(const ExecMenuAction &) = delete;
 
     void load(const QDomElement &element) override;
-    void exec(MainController &controller) override;
+    void exec(ActionContext &context) override;
 
     const QList<IAction *> &children() const { return m_children; }
 

@@ -1,10 +1,11 @@
 #include "actions/execprocessaction.h"
 
+#include "actions/actioncontext.h"
 #include "actions/actionsequence.h"
 #include "actions/logging.h"
-#include "app/maincontroller.h"
 #include "configuration/configuration.h"
 #include "navigation/layer.h"
+#include "navigation/scenestack.h"
 #include "platform/icommunicationgraphicalserver.h"
 #include "platform/logsink.h"
 
@@ -182,7 +183,7 @@ QStringList ExecProcessAction::splitCommand(const QString &command)
     return QProcess::splitCommand(command);
 }
 
-void ExecProcessAction::exec(MainController &controller)
+void ExecProcessAction::exec(ActionContext &context)
 {
     debug(QStringLiteral("ExecProcessAction::exec"));
 
@@ -192,7 +193,7 @@ void ExecProcessAction::exec(MainController &controller)
     const QString pathFinder = m_pathFinder;
     const QString arguments = m_arguments;
     const int time = int(qMin<unsigned long>(m_time, INT_MAX));
-    auto *sequence = new ActionSequence(controller);
+    auto *sequence = new ActionSequence(context);
     auto finder = std::make_shared<QPointer<QProcess>>();
     if (!pathFinder.isEmpty()) {
         sequence->await([finder, pathFinder](ActionSequence &s) {
@@ -228,15 +229,15 @@ void ExecProcessAction::exec(MainController &controller)
             QStringLiteral("Program command doesn't work."));
     });
     sequence->pause(time);
-    sequence->then([&controller, sequence, path, program] {
-        ProgramContext context;
-        context.program = programName(*path);
-        context.windowHandle = 0;
-        context.region = Configuration::desktopGeometry();
-        Layer *layer = controller.createLayer(context);
-        controller.showScene(layer);
+    sequence->then([&context, sequence, path, program] {
+        ProgramContext layerContext;
+        layerContext.program = programName(*path);
+        layerContext.windowHandle = 0;
+        layerContext.region = Configuration::desktopGeometry();
+        Layer *layer = context.createLayer(layerContext);
+        context.sceneStack().showScene(layer);
         if (!sequence->navigationStopped())
-            controller.view().activateWindow();
+            context.activateOverlay();
         QProcess *process = *program;
         layer->attachProcess(process);
         // A program that ended during the wait has no signal left to give: its

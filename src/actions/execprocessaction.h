@@ -16,7 +16,7 @@ public:
     explicit ExecProcessAction(const QDomElement &actionElement);
 
     void load(const QDomElement &element) override;
-    void exec(MainController &controller) override;
+    void exec(ActionContext &context) override;
 
     // Stored in double quotes when not empty; the path may later be replaced
     // (unquoted) by the path finder's output.

@@ -1,15 +1,19 @@
 #pragma once
 
 #include "actions/idomfactory.h"
+#include "configuration/boxaction.h"
 
-class MainController;
+class ActionContext;
 
-// A command run on the controller: attached to a box, or built for one key.
-class IAction : public IDomFactory
+// A command run in the program: attached to a box, or built for one key.
+class IAction : public IDomFactory, public BoxAction
 {
 public:
-    virtual void exec(MainController &controller) = 0;
+    virtual void exec(ActionContext &context) = 0;
     // A copy, for a command that has to wait while another action is in
     // progress; null for the actions that are only run from their box.
     virtual IAction *clone() const { return nullptr; }
+
+    // The command a box or a scene holds; null when there is none.
+    static IAction *of(BoxAction *action) { return dynamic_cast<IAction *>(action); }
 };

@@ -18,6 +18,8 @@ IDomFactory::~IDomFactory() = default;
 
 void IDomFactory::registerType(const QString &typeName, ActionCreator creator)
 {
+    // Boxes read from now on get their actions from this registry.
+    BoxAction::setFactory([](const QDomElement &element) -> BoxAction * { return createInstance(element); });
     const QString address = QStringLiteral("0x")
         + QString::number(reinterpret_cast<quintptr>(creator), 16);
     LogSink::write(lcActions(), LogSink::Info,

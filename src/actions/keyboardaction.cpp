@@ -1,12 +1,13 @@
 #include "actions/keyboardaction.h"
 
+#include "actions/actioncontext.h"
 #include "actions/actionsequence.h"
 #include "actions/clickaction.h"
 #include "actions/logging.h"
-#include "app/maincontroller.h"
 #include "configuration/box.h"
 #include "navigation/abstractitem.h"
 #include "navigation/layer.h"
+#include "navigation/scenestack.h"
 #include "platform/icommunicationgraphicalserver.h"
 #include "platform/logsink.h"
 
@@ -30,33 +31,33 @@ int KeyboardAction::keyCodeOf(QChar character)
     return static_cast<unsigned char>(character.toLatin1());
 }
 
-void KeyboardAction::exec(MainController &controller)
+void KeyboardAction::exec(ActionContext &context)
 {
     LogSink::write(lcActions(), LogSink::Debug, QStringLiteral("KeyboardAction::exec"));
     // The layer's focused cell, not a menu entry that may be in front of it.
-    AbstractItem *item = controller.currentLayerItem();
+    AbstractItem *item = context.sceneStack().currentLayerItem();
     if (!item)
         return;
 
     QCursor::setPos(ClickAction::centreOf(item->box()->rect()));
     const QString press = m_press;
-    auto *sequence = new ActionSequence(controller);
+    auto *sequence = new ActionSequence(context);
     sequence
         ->hideOverlay() // really off the screen before the click
-        .then([&controller] {
-            if (ICommunicationGraphicalServer *explorer = controller.explorer())
+        .then([&context] {
+            if (ICommunicationGraphicalServer *explorer = context.explorer())
                 explorer->click(ICommunicationGraphicalServer::LeftClick);
         })
         // The keys belong to the clicked window, whose focus the window manager
         // hands over on its own time.
         .waitUntil(
-            [&controller, press] {
-                ICommunicationGraphicalServer *explorer = controller.explorer();
+            [&context, press] {
+                ICommunicationGraphicalServer *explorer = context.explorer();
                 return press.isEmpty() || !explorer || explorer->clickSettled();
             },
             kClickFocusTimeoutMs)
-        .then([&controller, press] {
-            if (ICommunicationGraphicalServer *explorer = controller.explorer()) {
+        .then([&context, press] {
+            if (ICommunicationGraphicalServer *explorer = context.explorer()) {
                 for (const QChar character : press)
                     explorer->pressKey(keyCodeOf(character));
             }

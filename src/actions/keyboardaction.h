@@ -13,7 +13,7 @@ public:
     explicit KeyboardAction(const QDomElement &actionElement);
 
     void load(const QDomElement &element) override;
-    void exec(MainController &controller) override;
+    void exec(ActionContext &context) override;
 
     const QString &press() const { return m_press; }
 

@@ -1,8 +1,9 @@
 #include "actions/moveaction.h"
 
+#include "actions/actioncontext.h"
 #include "actions/logging.h"
-#include "app/maincontroller.h"
 #include "navigation/abstractscene.h"
+#include "navigation/scenestack.h"
 #include "platform/logsink.h"
 
 MoveAction::MoveAction(const QDomElement &actionElement)
@@ -23,14 +24,14 @@ void MoveAction::load(const QDomElement &element)
     m_key = element.attribute(QStringLiteral("key")).toInt(nullptr, 10);
 }
 
-void MoveAction::exec(MainController &controller)
+void MoveAction::exec(ActionContext &context)
 {
     LogSink::write(
         lcActions(), LogSink::Debug, QStringLiteral("MoveAction::exec ") + QString::number(m_key));
-    AbstractScene *scene = controller.currentScene();
+    AbstractScene *scene = context.sceneStack().currentScene();
     if (!scene)
         return;
     // The answer belongs to the scene.
-    if (IAction *next = scene->handleKey(m_key))
-        next->exec(controller);
+    if (IAction *next = IAction::of(scene->handleKey(m_key)))
+        next->exec(context);
 }

@@ -11,7 +11,7 @@ public:
     explicit MoveAction(int key);
 
     void load(const QDomElement &element) override;
-    void exec(MainController &controller) override;
+    void exec(ActionContext &context) override;
     IAction *clone() const override { return new MoveAction(*this); }
 
     int key() const { return m_key; }

@@ -1,10 +1,12 @@
 #include "actions/popmenuaction.h"
 
+#include "actions/actioncontext.h"
 #include "actions/logging.h"
-#include "app/maincontroller.h"
+#include "configuration/configuration.h"
 #include "navigation/abstractitem.h"
 #include "navigation/itembuilder.h"
 #include "navigation/menu.h"
+#include "navigation/scenestack.h"
 #include "platform/logsink.h"
 
 PopMenuAction::PopMenuAction(const QDomElement &element)
@@ -28,22 +30,22 @@ void PopMenuAction::load(const QDomElement &element)
     m_menuId = element.attribute(QStringLiteral("MenuId"));
 }
 
-void PopMenuAction::exec(MainController &controller)
+void PopMenuAction::exec(ActionContext &context)
 {
     LogSink::write(lcActions(), LogSink::Debug, QStringLiteral("PopMenuAction::exec"));
 
-    AbstractScene *existing = controller.sceneByName(m_menuId);
+    AbstractScene *existing = context.sceneStack().sceneByName(m_menuId);
     if (existing && existing->isType(AbstractScene::MenuScene)) {
         existing->focusFirst();
-        controller.showScene(existing);
+        context.sceneStack().showScene(existing);
         return;
     }
 
     QList<AbstractItem *> items;
-    ItemBuilder::menuItems(controller.configuration(), m_menuId, items);
+    ItemBuilder::menuItems(context.configuration(), m_menuId, items);
     if (items.isEmpty())
         return;
     auto *menu = new Menu(m_menuId);
     menu->initialize(items);
-    controller.showScene(menu);
+    context.sceneStack().showScene(menu);
 }

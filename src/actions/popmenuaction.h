@@ -13,7 +13,7 @@ public:
     ~PopMenuAction() override;
 
     void load(const QDomElement &element) override;
-    void exec(MainController &controller) override;
+    void exec(ActionContext &context) override;
 
     const QString &menuId() const { return m_menuId; }
 

@@ -1,6 +1,7 @@
 #include "actions/quitaction.h"
 
-#include "app/maincontroller.h"
+#include "actions/actioncontext.h"
+
 
 QuitAction::QuitAction() = default;
 
@@ -12,8 +13,8 @@ void QuitAction::load(const QDomElement &)
 {
 }
 
-void QuitAction::exec(MainController &controller)
+void QuitAction::exec(ActionContext &context)
 {
     // The view's close handler tells the tray, which stops navigation.
-    controller.view().close();
+    context.closeOverlay();
 }

@@ -10,5 +10,5 @@ public:
     explicit QuitAction(const QDomElement &element);
 
     void load(const QDomElement &element) override;
-    void exec(MainController &controller) override;
+    void exec(ActionContext &context) override;
 };

@@ -1,8 +1,8 @@
 #include "actions/readaction.h"
 
+#include "actions/actioncontext.h"
 #include "actions/actionsequence.h"
 #include "actions/logging.h"
-#include "app/maincontroller.h"
 #include "platform/logsink.h"
 
 #include <climits>
@@ -20,15 +20,15 @@ void ReadAction::load(const QDomElement &element)
         m_time = element.attribute(QStringLiteral("time")).toUInt(nullptr, 10);
 }
 
-void ReadAction::exec(MainController &controller)
+void ReadAction::exec(ActionContext &context)
 {
     LogSink::write(lcActions(), LogSink::Debug, QStringLiteral("ReadAction::exec"));
-    auto *sequence = new ActionSequence(controller);
+    auto *sequence = new ActionSequence(context);
     sequence->hideOverlay()
         .pause(int(qMin<uint>(m_time, INT_MAX)))
-        .then([&controller, sequence] {
+        .then([&context, sequence] {
             if (!sequence->navigationStopped())
-                controller.view().showOverlay();
+                context.showOverlay();
         })
         .start();
 }

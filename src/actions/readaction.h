@@ -9,7 +9,7 @@ public:
     explicit ReadAction(const QDomElement &actionElement);
 
     void load(const QDomElement &element) override;
-    void exec(MainController &controller) override;
+    void exec(ActionContext &context) override;
 
     uint time() const { return m_time; }
 

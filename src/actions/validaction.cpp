@@ -1,10 +1,11 @@
 #include "actions/validaction.h"
 
+#include "actions/actioncontext.h"
 #include "actions/logging.h"
-#include "app/maincontroller.h"
 #include "configuration/box.h"
 #include "navigation/abstractitem.h"
 #include "navigation/abstractscene.h"
+#include "navigation/scenestack.h"
 #include "platform/logsink.h"
 
 ValidAction::ValidAction()
@@ -16,15 +17,15 @@ void ValidAction::load(const QDomElement &)
 {
 }
 
-void ValidAction::exec(MainController &controller)
+void ValidAction::exec(ActionContext &context)
 {
     LogSink::write(lcActions(), LogSink::Debug, QStringLiteral("ValidAction::exec"));
-    AbstractScene *scene = controller.currentScene();
+    AbstractScene *scene = context.sceneStack().currentScene();
     if (!scene)
         return;
     AbstractItem *item = scene->focusedItem();
     if (!item || !item->box())
         return;
-    if (IAction *action = item->box()->action())
-        action->exec(controller);
+    if (IAction *action = IAction::of(item->box()->action()))
+        action->exec(context);
 }

@@ -9,6 +9,6 @@ public:
     ValidAction();
 
     void load(const QDomElement &element) override;
-    void exec(MainController &controller) override;
+    void exec(ActionContext &context) override;
     IAction *clone() const override { return new ValidAction(*this); }
 };

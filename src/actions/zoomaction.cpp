@@ -1,10 +1,12 @@
 #include "actions/zoomaction.h"
 
+#include "actions/actioncontext.h"
 #include "actions/logging.h"
-#include "app/maincontroller.h"
+#include "configuration/configuration.h"
 #include "navigation/abstractitem.h"
 #include "navigation/itembuilder.h"
 #include "navigation/layer.h"
+#include "navigation/scenestack.h"
 #include "platform/logsink.h"
 
 ZoomAction::ZoomAction(const QDomElement &actionElement)
@@ -19,23 +21,23 @@ void ZoomAction::load(const QDomElement &element)
     m_isZoom = element.attribute(QStringLiteral("isZoom")).toUInt(nullptr, 10) != 0;
 }
 
-void ZoomAction::exec(MainController &controller)
+void ZoomAction::exec(ActionContext &context)
 {
     LogSink::write(lcActions(), LogSink::Debug, QStringLiteral("ZoomAction::exec"));
     // The layer's focused cell, not a menu entry that may be in front of it.
-    AbstractItem *item = controller.currentLayerItem();
+    AbstractItem *item = context.sceneStack().currentLayerItem();
     if (!item)
         return;
 
     QList<AbstractItem *> items;
     if (m_isZoom)
-        ItemBuilder::zoomIn(controller.configuration(), item->box(), items);
+        ItemBuilder::zoomIn(context.configuration(), item->box(), items);
     else
-        ItemBuilder::zoomOut(controller.configuration(), item->box(), items);
+        ItemBuilder::zoomOut(context.configuration(), item->box(), items);
     if (items.isEmpty())
         return;
 
-    Layer *layer = controller.currentLayer();
+    Layer *layer = context.sceneStack().currentLayer();
     layer->initialize(items); // deletes item and, for a grid cell, its box
-    controller.showScene(layer);
+    context.sceneStack().showScene(layer);
 }

@@ -10,7 +10,7 @@ public:
     explicit ZoomAction(const QDomElement &actionElement);
 
     void load(const QDomElement &element) override;
-    void exec(MainController &controller) override;
+    void exec(ActionContext &context) override;
 
     bool isZoom() const { return m_isZoom; }
 

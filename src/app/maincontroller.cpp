@@ -1,6 +1,7 @@
 #include "app/maincontroller.h"
 
 #include "actions/actionsequence.h"
+#include "actions/closeaction.h"
 #include "actions/iaction.h"
 #include "actions/popmenuaction.h"
 #include "app/eyetrackingmodule.h"
@@ -8,8 +9,7 @@
 #include "app/logging.h"
 #include "app/queuedkeyinjector.h"
 #include "configuration/settingskeys.h"
-#include "eeg/vrpnbuttonhandler.h"
-#include "eeg/vrpnbuttonremote.h"
+#include "eeg/eegbridge.h"
 #include "eyetrack/session.h"
 #include "navigation/abstractitem.h"
 #include "navigation/abstractscene.h"
@@ -19,8 +19,6 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QGraphicsScene>
-#include <QRectF>
 #include <QSettings>
 #include <QThread>
 
@@ -30,19 +28,12 @@ bool navigationInitialized = false;
 
 // Longest wait for the overlay to become the active window at a start.
 constexpr int kActivationTimeoutMs = 2000;
-
-// The scene rectangle of a scene's inclusive integer region; the size in
-// floating point, where no width of an int rectangle overflows.
-QRectF sceneRectOf(const AbstractScene *scene)
-{
-    const QRect r = scene->region();
-    return QRectF(r.left(), r.top(), qreal(r.right()) - r.left() + 1, qreal(r.bottom()) - r.top() + 1);
-}
 } // namespace
 
 MainController::MainController(Systray *systray)
     : QObject(nullptr)
     , m_view(this, systray)
+    , m_scenes(m_view)
     , m_configuration()
     , m_explorer(ICommunicationGraphicalServer::create())
     , m_keyInjector(std::make_unique<QueuedKeyInjector>(m_explorer.get(), m_actions))
@@ -59,122 +50,29 @@ MainController::~MainController()
     m_actions.shutdown();
 
     // No button change may reach a controller that is half gone.
-    delete buttonRemote;
-    buttonRemote = nullptr;
+    delete m_eegBridge;
+    m_eegBridge = nullptr;
 
     // A worker still running (quitting with eye tracking on) is stopped and
     // waited for: no thread may be destroyed while it runs.
     eyeSession.reset();
 
-    // Scenes closed while they were still busy (a layer closing itself from its
-    // own signal) wait for the event loop; delete those that are still alive
-    // before the rest of the controller goes, so they never outlive the view,
-    // the configuration or the explorer.
-    const QList<QGraphicsScene *> closing = findChildren<QGraphicsScene *>(Qt::FindDirectChildrenOnly);
-    for (QGraphicsScene *scene : closing)
-        delete scene;
-
-    // Front to back.
-    const QList<AbstractScene *> stack = sceneStack;
-    sceneStack.clear();
-    for (AbstractScene *scene : stack)
-        delete scene;
+    // The scenes, closing ones included, go before the rest of the controller,
+    // so they never outlive the view, the configuration or the explorer.
+    m_scenes.clear();
 
     m_explorer.reset();
-}
-
-AbstractScene *MainController::currentScene() const
-{
-    return sceneStack.isEmpty() ? nullptr : sceneStack.first();
-}
-
-Layer *MainController::currentLayer() const
-{
-    for (AbstractScene *scene : sceneStack) {
-        if (scene->isType(AbstractScene::GridLayer) || scene->isType(AbstractScene::CustomLayer))
-            return static_cast<Layer *>(scene);
-    }
-    return nullptr;
-}
-
-AbstractItem *MainController::currentLayerItem() const
-{
-    Layer *layer = currentLayer();
-    AbstractItem *item = layer ? layer->focusedItem() : nullptr;
-    return item && item->box() ? item : nullptr;
-}
-
-AbstractScene *MainController::sceneByName(const QString &name) const
-{
-    for (AbstractScene *scene : sceneStack) {
-        if (scene->hasName(name))
-            return scene;
-    }
-    return nullptr;
-}
-
-int MainController::indexOfScene(const AbstractScene *scene) const
-{
-    for (int i = 0; i < sceneStack.size(); ++i) {
-        if (sceneStack.at(i) == scene)
-            return i;
-    }
-    return -1;
-}
-
-int MainController::indexOfSceneType(int type) const
-{
-    for (int i = 0; i < sceneStack.size(); ++i) {
-        if (sceneStack.at(i)->isType(type))
-            return i;
-    }
-    return -1;
-}
-
-void MainController::showScene(AbstractScene *scene)
-{
-    if (!scene)
-        return;
-    sceneStack.removeOne(scene);
-    sceneStack.prepend(scene);
-    m_view.setScene(scene);
-    m_view.setSceneRect(sceneRectOf(scene));
-}
-
-void MainController::popScene()
-{
-    if (sceneStack.isEmpty())
-        return;
-    AbstractScene *removed = sceneStack.takeFirst();
-    if (!sceneStack.isEmpty()) {
-        AbstractScene *front = sceneStack.first();
-        m_view.setScene(front);
-        m_view.setSceneRect(sceneRectOf(front));
-    }
-    delete removed; // detaches it from the view when it was the last one
-}
-
-void MainController::closeSceneAt(int index)
-{
-    if (index >= 0 && index < sceneStack.size()) {
-        AbstractScene *removed = sceneStack.takeAt(index);
-        // The scene may be the layer whose own signal is running this close
-        // (its program has just ended): it must not be destroyed under its
-        // feet. It leaves the stack and the view now, can no longer reach the
-        // controller, and is deleted once control is back in the event loop;
-        // as a child of the controller it goes with it if that happens first.
-        if (m_view.scene() == removed)
-            m_view.setScene(nullptr);
-        QObject::disconnect(removed, nullptr, this, nullptr);
-        removed->setParent(this);
-        removed->deleteLater();
-    }
-    showScene(sceneByName(QStringLiteral("Home")));
 }
 
 Layer *MainController::createLayer(const ProgramContext &context)
 {
     auto *layer = new Layer(context, this);
+    // The layer's program has ended: the layer is closed, after the action in
+    // progress if there is one.
+    connect(layer, &Layer::programEnded, this, [this, layer] {
+        CloseAction close(layer);
+        on_action_emitted(close);
+    });
     QList<AbstractItem *> items;
     ItemBuilder::programItems(m_configuration, context, items);
     layer->initialize(items);
@@ -189,7 +87,7 @@ void MainController::on_start_navigation()
         return;
     }
     Log::instance()->log(lcApp(), Log::Info, QStringLiteral("Demarrage de la navigation."));
-    if (!navigationInitialized || sceneStack.isEmpty()) {
+    if (!navigationInitialized || m_scenes.isEmpty()) {
         initialize();
         m_view.initializeOverlay();
         navigationInitialized = true;
@@ -245,20 +143,13 @@ void MainController::initialize()
     PopMenuAction home(QStringLiteral("Home"));
     home.exec(*this);
 
-    // The EEG button bridge: one remote for the whole run, woken by its socket
-    // (no polling); a later initialisation keeps it.
-    if (!buttonRemote) {
+    // The EEG button bridge: one for the whole run, woken by its sockets (no
+    // polling); a later initialisation keeps it. Its keys wait for an action in
+    // progress.
+    if (!m_eegBridge) {
         const QString host = SettingsKeys::textOrDefault(QSettings(), SettingsKeys::EegHost);
-        buttonRemote = new VrpnButtonRemote(QStringLiteral("openvibe-vrpn_button@") + host, this);
-        buttonRemote->registerChangeHandler(m_keyInjector.get(), onVrpnButton);
-        connect(buttonRemote, &VrpnButtonRemote::readyRead, this, &MainController::getVRPNData);
+        m_eegBridge = new EegBridge(host, m_keyInjector.get(), this);
     }
-}
-
-void MainController::getVRPNData()
-{
-    if (buttonRemote)
-        buttonRemote->mainloop();
 }
 
 void MainController::loadProfiles()

@@ -1,13 +1,14 @@
 #pragma once
 
-#include "app/actionqueue.h"
+#include "actions/actioncontext.h"
+#include "actions/actionqueue.h"
 #include "app/view.h"
 #include "configuration/configuration.h"
 #include "configuration/programcontext.h"
 #include "profiles/profile.h"
-#include "profiles/profile.h"
 #include "profiles/profilekeymap.h"
 #include "profiles/profiles.h"
+#include "navigation/scenestack.h"
 
 #include <QList>
 #include <QObject>
@@ -23,15 +24,17 @@ class IAction;
 class ICommunicationGraphicalServer;
 class Layer;
 class Systray;
-class VrpnButtonRemote;
+class EegBridge;
 class QWidget;
 namespace eyetrack {
 class Session;
 }
 
-// Hub of the running program: owns the overlay view and the scene stack, starts
-// and stops navigation and runs every action the view or a layer emits.
-class MainController : public QObject
+// Hub of the running program: owns the overlay view, the scene stack, the EEG
+// bridge, the eye-tracking session and the keyboard profiles, starts and stops
+// navigation and runs every action the view emits or a layer's end calls for.
+// Actions see it only as their ActionContext.
+class MainController : public QObject, public ActionContext
 {
     Q_OBJECT
 
@@ -39,28 +42,40 @@ public:
     explicit MainController(Systray *systray);
     ~MainController() override;
 
-    // Scene stack; index 0 is the front scene, the one on the view.
-    AbstractScene *currentScene() const;
-    Layer *currentLayer() const;
+    // Scene stack; index 0 is the front scene, the one on the view. These
+    // forward to the stack.
+    SceneStack &sceneStack() override { return m_scenes; }
+    AbstractScene *currentScene() const { return m_scenes.currentScene(); }
+    Layer *currentLayer() const { return m_scenes.currentLayer(); }
     // The focused item of the current layer (menus in front are skipped), when it
     // shows a box; null otherwise.
-    AbstractItem *currentLayerItem() const;
-    AbstractScene *sceneByName(const QString &name) const;
-    int indexOfScene(const AbstractScene *scene) const;
-    int indexOfSceneType(int type) const;
-    void showScene(AbstractScene *scene);
-    void popScene();
-    void closeSceneAt(int index);
-    Layer *createLayer(const ProgramContext &context);
-    const QList<AbstractScene *> &scenes() const { return sceneStack; }
+    AbstractItem *currentLayerItem() const { return m_scenes.currentLayerItem(); }
+    AbstractScene *sceneByName(const QString &name) const { return m_scenes.sceneByName(name); }
+    int indexOfScene(const AbstractScene *scene) const { return m_scenes.indexOfScene(scene); }
+    int indexOfSceneType(int type) const { return m_scenes.indexOfSceneType(type); }
+    void showScene(AbstractScene *scene) { m_scenes.showScene(scene); }
+    void popScene() { m_scenes.popScene(); }
+    void closeSceneAt(int index) { m_scenes.closeSceneAt(index); }
+    // A program's layer with its boxes; when its program ends, the layer is
+    // closed (as the action "Close" would close it).
+    Layer *createLayer(const ProgramContext &context) override;
+    const QList<AbstractScene *> &scenes() const { return m_scenes.scenes(); }
 
     View &view() { return m_view; }
-    Configuration &configuration() { return m_configuration; }
-    ICommunicationGraphicalServer *explorer() const { return m_explorer.get(); }
-    ProgramContext *targetWindow() { return &m_targetWindow; }
+    Configuration &configuration() override { return m_configuration; }
+    ICommunicationGraphicalServer *explorer() const override { return m_explorer.get(); }
+    ProgramContext *targetWindow() override { return &m_targetWindow; }
+
+    // The overlay, for actions.
+    WId overlayWindow() const override { return m_view.winId(); }
+    void showOverlay() override { m_view.showOverlay(); }
+    bool hideOverlay() override { return m_view.hideAndFlush(); }
+    void activateOverlay() override { m_view.activateWindow(); }
+    void closeOverlay() override { m_view.close(); }
+    QObject *actionOwner() override { return this; }
 
     // One command at a time: an action in progress makes the others wait.
-    ActionQueue &actions() { return m_actions; }
+    ActionQueue &actions() override { return m_actions; }
     const ActionQueue &actions() const { return m_actions; }
     bool isActionInProgress() const { return m_actions.busy(); }
     // The injector of the EEG and gaze bridges: the explorer, except that keys
@@ -105,11 +120,6 @@ public Q_SLOTS:
     void on_start_eyetracking();
     void on_stop_eyetracking();
 
-private Q_SLOTS:
-    // Decodes what the EEG button device has sent; its change handler types the
-    // keys. Called whenever bytes arrive from the device's server.
-    void getVRPNData();
-
 private:
     void initialize();
     // The data folder of the eye tracker: dataDirectory, or the data tree beside
@@ -117,7 +127,7 @@ private:
     QString eyeTrackingDataDirectory() const;
 
     View m_view;
-    QList<AbstractScene *> sceneStack;
+    SceneStack m_scenes;
     Configuration m_configuration;
     std::unique_ptr<ICommunicationGraphicalServer> m_explorer;
     ProgramContext m_targetWindow;
@@ -130,7 +140,7 @@ private:
     // Made at the first enable, from the eye-tracking module.
     std::unique_ptr<eyetrack::Session> eyeSession;
     bool eyeTrackingMissing = false;
-    // The EEG button device, made by the first initialisation and kept (a child of
+    // The EEG button bridge, made by the first initialisation and kept (a child of
     // the controller) until the controller goes.
-    VrpnButtonRemote *buttonRemote = nullptr;
+    EegBridge *m_eegBridge = nullptr;
 };

@@ -1,6 +1,6 @@
 #include "app/queuedkeyinjector.h"
 
-#include "app/actionqueue.h"
+#include "actions/actionqueue.h"
 
 #include <memory>
 
@@ -10,12 +10,12 @@ QueuedKeyInjector::QueuedKeyInjector(ICommunicationGraphicalServer *target, Acti
 {
 }
 
-bool QueuedKeyInjector::saveFocus(ProgramContext &context)
+bool QueuedKeyInjector::saveFocus(WindowRef &window)
 {
-    return m_target && m_target->saveFocus(context);
+    return m_target && m_target->saveFocus(window);
 }
 
-bool QueuedKeyInjector::restoreFocus(const ProgramContext &expected, const ProgramContext &target)
+bool QueuedKeyInjector::restoreFocus(const WindowRef &expected, const WindowRef &target)
 {
     return m_target && m_target->restoreFocus(expected, target);
 }

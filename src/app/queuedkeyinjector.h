@@ -14,8 +14,8 @@ class QueuedKeyInjector : public ICommunicationGraphicalServer
 public:
     QueuedKeyInjector(ICommunicationGraphicalServer *target, ActionQueue &queue);
 
-    bool saveFocus(ProgramContext &context) override;
-    bool restoreFocus(const ProgramContext &expected, const ProgramContext &target) override;
+    bool saveFocus(WindowRef &window) override;
+    bool restoreFocus(const WindowRef &expected, const WindowRef &target) override;
     bool click(int type) override;
     // True when the key was sent or is held to be sent.
     bool pressKey(int code) override;

@@ -1,10 +1,9 @@
 #include "configuration/box.h"
 
-#include "actions/iaction.h"
+#include "configuration/boxaction.h"
 #include "configuration/logging.h"
 #include "platform/logsink.h"
 
-#include <QDomDocument>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -41,11 +40,7 @@ Box::Box(quint16 depth, const QRect &rect)
     , m_rect(rect)
 {
     // Validating a grid cell opens the menu "Event".
-    QDomDocument document;
-    QDomElement element = document.createElement(QStringLiteral("action"));
-    element.setAttribute(QStringLiteral("id"), QStringLiteral("PopMenu"));
-    element.setAttribute(QStringLiteral("MenuId"), QStringLiteral("Event"));
-    m_action = IDomFactory::createInstance(element);
+    m_action = BoxAction::openMenu(QStringLiteral("Event"));
 }
 
 Box::~Box()
@@ -121,7 +116,7 @@ void Box::load(const QDomElement &element)
         const QString tag = child.tagName();
         if (tag == QLatin1String("action")) {
             delete m_action; // the last action element wins
-            m_action = IDomFactory::createInstance(child);
+            m_action = BoxAction::create(child);
         } else if (tag == QLatin1String("style")) {
             m_style = BoxStyle(child);
         } else if (tag == QLatin1String("children")) {

@@ -1,17 +1,18 @@
 #pragma once
 
-#include "actions/idomfactory.h"
 #include "configuration/boxstyle.h"
+
+#include <QDomElement>
 
 #include <QList>
 #include <QRect>
 
-class IAction;
+class BoxAction;
 
 // One box: a grid cell (type 0), a custom box (1) or a menu entry (2), with its
 // inclusive rectangle, action, style and children. A box owns its action and its
 // children.
-class Box : public IDomFactory
+class Box
 {
 public:
     enum Type : quint32 { GridCell = 0, CustomBox = 1, MenuEntry = 2 };
@@ -20,12 +21,12 @@ public:
     explicit Box(const QDomElement &element, Box *parent = nullptr);
     // A grid cell of the given zoom depth; its action opens the menu "Event".
     Box(quint16 depth, const QRect &rect);
-    ~Box() override;
+    virtual ~Box();
 
     Box(const Box &) = delete;
     Box &operator=(const Box &) = delete;
 
-    void load(const QDomElement &element) override;
+    void load(const QDomElement &element);
 
     // Box coordinates are screen pixels. Every corner of a box read from a file
     // lies within [-kCoordinateLimit, kCoordinateLimit], the coordinate range of
@@ -47,7 +48,7 @@ public:
     quint16 depth() const { return m_depth; }
     // Inclusive: rect().left() == x1, rect().right() == x2.
     const QRect &rect() const { return m_rect; }
-    IAction *action() const { return m_action; }
+    BoxAction *action() const { return m_action; }
     const BoxStyle &style() const { return m_style; }
     const QList<Box *> &children() const { return m_children; }
 
@@ -56,7 +57,7 @@ private:
     Box *m_parent = nullptr; // boxes from files
     quint16 m_depth = 0;     // grid cells
     QRect m_rect = QRect(QPoint(0, 0), QPoint(-1, -1));
-    IAction *m_action = nullptr;
+    BoxAction *m_action = nullptr;
     BoxStyle m_style;
     QList<Box *> m_children;
     bool m_fits = true;

@@ -1,23 +1,22 @@
 #pragma once
 
-#include "actions/idomfactory.h"
-
+#include <QDomElement>
 #include <QString>
 
 // How a box is drawn. The default style follows the colour settings live; a style
 // read from a "style" element starts from the settings at load time and overrides
 // them attribute by attribute.
-class BoxStyle : public IDomFactory
+class BoxStyle
 {
 public:
     BoxStyle();
     explicit BoxStyle(const QDomElement &element);
-    ~BoxStyle() override;
+    ~BoxStyle();
 
     BoxStyle(const BoxStyle &) = default;
     BoxStyle &operator=(const BoxStyle &) = default;
 
-    void load(const QDomElement &element) override;
+    void load(const QDomElement &element);
 
     bool fromXml() const { return m_fromXml; }
     // Stored values for a style from XML, the colour settings otherwise.

@@ -25,7 +25,7 @@ AbstractItem::AbstractItem(Box *box, QGraphicsItem *parent)
 
 AbstractItem::~AbstractItem() = default;
 
-IAction *AbstractItem::action() const
+BoxAction *AbstractItem::action() const
 {
     return m_box->action();
 }

@@ -4,7 +4,7 @@
 #include <QString>
 
 class Box;
-class IAction;
+class BoxAction;
 
 // One focusable box on the overlay. It draws its Box with the box's style and
 // shows the focus by its fill colour.
@@ -15,7 +15,7 @@ public:
     ~AbstractItem() override;
 
     Box *box() const { return m_box; }
-    IAction *action() const;
+    BoxAction *action() const;
     const QString &currentColor() const { return m_currentColor; }
 
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option,

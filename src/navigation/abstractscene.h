@@ -6,7 +6,7 @@
 #include <QString>
 
 class AbstractItem;
-class IAction;
+class BoxAction;
 
 // One screenful of items with exactly one focused: a menu or a program layer.
 //
@@ -27,7 +27,7 @@ public:
     // Screen rectangle of the scene, inclusive (x1, y1, x2, y2).
     virtual QRect region() const = 0;
     // Reacts to a Qt key code; returns an action for the caller to run, or null.
-    virtual IAction *handleKey(int key) = 0;
+    virtual BoxAction *handleKey(int key) = 0;
 
     void clearItems();
     void focusFirst();

@@ -1,9 +1,7 @@
 #include "navigation/layer.h"
 
-#include "actions/closeaction.h"
-#include "actions/popmenuaction.h"
-#include "app/maincontroller.h"
 #include "configuration/box.h"
+#include "configuration/boxaction.h"
 #include "navigation/abstractitem.h"
 #include "navigation/focusnavigator.h"
 
@@ -15,13 +13,11 @@ namespace {
 constexpr int TerminateTimeoutMs = 30000;
 }
 
-Layer::Layer(const ProgramContext &context, MainController *controller)
+Layer::Layer(const ProgramContext &context, QObject *processKeeper)
     : AbstractScene(context.program)
     , m_context(context)
-    , m_controller(controller)
+    , m_processKeeper(processKeeper)
 {
-    if (m_controller)
-        connect(this, &Layer::actionEmitted, m_controller, &MainController::on_action_emitted);
 }
 
 Layer::~Layer()
@@ -42,7 +38,7 @@ void Layer::initialize(const QList<AbstractItem *> &items)
             }
         }
         if (!m_navigationAction)
-            m_navigationAction = new PopMenuAction(QStringLiteral("Navigation"));
+            m_navigationAction = BoxAction::openMenu(QStringLiteral("Navigation"));
     }
     AbstractScene::initialize(items);
 }
@@ -52,7 +48,7 @@ QRect Layer::region() const
     return m_context.region;
 }
 
-IAction *Layer::handleKey(int key)
+BoxAction *Layer::handleKey(int key)
 {
     if (!focusedItem())
         return nullptr;
@@ -88,20 +84,19 @@ void Layer::attachProcess(QProcess *process)
 
 void Layer::on_processError(QProcess::ProcessError)
 {
-    emitClose();
+    emitEnded();
 }
 
 void Layer::on_processFinished(int, QProcess::ExitStatus)
 {
-    emitClose();
+    emitEnded();
 }
 
-void Layer::emitClose()
+void Layer::emitEnded()
 {
-    CloseAction close(this);
     QPointer<Layer> self(this);
     m_inProcessSignal = true;
-    Q_EMIT actionEmitted(close);
+    Q_EMIT programEnded();
     // The receiver may have destroyed this layer.
     if (self)
         m_inProcessSignal = false;
@@ -116,9 +111,9 @@ void Layer::releaseProcess()
     disconnect(process, nullptr, this, nullptr);
     if (process->state() != QProcess::NotRunning) {
         // Asked to end, and waited for from the event loop: it lives on under
-        // the controller (whose end kills it if it comes first), is killed when
-        // it has not ended within the limit, and is deleted once it has.
-        QObject *keeper = m_controller ? static_cast<QObject *>(m_controller) : QCoreApplication::instance();
+        // its keeper (whose end kills it if it comes first), is killed when it
+        // has not ended within the limit, and is deleted once it has.
+        QObject *keeper = m_processKeeper ? m_processKeeper : QCoreApplication::instance();
         process->setParent(keeper);
         connect(process, &QProcess::finished, process, &QObject::deleteLater);
         QTimer::singleShot(TerminateTimeoutMs, process, [process] { process->kill(); });

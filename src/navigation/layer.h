@@ -6,14 +6,13 @@
 #include <QObject>
 #include <QProcess>
 
-class IAction;
-class MainController;
-class PopMenuAction;
+class BoxAction;
 
 // The scene of one program: its own boxes or the screen grid. It can watch the
-// program launched for it and closes itself when that program ends.
+// program launched for it and says when that program has ended, so that its
+// owner closes it.
 //
-// The close action is emitted while the process is still delivering its signal;
+// programEnded() is emitted while the process is still delivering its signal;
 // the layer may be destroyed during that emission (the process is then deleted
 // through the event loop) or, better, after it (deleteLater()).
 class Layer : public AbstractScene
@@ -21,36 +20,40 @@ class Layer : public AbstractScene
     Q_OBJECT
 
 public:
-    Layer(const ProgramContext &context, MainController *controller);
+    // A program still running when the layer goes is asked to end and left, until
+    // it has, to processKeeper (the application when null).
+    explicit Layer(const ProgramContext &context, QObject *processKeeper = nullptr);
     ~Layer() override;
 
     void initialize(const QList<AbstractItem *> &items) override;
     QRect region() const override;
-    IAction *handleKey(int key) override;
+    BoxAction *handleKey(int key) override;
 
     // Takes ownership of the program launched for this layer.
     void attachProcess(QProcess *process);
 
     const ProgramContext &context() const { return m_context; }
-    PopMenuAction *navigationAction() const { return m_navigationAction; }
+    // Opens the menu "Navigation": what a move out of the first or last row does.
+    BoxAction *navigationAction() const { return m_navigationAction; }
     QProcess *process() const { return m_process; }
 
 Q_SIGNALS:
-    void actionEmitted(IAction &action);
+    // The program launched for this layer has ended or could not be started.
+    void programEnded();
 
 public Q_SLOTS:
     void on_processError(QProcess::ProcessError error);
     void on_processFinished(int exitCode, QProcess::ExitStatus exitStatus);
 
 private:
-    void emitClose();
+    void emitEnded();
     // Asks a still-running program to end (killed after 30 s, without waiting
     // here) and lets its process go.
     void releaseProcess();
 
     ProgramContext m_context;
-    PopMenuAction *m_navigationAction = nullptr;
+    BoxAction *m_navigationAction = nullptr;
     QProcess *m_process = nullptr;
-    MainController *m_controller;
+    QObject *m_processKeeper;
     bool m_inProcessSignal = false;
 };

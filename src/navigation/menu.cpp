@@ -38,7 +38,7 @@ QRect Menu::region() const
         QPoint(bounded(left), bounded(top)), QPoint(bounded(width + left - 1), bounded(height + top - 1)));
 }
 
-IAction *Menu::handleKey(int key)
+BoxAction *Menu::handleKey(int key)
 {
     AbstractItem *focused = focusedItem();
     if (!focused)

@@ -9,5 +9,5 @@ public:
     explicit Menu(const QString &menuId);
 
     QRect region() const override;
-    IAction *handleKey(int key) override;
+    BoxAction *handleKey(int key) override;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "configuration/programcontext.h"
+#include "platform/windowref.h"
 
 #include <memory>
 
@@ -18,11 +18,11 @@ public:
     // the program, so its type information must come with the header.
     virtual ~ICommunicationGraphicalServer() = default;
 
-    // Stores the window that has the keyboard focus into context.windowHandle.
-    virtual bool saveFocus(ProgramContext &context) = 0;
+    // Stores the window that has the keyboard focus into window.windowHandle.
+    virtual bool saveFocus(WindowRef &window) = 0;
     // Gives the keyboard focus to target.windowHandle; true when the window that had
     // it before was expected.windowHandle.
-    virtual bool restoreFocus(const ProgramContext &expected, const ProgramContext &target) = 0;
+    virtual bool restoreFocus(const WindowRef &expected, const WindowRef &target) = 0;
     // A click of the given type at the pointer's current position.
     virtual bool click(int type) = 0;
     // A press and a release of the key whose Windows virtual-key code is the low

@@ -16,7 +16,7 @@ public:
         load(element);
     }
     void load(const QDomElement &element) override { value = element.attribute(QStringLiteral("value")); }
-    void exec(MainController &) override { }
+    void exec(ActionContext &) override { }
 
     int creator;
     QString value;

@@ -135,7 +135,7 @@ private Q_SLOTS:
                 QVERIFY2(box->style().fontSize() >= 20, qPrintable(where));
                 if (!box->style().imagePath().isEmpty())
                     QVERIFY2(!QImage(box->style().imagePath()).isNull(), qPrintable(where));
-                collectTypes(box->action(), types, menuIds);
+                collectTypes(IAction::of(box->action()), types, menuIds);
                 bounds |= box->rect();
             }
             // Usable on a 1280 x 1024 screen: the view centres the menu.

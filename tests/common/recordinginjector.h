@@ -11,8 +11,8 @@ namespace vektest {
 class RecordingInjector : public ICommunicationGraphicalServer
 {
 public:
-    bool saveFocus(ProgramContext &) override { return true; }
-    bool restoreFocus(const ProgramContext &, const ProgramContext &) override { return true; }
+    bool saveFocus(WindowRef &) override { return true; }
+    bool restoreFocus(const WindowRef &, const WindowRef &) override { return true; }
     bool click(int) override { return true; }
     bool pressKey(int code) override
     {

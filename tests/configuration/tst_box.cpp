@@ -25,7 +25,7 @@ public:
         name = element.attribute(QStringLiteral("name"));
         menuId = element.attribute(QStringLiteral("MenuId"));
     }
-    void exec(MainController &) override { }
+    void exec(ActionContext &) override { }
 
     QString name;
     QString menuId;

@@ -24,7 +24,7 @@ public:
     explicit CountedAction(const QDomElement &) { ++s_liveActions; }
     ~CountedAction() override { --s_liveActions; }
     void load(const QDomElement &) override { }
-    void exec(MainController &) override { }
+    void exec(ActionContext &) override { }
 };
 
 IAction *createCounted(const QDomElement &element)

@@ -21,7 +21,7 @@ public:
     {
     }
     void load(const QDomElement &) override { }
-    void exec(MainController &) override { }
+    void exec(ActionContext &) override { }
     QString menuId;
 };
 

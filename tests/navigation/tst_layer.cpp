@@ -1,8 +1,9 @@
 // Program layers: focus moves that leave a row, the navigation action, the type
 // taken from the items, and the program launched for the layer.
 
-#include "actions/closeaction.h"
+#include "actions/iaction.h"
 #include "actions/popmenuaction.h"
+#include "actions/registration.h"
 #include "configuration/box.h"
 #include "navigation/itemfactory.h"
 #include "navigation/layer.h"
@@ -39,16 +40,13 @@ QList<AbstractItem *> gridItems(const QList<QRect> &rects)
 // Records the close actions a layer emits.
 struct CloseRecorder
 {
+    // The layers whose end was reported, once per report.
     QList<AbstractScene *> scenes;
-    int others = 0;
 
     void connectTo(Layer *layer, QObject *context, std::function<void(Layer *)> then = {})
     {
-        QObject::connect(layer, &Layer::actionEmitted, context, [this, layer, then](IAction &action) {
-            if (auto *close = dynamic_cast<CloseAction *>(&action))
-                scenes << close->scene();
-            else
-                ++others;
+        QObject::connect(layer, &Layer::programEnded, context, [this, layer, then] {
+            scenes << layer;
             if (then)
                 then(layer);
         });
@@ -62,6 +60,9 @@ class LayerTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // The layer's move out of a row opens the menu "Navigation" through the
+    // registered action types.
+    void initTestCase() { registerActionTypes(); }
     void gridMoves_data();
     void gridMoves();
     void singleItemAlwaysLeavesTheRow();
@@ -69,8 +70,8 @@ private Q_SLOTS:
     void regionHeightBoundsTheColumn();
     void initializeSetsTypeAndNavigationAction();
     void layerWithoutFocusIgnoresKeys();
-    void programEndEmitsCloseForTheLayer_data();
-    void programEndEmitsCloseForTheLayer();
+    void programEndIsReportedOnce_data();
+    void programEndIsReportedOnce();
     void layerDestroyedByItsOwnClose_data();
     void layerDestroyedByItsOwnClose();
     void destructionTerminatesRunningProgram();
@@ -93,9 +94,9 @@ void LayerTest::gridMoves()
     QVERIFY(layer.navigationAction());
     layer.giveFocus(layer.itemList().at(start));
 
-    IAction *result = layer.handleKey(key);
+    BoxAction *result = layer.handleKey(key);
     QCOMPARE(navtest::focusedIndex(layer), expected);
-    QCOMPARE(result, leavesRow ? static_cast<IAction *>(layer.navigationAction()) : nullptr);
+    QCOMPARE(result, leavesRow ? layer.navigationAction() : nullptr);
 }
 
 void LayerTest::singleItemAlwaysLeavesTheRow()
@@ -105,7 +106,7 @@ void LayerTest::singleItemAlwaysLeavesTheRow()
     layer.initialize(gridItems({ QRect(0, 0, 640, 480) }));
     AbstractItem *only = layer.focusedItem();
     QVERIFY(only);
-    IAction *navigation = layer.navigationAction();
+    BoxAction *navigation = layer.navigationAction();
 
     QCOMPARE(layer.handleKey(Qt::Key_Left), navigation);
     QCOMPARE(layer.handleKey(Qt::Key_Right), navigation);
@@ -157,7 +158,7 @@ void LayerTest::initializeSetsTypeAndNavigationAction()
     // The first real entry decides the type, even after a null one.
     layer.initialize({ nullptr, createItem(store.add(1, QRect(0, 0, 50, 50))) });
     QCOMPARE(layer.type(), int(AbstractScene::CustomLayer));
-    PopMenuAction *navigation = layer.navigationAction();
+    auto *navigation = dynamic_cast<PopMenuAction *>(layer.navigationAction());
     QVERIFY(navigation);
     QCOMPARE(navigation->menuId(), QStringLiteral("Navigation"));
     QCOMPARE(layer.handleKey(Qt::Key_Return), nullptr);
@@ -182,7 +183,7 @@ void LayerTest::layerWithoutFocusIgnoresKeys()
     QVERIFY(!layer.focusedItem());
 }
 
-void LayerTest::programEndEmitsCloseForTheLayer_data()
+void LayerTest::programEndIsReportedOnce_data()
 {
     QTest::addColumn<QString>("program");
     QTest::addColumn<QStringList>("arguments");
@@ -191,7 +192,7 @@ void LayerTest::programEndEmitsCloseForTheLayer_data()
     QTest::newRow("program fails to start") << "/nonexistent/vek-program" << QStringList {};
 }
 
-void LayerTest::programEndEmitsCloseForTheLayer()
+void LayerTest::programEndIsReportedOnce()
 {
     QFETCH(QString, program);
     QFETCH(QStringList, arguments);
@@ -209,7 +210,6 @@ void LayerTest::programEndEmitsCloseForTheLayer()
 
     QTRY_COMPARE(recorder.scenes.size(), 1);
     QCOMPARE(recorder.scenes.first(), &layer);
-    QCOMPARE(recorder.others, 0);
     QTest::qWait(50);
     QCOMPARE(recorder.scenes.size(), 1);
 }

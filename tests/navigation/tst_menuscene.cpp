@@ -21,7 +21,7 @@ class MarkerAction : public IAction
 public:
     explicit MarkerAction(const QDomElement &element) { load(element); }
     void load(const QDomElement &element) override { name = element.attribute(QStringLiteral("name")); }
-    void exec(MainController &) override { }
+    void exec(ActionContext &) override { }
     QString name;
 };
 
@@ -221,7 +221,7 @@ void MenuSceneTest::returnYieldsFocusedAction()
     Menu menu(QStringLiteral("actions"));
     menu.initialize(items);
 
-    auto markerName = [](IAction *action) {
+    auto markerName = [](BoxAction *action) {
         auto *marker = dynamic_cast<MarkerAction *>(action);
         return marker ? marker->name : QString();
     };

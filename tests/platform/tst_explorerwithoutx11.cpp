@@ -19,7 +19,7 @@ private Q_SLOTS:
             "WARNING: X11Explorer: the program does not run on X11 (Qt platform 'offscreen'); desktop input "
             "injection is off")));
 
-        ProgramContext context;
+        WindowRef context;
         context.windowHandle = 0x1234;
         env.clearLog();
         QVERIFY(!explorer->saveFocus(context));

@@ -63,16 +63,16 @@ private:
             lines << inputOnly(takeLines(1, 100));
         return lines;
     }
-    ProgramContext recorderContext() const
+    WindowRef recorderContext() const
     {
-        ProgramContext context;
+        WindowRef context;
         context.windowHandle = recorderWindow;
         return context;
     }
     void focusRecorder()
     {
-        explorer->restoreFocus(ProgramContext(), recorderContext());
-        ProgramContext now;
+        explorer->restoreFocus(WindowRef(), recorderContext());
+        WindowRef now;
         QTRY_VERIFY(explorer->saveFocus(now) && now.windowHandle == recorderWindow);
         QTest::qWait(50);
         takeLines(1000, 0);
@@ -257,7 +257,7 @@ private Q_SLOTS:
     void focusRoundTrip()
     {
         focusRecorder();
-        ProgramContext saved;
+        WindowRef saved;
         QVERIFY(explorer->saveFocus(saved));
         QCOMPARE(saved.windowHandle, recorderWindow);
 
@@ -267,7 +267,7 @@ private Q_SLOTS:
         other->show();
         other->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(other.get()));
-        ProgramContext otherContext;
+        WindowRef otherContext;
         QTRY_VERIFY(explorer->saveFocus(otherContext) && otherContext.windowHandle == other->winId());
         // The recorder has seen its focus go before it is given back.
         QStringList seen;
@@ -278,7 +278,7 @@ private Q_SLOTS:
         QVERIFY(explorer->restoreFocus(otherContext, saved));
         QTRY_VERIFY2((seen << takeLines(1000, 0)).contains(QStringLiteral("focus in")), qPrintable(seen.join('|')));
         QTRY_VERIFY(!other->isActiveWindow());
-        ProgramContext now;
+        WindowRef now;
         QVERIFY(explorer->saveFocus(now));
         QCOMPARE(now.windowHandle, recorderWindow);
 
@@ -288,7 +288,7 @@ private Q_SLOTS:
 
         // Nothing saved: the focus is left alone.
         env->clearLog();
-        QVERIFY(!explorer->restoreFocus(saved, ProgramContext()));
+        QVERIFY(!explorer->restoreFocus(saved, WindowRef()));
         QVERIFY(env->logContains(QStringLiteral("restoreFocus: no window was saved (0x0)")));
         QVERIFY(other->isActiveWindow());
 
@@ -296,7 +296,7 @@ private Q_SLOTS:
         const WId gone = other->winId();
         other.reset();
         QGuiApplication::sync();
-        ProgramContext goneContext;
+        WindowRef goneContext;
         goneContext.windowHandle = gone;
         env->clearLog();
         QVERIFY(!explorer->restoreFocus(saved, goneContext));
@@ -352,7 +352,7 @@ private Q_SLOTS:
 
         QVERIFY(explorer->click(1));
         QTRY_VERIFY(explorer->clickSettled());
-        ProgramContext now;
+        WindowRef now;
         QVERIFY(explorer->saveFocus(now));
         QCOMPARE(now.windowHandle, recorderWindow);
         takeLines(1000, 0);

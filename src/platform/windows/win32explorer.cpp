@@ -22,13 +22,13 @@ BYTE scanCode(int code)
 
 } // namespace
 
-bool Win32Explorer::saveFocus(ProgramContext &context)
+bool Win32Explorer::saveFocus(WindowRef &window)
 {
-    context.windowHandle = reinterpret_cast<WId>(GetFocus());
+    window.windowHandle = reinterpret_cast<WId>(GetFocus());
     return true;
 }
 
-bool Win32Explorer::restoreFocus(const ProgramContext &expected, const ProgramContext &target)
+bool Win32Explorer::restoreFocus(const WindowRef &expected, const WindowRef &target)
 {
     const HWND previous = SetFocus(reinterpret_cast<HWND>(target.windowHandle));
     return previous == reinterpret_cast<HWND>(expected.windowHandle);

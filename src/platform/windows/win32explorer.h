@@ -7,8 +7,8 @@
 class Win32Explorer : public ICommunicationGraphicalServer
 {
 public:
-    bool saveFocus(ProgramContext &context) override;
-    bool restoreFocus(const ProgramContext &expected, const ProgramContext &target) override;
+    bool saveFocus(WindowRef &window) override;
+    bool restoreFocus(const WindowRef &expected, const WindowRef &target) override;
     bool click(int type) override;
     bool pressKey(int code) override;
     bool sync() override;

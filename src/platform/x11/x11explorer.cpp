@@ -139,18 +139,18 @@ bool X11Explorer::ready(const char *operation) const
     return false;
 }
 
-bool X11Explorer::saveFocus(ProgramContext &context)
+bool X11Explorer::saveFocus(WindowRef &window)
 {
     if (!ready("saveFocus"))
         return false;
     Window focus = None;
     int revertTo = 0;
     XGetInputFocus(m_display.get(), &focus, &revertTo);
-    context.windowHandle = static_cast<WId>(focus);
+    window.windowHandle = static_cast<WId>(focus);
     return true;
 }
 
-bool X11Explorer::restoreFocus(const ProgramContext &expected, const ProgramContext &target)
+bool X11Explorer::restoreFocus(const WindowRef &expected, const WindowRef &target)
 {
     if (!ready("restoreFocus"))
         return false;

@@ -26,8 +26,8 @@ public:
     bool isAvailable() const { return m_display != nullptr; }
     const QString &unavailableReason() const { return m_unavailableReason; }
 
-    bool saveFocus(ProgramContext &context) override;
-    bool restoreFocus(const ProgramContext &expected, const ProgramContext &target) override;
+    bool saveFocus(WindowRef &window) override;
+    bool restoreFocus(const WindowRef &expected, const WindowRef &target) override;
     bool click(int type) override;
     bool pressKey(int code) override;
     bool sync() override;

@@ -1,4 +1,4 @@
-#include "app/actionqueue.h"
+#include "actions/actionqueue.h"
 #include "testsupport.h"
 
 #include <QtTest>

@@ -1,7 +1,7 @@
-#include "app/actionqueue.h"
+#include "actions/actionqueue.h"
 
-#include "app/log.h"
-#include "app/logging.h"
+#include "actions/logging.h"
+#include "platform/logsink.h"
 
 #include <utility>
 
@@ -51,7 +51,7 @@ void ActionQueue::stopNavigation()
     if (busy())
         m_stopped = true;
     if (dropped > 0)
-        Log::instance()->log(lcApp(), Log::Info,
+        LogSink::write(lcActions(), LogSink::Info,
             QStringLiteral("Navigation stopped during an action: %1 waiting command(s) dropped.")
                 .arg(dropped));
 }

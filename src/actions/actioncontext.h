@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QtGui/qwindowdefs.h>
+
+class ActionQueue;
+class Configuration;
+class ICommunicationGraphicalServer;
+class Layer;
+class QObject;
+class SceneStack;
+struct ProgramContext;
+
+// What an action may use of the running program: the scene stack, the overlay,
+// the configuration, the desktop injector and the window whose focus navigation
+// saved at its start. The program's controller provides it; a test can provide
+// its own.
+class ActionContext
+{
+public:
+    virtual ~ActionContext() = default;
+
+    virtual SceneStack &sceneStack() = 0;
+    virtual Configuration &configuration() = 0;
+    // The desktop input injector; null when there is none.
+    virtual ICommunicationGraphicalServer *explorer() const = 0;
+    virtual ProgramContext *targetWindow() = 0;
+    // One command at a time: an action in progress makes the others wait.
+    virtual ActionQueue &actions() = 0;
+
+    // The overlay: its native window, shown above every window with the keyboard
+    // focus, hidden (true when it was on the screen; the window system has
+    // received the request), activated, or closed (which ends the program).
+    virtual WId overlayWindow() const = 0;
+    virtual void showOverlay() = 0;
+    virtual bool hideOverlay() = 0;
+    virtual void activateOverlay() = 0;
+    virtual void closeOverlay() = 0;
+
+    // The scene of a program, with its boxes; its end closes it.
+    virtual Layer *createLayer(const ProgramContext &context) = 0;
+    // Parent of what an action leaves running (its remaining steps, a program
+    // being started): it goes with the context.
+    virtual QObject *actionOwner() = 0;
+};

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QDomElement>
+#include <QString>
+
+// What a box runs when it is validated, as the configuration holds it: an
+// object it owns and never looks into. The action types themselves, and the
+// factory that builds them from "action" elements, belong to the program's
+// actions; until a factory is installed no box gets an action.
+class BoxAction
+{
+public:
+    virtual ~BoxAction();
+
+    // Builds a new action from an "action" element; may return null.
+    using Factory = BoxAction *(*)(const QDomElement &element);
+    static void setFactory(Factory factory);
+    // The installed factory's action for the element; null without one.
+    static BoxAction *create(const QDomElement &element);
+    // The action that opens a menu (a "PopMenu" element naming it).
+    static BoxAction *openMenu(const QString &menuId);
+};

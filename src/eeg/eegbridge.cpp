@@ -1,0 +1,27 @@
+#include "eeg/eegbridge.h"
+
+#include "eeg/vrpnbuttonhandler.h"
+#include "eeg/vrpnbuttonremote.h"
+
+EegBridge::EegBridge(const QString &host, ICommunicationGraphicalServer *injector, QObject *parent)
+    : QObject(parent)
+    , m_injector(injector)
+    , m_remote(new VrpnButtonRemote(QStringLiteral("openvibe-vrpn_button@") + host, this))
+{
+    m_remote->registerChangeHandler(m_injector, onVrpnButton);
+    connect(m_remote, &VrpnButtonRemote::readyRead, this, &EegBridge::readDevice);
+}
+
+EegBridge::~EegBridge()
+{
+    // No button change may reach the injector once the bridge is going.
+    m_remote->unregisterChangeHandler(m_injector, onVrpnButton);
+    delete m_remote;
+    m_remote = nullptr;
+}
+
+void EegBridge::readDevice()
+{
+    if (m_remote)
+        m_remote->mainloop();
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class ICommunicationGraphicalServer;
+class VrpnButtonRemote;
+
+// The EEG button bridge: the VRPN button device of the BCI server, whose presses
+// become the five navigation keys typed through an injector. Woken by its
+// sockets only, never polled.
+class EegBridge : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Connects to "openvibe-vrpn_button@<host>" at once and keeps trying while
+    // the server is away. The injector must outlive the bridge.
+    EegBridge(const QString &host, ICommunicationGraphicalServer *injector, QObject *parent = nullptr);
+    ~EegBridge() override;
+
+    VrpnButtonRemote *remote() const { return m_remote; }
+
+private:
+    // Decodes what has arrived; the change handler types the keys.
+    void readDevice();
+
+    ICommunicationGraphicalServer *m_injector;
+    VrpnButtonRemote *m_remote;
+};
