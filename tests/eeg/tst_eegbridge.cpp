@@ -1,11 +1,17 @@
 #include "app/maincontroller.h"
+#include "eeg/eegbridge.h"
 #include "eeg/vrpnbuttonremote.h"
 #include "fakevrpnserver.h"
 #include "navigation/abstractscene.h"
+#include "recordinginjector.h"
 #include "testsupport.h"
 
+#include <QPointer>
 #include <QSettings>
+#include <QThread>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 QStringList g_debug;
@@ -20,9 +26,31 @@ QList<VrpnButtonRemote *> remotesOf(MainController &controller)
 {
     return controller.findChildren<VrpnButtonRemote *>();
 }
+
+// The keys the bridge types for the buttons 0 to 4.
+constexpr int kRight = 0x27, kDown = 0x28, kReturn = 0x0D, kUp = 0x26, kLeft = 0x25;
+
+// Sends changes written "press N" or "release N".
+void sendChanges(FakeVrpnServer &server, const QStringList &changes)
+{
+    for (const QString &change : changes) {
+        const QStringList words = change.split(QLatin1Char(' '));
+        server.sendChange(words.at(1).toInt(), words.at(0) == QLatin1String("press") ? 1 : 0);
+    }
+}
+
+// A bridge to the server, connected.
+std::unique_ptr<EegBridge> connectedBridge(FakeVrpnServer &server, vektest::RecordingInjector &injector)
+{
+    auto bridge = std::make_unique<EegBridge>(QStringLiteral("localhost:%1").arg(server.port()), &injector);
+    if (!QTest::qWaitFor([&] { return bridge->remote()->isConnected(); }, 10000))
+        return nullptr;
+    return bridge;
+}
 } // namespace
 
-// The EEG button bridge as the controller sets it up at the first navigation start.
+// The EEG button bridge: on its own against a test server, and as the controller
+// sets it up at the first navigation start.
 class TestEegBridge : public QObject
 {
     Q_OBJECT
@@ -31,6 +59,10 @@ private Q_SLOTS:
     void deviceNameFromTheSettings_data();
     void deviceNameFromTheSettings();
     void oneRemoteAcrossInitialisations();
+    void bridgeTypesPresses_data();
+    void bridgeTypesPresses();
+    void deletedBridgeTypesNothingMore();
+    void bridgeComesBackAfterTheServerRestarts();
 };
 
 void TestEegBridge::deviceNameFromTheSettings_data()
@@ -90,6 +122,97 @@ void TestEegBridge::oneRemoteAcrossInitialisations()
     QTest::qWait(0);
     QTRY_COMPARE(g_debug, (QStringList { "3", "3" }));
     qInstallMessageHandler(previous);
+}
+
+void TestEegBridge::bridgeTypesPresses_data()
+{
+    QTest::addColumn<QStringList>("changes");
+    QTest::addColumn<QList<int>>("keys");
+
+    QTest::newRow("every button, pressed and released") << QStringList { "press 0", "release 0", "press 1",
+        "release 1", "press 2", "release 2", "press 3", "release 3", "press 4", "release 4" }
+                                                        << QList<int> { kRight, kDown, kReturn, kUp, kLeft };
+    QTest::newRow("in the order sent, repeats kept") << QStringList { "press 3", "press 3", "press 0",
+        "press 2", "press 0" } << QList<int> { kUp, kUp, kRight, kReturn, kRight };
+    QTest::newRow("releases alone") << QStringList { "release 0", "release 2", "release 4" } << QList<int> {};
+    QTest::newRow("buttons without a key")
+        << QStringList { "press 5", "press 9", "release 5" } << QList<int> {};
+}
+
+void TestEegBridge::bridgeTypesPresses()
+{
+    QFETCH(QStringList, changes);
+    QFETCH(QList<int>, keys);
+    vektest::IsolatedEnvironment env;
+    FakeVrpnServer server;
+    QVERIFY(server.start());
+    vektest::RecordingInjector injector;
+    std::unique_ptr<EegBridge> bridge = connectedBridge(server, injector);
+    QVERIFY(bridge);
+    QCOMPARE(bridge->remote()->deviceName(),
+        QStringLiteral("openvibe-vrpn_button@localhost:%1").arg(server.port()));
+    QCOMPARE(bridge->remote()->parent(), bridge.get());
+
+    // A last press marks the end of what was sent.
+    sendChanges(server, changes + QStringList { "press 1" });
+    QTRY_VERIFY(
+        !injector.keys.isEmpty() && injector.keys.last() == kDown && injector.keys.size() > keys.size());
+    QCOMPARE(injector.keys, keys + QList<int> { kDown });
+}
+
+void TestEegBridge::deletedBridgeTypesNothingMore()
+{
+    vektest::IsolatedEnvironment env;
+    FakeVrpnServer server;
+    QVERIFY(server.start());
+    vektest::RecordingInjector injector;
+    std::unique_ptr<EegBridge> bridge = connectedBridge(server, injector);
+    QVERIFY(bridge);
+    QPointer<VrpnButtonRemote> remote = bridge->remote();
+    server.sendChange(0, 1);
+    QTRY_COMPARE(injector.keys, QList<int> { kRight });
+
+    // Presses typed up to the end, presses already in its socket when it goes
+    // (the event loop has not run since they came), presses sent after: only
+    // the first are typed.
+    for (int i = 0; i < 20; ++i)
+        server.sendChange(2, 1);
+    QTRY_COMPARE(injector.keys.size(), 21);
+    for (int i = 0; i < 20; ++i)
+        server.sendChange(3, 1);
+    QThread::msleep(50);
+    bridge.reset();
+    QVERIFY(!remote);
+    for (int i = 0; i < 3; ++i)
+        server.sendChange(4, 1);
+    QTest::qWait(200);
+    QCOMPARE(injector.keys.count(kReturn), 20);
+    QCOMPARE(injector.keys.size(), 21);
+    // Its connection is closed with it.
+    QTRY_COMPARE(server.clientsClosed, 1);
+}
+
+void TestEegBridge::bridgeComesBackAfterTheServerRestarts()
+{
+    vektest::IsolatedEnvironment env;
+    FakeVrpnServer server;
+    QVERIFY(server.start());
+    const quint16 port = server.port();
+    vektest::RecordingInjector injector;
+    std::unique_ptr<EegBridge> bridge = connectedBridge(server, injector);
+    QVERIFY(bridge);
+    server.sendChange(4, 1);
+    QTRY_COMPARE(injector.keys, QList<int> { kLeft });
+
+    // The server goes and comes back on its port: the bridge reconnects by
+    // itself and types again.
+    server.stop();
+    QTRY_VERIFY(!bridge->remote()->isConnected());
+    QVERIFY(server.start(port));
+    QTRY_VERIFY_WITH_TIMEOUT(bridge->remote()->isConnected(), 15000);
+    server.sendChange(2, 1);
+    QTRY_COMPARE(injector.keys, (QList<int> { kLeft, kReturn }));
+    QCOMPARE(server.connections, 2);
 }
 
 QTEST_MAIN(TestEegBridge)
