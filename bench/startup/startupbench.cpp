@@ -56,9 +56,18 @@ struct Program
     int opencvRuns = 0;
 };
 
+// The window tree is walked while programs start and end: a window listed a
+// moment ago may be gone when it is asked about. Such a request fails (the
+// walk takes it as "nothing there") instead of ending the bench.
+int ignoreXError(Display *, XErrorEvent *)
+{
+    return 0;
+}
+
 struct Display_
 {
     Display *dpy = XOpenDisplay(nullptr);
+    Display_() { XSetErrorHandler(ignoreXError); }
     ~Display_()
     {
         if (dpy)
