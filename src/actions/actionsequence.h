@@ -52,7 +52,6 @@ public:
     // Ends the action now, skipping the remaining steps.
     void finish();
 
-    ActionContext &context() const { return m_context; }
     // Navigation was stopped since the action began: the overlay stays hidden.
     bool navigationStopped() const;
 

@@ -5,10 +5,10 @@
 #include "app/view.h"
 #include "configuration/configuration.h"
 #include "configuration/programcontext.h"
+#include "navigation/scenestack.h"
 #include "profiles/profile.h"
 #include "profiles/profilekeymap.h"
 #include "profiles/profiles.h"
-#include "navigation/scenestack.h"
 
 #include <QList>
 #include <QObject>
@@ -18,13 +18,13 @@
 #include <memory>
 
 class AbstractItem;
-class ActionSequence;
 class AbstractScene;
+class ActionSequence;
+class EegBridge;
 class IAction;
 class ICommunicationGraphicalServer;
 class Layer;
 class Systray;
-class EegBridge;
 class QWidget;
 namespace eyetrack {
 class Session;

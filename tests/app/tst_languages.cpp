@@ -292,7 +292,8 @@ QStringList TestLanguages::read(Window window, Systray &tray)
     case SettingsWindow: {
         SettingsDialog dialog(&tray.controller().keyboardProfiles(), &tray);
         dialog.show();
-        QTest::qWaitForWindowExposed(&dialog);
+        if (!QTest::qWaitForWindowExposed(&dialog))
+            return { QStringLiteral("the window was never exposed") };
         return visibleTexts(&dialog);
     }
     case SettingsMessages: {
@@ -309,7 +310,8 @@ QStringList TestLanguages::read(Window window, Systray &tray)
     case ProfileEditor: {
         AddProfilWindow editor(&tray);
         editor.show();
-        QTest::qWaitForWindowExposed(&editor);
+        if (!QTest::qWaitForWindowExposed(&editor))
+            return { QStringLiteral("the window was never exposed") };
         return visibleTexts(&editor);
     }
     case ProfileNameWarning: {

@@ -35,7 +35,12 @@ IsolatedEnvironment::~IsolatedEnvironment()
 
 QStringList IsolatedEnvironment::logLines() const
 {
-    QFile file(m_dir.filePath(QStringLiteral("Vek.log")));
+    return readLogLines(m_dir.filePath(QStringLiteral("Vek.log")));
+}
+
+QStringList readLogLines(const QString &path)
+{
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
     static const QRegularExpression stamp(QStringLiteral("^\\[\\d\\d:\\d\\d:\\d\\d\\] "));

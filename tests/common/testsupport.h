@@ -33,6 +33,10 @@ private:
     QString m_previousDir;
 };
 
+// The non-empty lines of a log file written by the program, without their time
+// stamp prefix; none when it cannot be read.
+QStringList readLogLines(const QString &path);
+
 // Path of the source tree and the build tree, from the test environment.
 QString sourceDir();
 QString buildDir();

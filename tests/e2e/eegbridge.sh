@@ -81,11 +81,7 @@ unset QT_QPA_PLATFORM
 cat >"$XDG_CONFIG_HOME/Omba/VEK.conf" <<CONF
 [general]
 language=en_US
-[color]
-focus=$FOCUS
-blur=$BLUR
-opacity=1
-text=#ffffff
+$(colour_settings)
 [eeg]
 host=127.0.0.1:$PORT
 CONF
@@ -111,22 +107,10 @@ sleep 1
 tray_menu_choose Down Down Return
 wait_for 10 "navigation to start" log_has "Demarrage de la navigation."
 wait_for 10 "the VRPN device to connect" log_has "VRPN device $DEVICE connected"
-has_focus_box() { [ -n "$(focus_box)" ]; }
 wait_for 10 "a focused entry on the overlay" has_focus_box
-read -r FW FH FX FY <<<"$(focus_box)"
+remember_focus
 echo "connected; focus at +$FX+$FY"
 
-moved() {
-    local w h x y
-    read -r w h x y <<<"$(focus_box)"
-    [ -n "$x" ] || return 1
-    case "$1" in
-        right) [ "$x" -gt "$FX" ] && [ "$y" -eq "$FY" ] ;;
-        left) [ "$x" -lt "$FX" ] && [ "$y" -eq "$FY" ] ;;
-        down) [ "$y" -gt "$FY" ] && [ "$x" -eq "$FX" ] ;;
-        up) [ "$y" -lt "$FY" ] && [ "$x" -eq "$FX" ] ;;
-    esac
-}
 MOVES=0
 # button <n> <direction> <key code>: a press of button n moves the focus like the key.
 button() {
@@ -135,7 +119,7 @@ button() {
     server press "$1"
     wait_for 10 "the trace of button $1" log_has "MoveAction::exec $3" $((before + 1))
     wait_for 10 "the focus to move $2 after button $1" moved "$2"
-    read -r FW FH FX FY <<<"$(focus_box)"
+    remember_focus
     MOVES=$((MOVES + 1))
     echo "button $1: focus at +$FX+$FY"
 }
@@ -172,7 +156,7 @@ sleep 0.5
 [ "$(log_count "ValidAction::exec")" -eq 1 ] || fail "press and release of 2 validated $(log_count "ValidAction::exec") times"
 [ "$(err_count "2")" -eq 2 ] || fail "press and release of 2 gave $(err_count "2") debug lines"
 wait_for 10 "a focused entry in Event" has_focus_box
-read -r FW FH FX FY <<<"$(focus_box)"
+remember_focus
 button 1 down 16777237 # "Back"
 server press 2
 wait_for 10 "CancelAction::exec" log_has "CancelAction::exec"
@@ -193,7 +177,7 @@ awk -v from="$KILLED_AT" -v to="$(date +%s.%N)" 'BEGIN { printf "connected again
 # One line per state change: connected, lost, connected.
 [ "$(log_count "VRPN device")" -eq 3 ] || fail "VRPN lines: $(grep 'VRPN device' "$LOG")"
 wait_for 10 "Home again" has_focus_box
-read -r FW FH FX FY <<<"$(focus_box)"
+remember_focus
 button 0 right 16777236
 button 4 left 16777234
 echo "the restarted server is served; presses arrive again"

@@ -118,6 +118,30 @@ focus_box() {
     colour_box "$(shot "focus-$(date +%s%N)")" "$FOCUS"
 }
 
+# The settings group of opaque boxes in the colours FOCUS and BLUR, so that
+# screenshots show exact colours.
+colour_settings() {
+    printf '[color]\nfocus=%s\nblur=%s\nopacity=1\ntext=#ffffff\n' "$FOCUS" "$BLUR"
+}
+has_focus_box() { [ -n "$(focus_box)" ]; }
+# remember_focus: FW FH FX FY become the focus box now on screen.
+remember_focus() { read -r FW FH FX FY <<<"$(focus_box)"; }
+# moved <right|left|down|up|same>: the focus box now on screen lies that way
+# from the remembered one (and in line with it).
+moved() {
+    local w h x y
+    read -r w h x y <<<"$(focus_box)"
+    [ -n "$x" ] || return 1
+    case "$1" in
+        right) [ "$x" -gt "$FX" ] && [ "$y" -eq "$FY" ] ;;
+        left) [ "$x" -lt "$FX" ] && [ "$y" -eq "$FY" ] ;;
+        down) [ "$y" -gt "$FY" ] && [ "$x" -eq "$FX" ] ;;
+        up) [ "$y" -lt "$FY" ] && [ "$x" -eq "$FX" ] ;;
+        same) [ "$x" -eq "$FX" ] && [ "$y" -eq "$FY" ] ;;
+        *) return 1 ;;
+    esac
+}
+
 # stop_process <pid> <seconds>: SIGTERM, then the exit code once it has ended.
 stop_process() {
     local pid="$1" deadline=$((SECONDS + ${2:-15}))

@@ -37,11 +37,7 @@ unset QT_QPA_PLATFORM
 cat >"$XDG_CONFIG_HOME/Omba/VEK.conf" <<CONF
 [%General]
 language=en_US
-[color]
-focus=$FOCUS
-blur=$BLUR
-opacity=1
-text=#ffffff
+$(colour_settings)
 CONF
 
 (cd "$WORK/run" && exec "$VEK") >"$WORK/stderr.log" 2>&1 &
@@ -64,10 +60,9 @@ wait_for 10 "a full-screen overlay ($SCREEN)" overlay_window
 OVERLAY="$(overlay_window)"
 overlay_focused() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$OVERLAY" ]; }
 wait_for 10 "the overlay to have the keyboard focus" overlay_focused
-has_focus_box() { [ -n "$(focus_box)" ]; }
 wait_for 10 "a focused entry on the overlay" has_focus_box
 
-read -r FW FH FX FY <<<"$(focus_box)"
+remember_focus
 # Home's first entry is at (480, 325) in the menu files: where the menus land on screen.
 ORIGIN_X=$((FX - 480))
 ORIGIN_Y=$((FY - 325))
@@ -78,19 +73,6 @@ echo "focus ${FW}x${FH}+${FX}+${FY}, other entries ${BW}x${BH}+${BX}+${BY}"
 [ "$FX" -le "$BX" ] && [ "$FY" -le "$BY" ] || fail "the first entry is not focused"
 [ "$FW" -gt 100 ] && [ "$FH" -gt 60 ] || fail "focused entry too small: ${FW}x${FH}"
 
-# focus_moves_to <dx sign> <dy sign>: the focus box moved in that direction.
-moved() {
-    local w h x y
-    read -r w h x y <<<"$(focus_box)"
-    [ -n "$x" ] || return 1
-    case "$1" in
-        right) [ "$x" -gt "$FX" ] && [ "$y" -eq "$FY" ] ;;
-        left) [ "$x" -lt "$FX" ] && [ "$y" -eq "$FY" ] ;;
-        down) [ "$y" -gt "$FY" ] && [ "$x" -eq "$FX" ] ;;
-        up) [ "$y" -lt "$FY" ] && [ "$x" -eq "$FX" ] ;;
-        same) [ "$x" -eq "$FX" ] && [ "$y" -eq "$FY" ] ;;
-    esac
-}
 # step <key> <direction> <trace>
 step() {
     local n
@@ -98,7 +80,7 @@ step() {
     xdotool key "$1"
     wait_for 10 "the trace '$3' after $1" log_has "$3" $((n + 1))
     wait_for 10 "the focus to move $2 after $1" moved "$2"
-    read -r FW FH FX FY <<<"$(focus_box)"
+    remember_focus
     echo "$1: focus at +$FX+$FY"
 }
 
@@ -152,7 +134,7 @@ event_on_screen() {
     pixel_is "$img" $((ORIGIN_X + 1210)) $((ORIGIN_Y + 795)) "$BLUR"
 }
 wait_for 10 "the Event menu on screen" event_on_screen
-read -r FW FH FX FY <<<"$(focus_box)"
+remember_focus
 # Down the first column to "Back", then a narrower entry of the third row, and up
 # again to "Back".
 step Down down "MoveAction::exec 16777237"

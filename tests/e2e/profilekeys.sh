@@ -54,11 +54,7 @@ cat >"$XDG_CONFIG_HOME/Omba/VEK.conf" <<CONF
 [%General]
 language=en_US
 profile=Pedale
-[color]
-focus=$FOCUS
-blur=$BLUR
-opacity=1
-text=#ffffff
+$(colour_settings)
 CONF
 
 (cd "$WORK/run" && exec "$VEK") >"$WORK/stderr.log" 2>&1 &
@@ -78,27 +74,17 @@ wait_for 10 "the overlay" overlay_window
 OVERLAY="$(overlay_window)"
 overlay_focused() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$OVERLAY" ]; }
 wait_for 10 "the overlay to have the keyboard focus" overlay_focused
-has_focus_box() { [ -n "$(focus_box)" ]; }
 wait_for 10 "a focused entry on the overlay" has_focus_box
-read -r FW FH FX FY <<<"$(focus_box)"
+remember_focus
 echo "focus at +$FX+$FY"
 
-moved() {
-    local w h x y
-    read -r w h x y <<<"$(focus_box)"
-    [ -n "$x" ] || return 1
-    case "$1" in
-        right) [ "$x" -gt "$FX" ] && [ "$y" -eq "$FY" ] ;;
-        left) [ "$x" -lt "$FX" ] && [ "$y" -eq "$FY" ] ;;
-    esac
-}
 moves() { log_count "MoveAction::exec"; }
 
 # ---- F9 is not in the profile, F8 is: one move, to the right -------------------
 n="$(moves)"
 xdotool key F9 F8
 wait_for 10 "F8 to move the focus right" moved right
-read -r FW FH FX FY <<<"$(focus_box)"
+remember_focus
 # Both keys were handled in order: F9 first, and it did nothing.
 [ "$(moves)" -eq $((n + 1)) ] || fail "expected exactly one move, got $(($(moves) - n))"
 log_has "Profile key $F8 -> $RIGHT" || fail "F8 not taken from the profile"
@@ -112,7 +98,7 @@ xdotool key Left
 wait_for 10 "Left to move the focus left" moved left
 [ "$(log_count "MoveAction::exec $LEFT")" -eq $((n + 1)) ] || fail "Left was not a left move"
 log_has "MoveAction::exec 16777237" && fail "Left moved down"
-read -r FW FH FX FY <<<"$(focus_box)"
+remember_focus
 xdotool key F8
 wait_for 10 "F8 again" moved right
 

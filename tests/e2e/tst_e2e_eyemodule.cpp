@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -49,17 +48,7 @@ class TestE2eEyeModule : public QObject
     QString video;
 
     QString path(const QString &relative) const { return dir.filePath(relative); }
-    QStringList logLines() const
-    {
-        QFile file(path(QStringLiteral("work/Vek.log")));
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        static const QRegularExpression stamp(QStringLiteral("^\\[\\d\\d:\\d\\d:\\d\\d\\] "));
-        QStringList lines = QString::fromLocal8Bit(file.readAll()).split(QLatin1Char('\n'));
-        for (QString &line : lines)
-            line.remove(stamp);
-        return lines;
-    }
+    QStringList logLines() const { return vektest::readLogLines(path(QStringLiteral("work/Vek.log"))); }
     bool logHas(const QString &text) const { return !logLines().filter(text).isEmpty(); }
     QProcessEnvironment environment() const
     {

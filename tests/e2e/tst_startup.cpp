@@ -81,17 +81,7 @@ public:
         process.start(program(), {});
     }
 
-    QStringList logLines() const
-    {
-        QFile file(logFile());
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        static const QRegularExpression stamp(QStringLiteral("^\\[\\d\\d:\\d\\d:\\d\\d\\] "));
-        QStringList lines = QString::fromLocal8Bit(file.readAll()).split(QLatin1Char('\n'));
-        for (QString &line : lines)
-            line.remove(stamp);
-        return lines;
-    }
+    QStringList logLines() const { return vektest::readLogLines(logFile()); }
 
 private:
     bool copy(const QString &from, const QString &to) const
