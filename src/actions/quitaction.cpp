@@ -2,7 +2,6 @@
 
 #include "actions/actioncontext.h"
 
-
 QuitAction::QuitAction() = default;
 
 QuitAction::QuitAction(const QDomElement &)

@@ -13,7 +13,6 @@
 
 namespace {
 
-
 void logOutcome(bool loaded, const QString &baseName)
 {
     if (loaded)

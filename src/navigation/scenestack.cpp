@@ -61,11 +61,7 @@ AbstractScene *SceneStack::sceneByName(const QString &name) const
 
 int SceneStack::indexOfScene(const AbstractScene *scene) const
 {
-    for (int i = 0; i < m_scenes.size(); ++i) {
-        if (m_scenes.at(i) == scene)
-            return i;
-    }
-    return -1;
+    return int(m_scenes.indexOf(scene));
 }
 
 int SceneStack::indexOfSceneType(int type) const

@@ -50,7 +50,7 @@ QString swatchName(const QLabel *label)
 SettingsDialog::SettingsDialog(Profiles *profiles, QWidget *parent)
     : QDialog(parent)
     , profileSet(profiles)
-    , languageCodes { QStringLiteral("en_US"), QStringLiteral("fr_FR") }
+    , languageCodes(Languages::shipped())
 {
     setupUi(this);
     on_colorOpacitySlider_valueChanged(colorOpacitySlider->value());
@@ -201,8 +201,7 @@ void SettingsDialog::loadSettings()
     const QSettings settings;
     // The language the program speaks: the stored one, else the system's (as at
     // start-up), shown as the shipped language it is displayed in.
-    const int language
-        = languageCodes.indexOf(Languages::shippedFor(SettingsKeys::language(settings)));
+    const int language = languageCodes.indexOf(Languages::shippedFor(SettingsKeys::language(settings)));
     if (language >= 0)
         languageComboBox->setCurrentIndex(language);
     squareNumberBox->setValue(number(settings, SquareNumber));
@@ -280,8 +279,8 @@ void SettingsDialog::applyAutostart()
                 + path);
         return;
     }
-    LogSink::write(
-        lcSettings(), LogSink::Warning, QStringLiteral("Autostart entry %1 not changed: %2").arg(path, error));
+    LogSink::write(lcSettings(), LogSink::Warning,
+        QStringLiteral("Autostart entry %1 not changed: %2").arg(path, error));
     UserNotice::show(UserNotice::Warning, this, tr("Settings"),
         wanted
             ? tr("VEK could not be set to start with the session: the file %1 cannot be written.").arg(path)

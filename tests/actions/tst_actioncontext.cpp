@@ -34,17 +34,30 @@ namespace {
 
 constexpr WId kOverlay = 0x4200001;
 
-// The desktop as the window system shows it: the overlay is off the screen once
-// its hide has been requested, every other window is on it.
+// The desktop as the window system shows it: the overlay leaves the screen a
+// few queries after its hide was requested (the window manager unmaps it in its
+// own time), every other window is on it.
 class DesktopInjector : public vektest::RecordingInjector
 {
 public:
-    bool overlayHidden = false;
+    static constexpr int kUnmapLag = 3;
+
+    void requestHide()
+    {
+        overlayHidden = true;
+        queriesSinceHide = 0;
+    }
+    void show() { overlayHidden = false; }
 
     WindowState windowOnScreen(WId window) override
     {
-        return window == kOverlay && overlayHidden ? WindowState::Hidden : WindowState::Shown;
+        if (window != kOverlay || !overlayHidden)
+            return WindowState::Shown;
+        return ++queriesSinceHide > kUnmapLag ? WindowState::Hidden : WindowState::Shown;
     }
+
+    bool overlayHidden = false;
+    int queriesSinceHide = 0;
 };
 
 class TestContext : public ActionContext
@@ -72,13 +85,13 @@ public:
     void showOverlay() override
     {
         overlayCalls << QStringLiteral("show");
-        injector.overlayHidden = false;
+        injector.show();
     }
     bool hideOverlay() override
     {
         overlayCalls << QStringLiteral("hide");
         const bool wasShown = !injector.overlayHidden;
-        injector.overlayHidden = true;
+        injector.requestHide();
         return wasShown;
     }
     void activateOverlay() override { overlayCalls << QStringLiteral("activate"); }
@@ -335,7 +348,9 @@ void ActionContextTest::readHidesThenShowsTheOverlay()
 
     QTRY_VERIFY(!f.context->queue.busy());
     QCOMPARE(f.context->overlayCalls, expected);
-    // The overlay was off the screen when asked: no wait for it.
+    // The read waited until the overlay had really left the screen, well within
+    // the limit.
+    QVERIFY(f.context->injector.queriesSinceHide > DesktopInjector::kUnmapLag);
     QVERIFY(!f.env.logContains(QStringLiteral("is still on the screen")));
 
     // Nothing more comes later.
