@@ -1,6 +1,7 @@
 #include "profiles/profilestore.h"
 
 #include "configuration/safexmlreader.h"
+#include "platform/atomicfile.h"
 #include "platform/logsink.h"
 #include "profiles/logging.h"
 
@@ -11,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QXmlStreamWriter>
 
@@ -206,11 +206,8 @@ bool writeFile(const QString &path, const QString &name, const QMap<int, int> &s
         return false;
     }
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-
-    QXmlStreamWriter writer(&file);
+    QByteArray content;
+    QXmlStreamWriter writer(&content);
     writer.setAutoFormatting(true);
     writer.setAutoFormattingIndent(1);
     writer.writeStartDocument();
@@ -224,11 +221,14 @@ bool writeFile(const QString &path, const QString &name, const QMap<int, int> &s
     }
     writer.writeEndElement();
     writer.writeEndDocument();
-    if (writer.hasError()) {
-        file.cancelWriting();
+    if (writer.hasError())
+        return false;
+    QString error;
+    if (!AtomicFile::write(path, content, &error)) {
+        warn(QStringLiteral("Profile file %1 not written: %2").arg(path, error));
         return false;
     }
-    return file.commit();
+    return true;
 }
 
 bool saveFile(const QString &path, const QString &name, const QMap<int, int> &shortcuts)

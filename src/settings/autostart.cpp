@@ -1,9 +1,10 @@
 #include "settings/autostart.h"
 
+#include "platform/atomicfile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
 #include <QTextStream>
 
@@ -69,13 +70,7 @@ bool writeEntry(const QByteArray &content, QString *error)
             *error = QStringLiteral("cannot create the folder ") + QFileInfo(path).absolutePath();
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    return AtomicFile::write(path, content, error);
 }
 
 } // namespace
