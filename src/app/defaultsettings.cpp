@@ -1,85 +1,61 @@
 #include "app/defaultsettings.h"
 
 #include "configuration/settingskeys.h"
-
-#include <QList>
-#include <QPair>
-#include <QSettings>
-#include <QVariant>
+#include "configuration/settingsstore.h"
 
 namespace {
-// Qt's INI back-end (the native store on Linux and other Unix systems) writes the
-// group "general" as "[%General]" and reads that section back as "General", so
-// at the next start every "general/..." key would look missing: the defaults
-// would overwrite the user's grid size and the language would never be read.
-// Bring such keys back under "general" before anything reads them; the case-
-// insensitive stores (Windows registry, macOS) have nothing to repair.
-void restoreGeneralGroup(QSettings &settings)
-{
-#if defined(Q_OS_WIN) || defined(Q_OS_DARWIN)
-    if (settings.format() != QSettings::IniFormat)
-        return;
-#endif
-    settings.beginGroup(QStringLiteral("General"));
-    QList<QPair<QString, QVariant>> values;
-    const QStringList keys = settings.allKeys();
-    for (const QString &key : keys)
-        values.append({ key, settings.value(key) });
-    settings.endGroup();
-    if (values.isEmpty())
-        return;
+using Changes = QList<SettingsStore::Change>;
 
-    settings.remove(QStringLiteral("General"));
-    for (const auto &entry : std::as_const(values)) {
-        const QString key = QStringLiteral("general/") + entry.first;
-        if (!settings.contains(key)) // a value set in this run wins
-            settings.setValue(key, entry.second);
-    }
+// A value is filled in only when it is missing or stored empty: anything else the
+// user stored stays (readers bring it within bounds, or use the default).
+template<typename K>
+void fillIfEmpty(SettingsStore &store, Changes &changes, const K &key, const QString &value)
+{
+    if (!store.contains(key.name()) || store.storedText(key.name()) == QString())
+        changes.append({ key.name(), value });
 }
 
-// A value is rewritten only when its string form is empty (missing or stored empty).
-template<typename T>
-void writeIfEmpty(QSettings &settings, const SettingsKeys::Key<T> &key)
+template<typename K> void createIfMissing(SettingsStore &store, Changes &changes, const K &key)
 {
-    if (settings.value(key.name()).toString().isEmpty())
-        settings.setValue(key.name(), QVariant::fromValue(key.defaultValue));
+    if (!store.contains(key.name()))
+        changes.append({ key.name(), QString::fromLatin1(key.defaultValue) });
 }
 
-void writeIfEmpty(QSettings &settings, const SettingsKeys::TextKey &key)
+QString text(bool value)
 {
-    if (settings.value(key.name()).toString().isEmpty())
-        settings.setValue(key.name(), QString::fromLatin1(key.defaultValue));
+    return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 } // namespace
 
-void writeDefaultSettings()
+bool writeDefaultSettings(QString *error)
 {
     using namespace SettingsKeys;
-    QSettings settings;
-    restoreGeneralGroup(settings);
+    SettingsStore &store = SettingsStore::instance();
+    if (!store.isWritable())
+        return true; // a file that cannot be read is left as it is
 
+    Changes changes;
     // Only a stored empty string becomes en_US: a missing language stays missing so
     // that the system locale decides.
-    const QVariant language = settings.value(Language.name());
-    if (language.isValid() && language == QVariant(QString()))
-        settings.setValue(Language.name(), QString::fromLatin1(Language.defaultValue));
-    writeIfEmpty(settings, SquareNumber);
-    writeIfEmpty(settings, CustomCheck);
-    writeIfEmpty(settings, CustomXmlPath);
+    if (store.contains(Language.name()) && store.storedText(Language.name()) == QString())
+        changes.append({ Language.name(), QString::fromLatin1(Language.defaultValue) });
+    fillIfEmpty(store, changes, SquareNumber, QString::number(SquareNumber.defaultValue));
+    fillIfEmpty(store, changes, CustomCheck, text(CustomCheck.defaultValue));
+    fillIfEmpty(store, changes, CustomXmlPath, QString::fromLatin1(CustomXmlPath.defaultValue));
     // No keyboard profile until one is chosen; a chosen one is never touched.
-    if (!settings.contains(Profile.name()))
-        settings.setValue(Profile.name(), QString::fromLatin1(Profile.defaultValue));
+    createIfMissing(store, changes, Profile);
 
-    writeIfEmpty(settings, FocusColor);
-    writeIfEmpty(settings, BlurColor);
-    writeIfEmpty(settings, Opacity);
-    writeIfEmpty(settings, TextColor);
+    fillIfEmpty(store, changes, FocusColor, QString::fromLatin1(FocusColor.defaultValue));
+    fillIfEmpty(store, changes, BlurColor, QString::fromLatin1(BlurColor.defaultValue));
+    fillIfEmpty(store, changes, Opacity, SettingsStore::fromReal(Opacity.defaultValue));
+    fillIfEmpty(store, changes, TextColor, QString::fromLatin1(TextColor.defaultValue));
 
-    writeIfEmpty(settings, ServerPort);
-    writeIfEmpty(settings, PasswordCheck);
+    fillIfEmpty(store, changes, ServerPort, QString::fromLatin1(ServerPort.defaultValue));
+    fillIfEmpty(store, changes, PasswordCheck, text(PasswordCheck.defaultValue));
     // The key exists after the first start; an existing value is never touched.
-    if (!settings.contains(Password.name()))
-        settings.setValue(Password.name(), QString::fromLatin1(Password.defaultValue));
+    createIfMissing(store, changes, Password);
 
-    settings.sync();
+    if (changes.isEmpty())
+        return true;
+    return store.save(changes, error);
 }

@@ -7,11 +7,11 @@
 #include "app/singleinstance.h"
 #include "app/systray.h"
 #include "app/translations.h"
+#include "configuration/settingsstore.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QMessageBox>
-#include <QSettings>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QTranslator>
@@ -47,18 +47,8 @@ int main(int argc, char *argv[])
     if (!options.logFile().isEmpty())
         Log::setFilePath(options.logFile());
 
-    writeDefaultSettings();
-
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-        QMessageBox box(QMessageBox::Critical, QObject::tr("Systray"),
-            QObject::tr("Couldn't detect any system tray on this system."), QMessageBox::Ok);
-        box.setDefaultButton(static_cast<QPushButton *>(nullptr));
-        box.exec();
-        app.reset();
-        return 1;
-    }
-
-    // One VEK per user and display: a later start hands its requests over.
+    // One VEK per user and display: a later start hands its requests over, and
+    // touches no file of the user's.
     auto instance = std::make_unique<SingleInstance>();
     if (!instance->claim()) {
         QStringList requests { QStringLiteral("activate") };
@@ -82,11 +72,25 @@ int main(int argc, char *argv[])
         }
     }
 
+    // The settings file is read here, written only when a key is missing.
+    QString settingsError;
+    if (!writeDefaultSettings(&settingsError))
+        Log::instance()->log(lcApp(), Log::Warning,
+            QStringLiteral("The default settings could not be written: ") + settingsError);
+
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        QMessageBox box(QMessageBox::Critical, QObject::tr("Systray"),
+            QObject::tr("Couldn't detect any system tray on this system."), QMessageBox::Ok);
+        box.setDefaultButton(static_cast<QPushButton *>(nullptr));
+        box.exec();
+        app.reset();
+        return 1;
+    }
+
     QApplication::setQuitOnLastWindowClosed(false);
 
     registerActionTypes();
 
-    auto settings = std::make_unique<QSettings>();
     const QString language = Translations::chosenLanguage();
     auto qtTranslator = std::make_unique<QTranslator>();
     auto vekTranslator = std::make_unique<QTranslator>();
@@ -97,6 +101,9 @@ int main(int argc, char *argv[])
     // Builds the controller, the overlay and the configuration, then shows the
     // tray icon with its start-up balloon.
     auto systray = std::make_unique<Systray>();
+    const QString settingsProblem = SettingsStore::instance().problem();
+    if (!settingsProblem.isEmpty())
+        systray->warnOfSettings(SettingsStore::instance().filePath(), settingsProblem);
 
     // Requests of this start and of later ones, as the tray entries would make
     // them: navigation first, so that eye tracking's messages come over it.
@@ -131,7 +138,6 @@ int main(int argc, char *argv[])
     instance.reset(); // a later start is the first one again
     vekTranslator.reset();
     qtTranslator.reset();
-    settings.reset();
     app.reset();
     return result;
 }

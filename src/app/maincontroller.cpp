@@ -9,6 +9,7 @@
 #include "app/logging.h"
 #include "app/queuedkeyinjector.h"
 #include "configuration/settingskeys.h"
+#include "configuration/settingsstore.h"
 #include "eeg/eegbridge.h"
 #include "eyetrack/session.h"
 #include "navigation/abstractitem.h"
@@ -19,7 +20,6 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QSettings>
 #include <QThread>
 
 namespace {
@@ -147,7 +147,7 @@ void MainController::initialize()
     // polling); a later initialisation keeps it. Its keys wait for an action in
     // progress.
     if (!m_eegBridge) {
-        const QString host = SettingsKeys::textOrDefault(QSettings(), SettingsKeys::EegHost);
+        const QString host = SettingsStore::instance().value(SettingsKeys::EegHost);
         m_eegBridge = new EegBridge(host, m_keyInjector.get(), this);
     }
 }

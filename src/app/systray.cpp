@@ -80,6 +80,15 @@ bool Systray::isEyeTrackingOn() const
     return _startEyeTracking->text() == tr("Disable EyeTracking");
 }
 
+void Systray::warnOfSettings(const QString &path, const QString &problem)
+{
+    _trayIcon->showMessage(tr("Settings"),
+        tr("Your settings could not be read from %1 (%2). VEK uses its default settings and leaves the "
+           "file as it is.")
+            .arg(path, problem),
+        QSystemTrayIcon::Warning, 15000);
+}
+
 void Systray::on__startAction_triggered()
 {
     QString text;

@@ -26,6 +26,9 @@ public:
     // The toggles' states, as their texts tell them.
     bool isNavigationRunning() const;
     bool isEyeTrackingOn() const;
+    // Tells the user, in a balloon, that their settings file could not be read and
+    // the defaults are in use.
+    void warnOfSettings(const QString &path, const QString &problem);
 
 Q_SIGNALS:
     void navigationStarted();

@@ -3,12 +3,11 @@
 #include "app/log.h"
 #include "app/logging.h"
 #include "configuration/languages.h"
-#include "configuration/settingskeys.h"
+#include "configuration/settingsstore.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QSettings>
 #include <QTranslator>
 
 namespace {
@@ -41,7 +40,7 @@ namespace Translations {
 
 QString chosenLanguage()
 {
-    return SettingsKeys::language(QSettings());
+    return SettingsStore::instance().language();
 }
 
 void load(QTranslator &qtTranslator, QTranslator &vekTranslator, const QString &language)

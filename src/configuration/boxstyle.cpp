@@ -1,9 +1,8 @@
 #include "configuration/boxstyle.h"
 
 #include "configuration/settingskeys.h"
+#include "configuration/settingsstore.h"
 #include "configuration/stylesettings.h"
-
-#include <QSettings>
 
 BoxStyle::BoxStyle() = default;
 
@@ -17,11 +16,10 @@ BoxStyle::~BoxStyle() = default;
 
 void BoxStyle::load(const QDomElement &element)
 {
-    const QSettings settings;
-    m_focusColor = SettingsKeys::text(settings, SettingsKeys::FocusColor);
-    m_blurColor = SettingsKeys::text(settings, SettingsKeys::BlurColor);
-    m_opacity = SettingsKeys::number(settings, SettingsKeys::Opacity);
-    m_textColor = SettingsKeys::text(settings, SettingsKeys::TextColor);
+    m_focusColor = StyleSettings::focusColor();
+    m_blurColor = StyleSettings::blurColor();
+    m_opacity = StyleSettings::opacity();
+    m_textColor = StyleSettings::textColor();
 
     if (element.hasAttribute(QStringLiteral("opacity")))
         m_opacity = element.attribute(QStringLiteral("opacity")).toFloat();
@@ -29,7 +27,8 @@ void BoxStyle::load(const QDomElement &element)
         m_imagePath = element.attribute(QStringLiteral("imagePath"));
 
     // Text in the user's language: "<code>-text" before "text".
-    const QString language = SettingsKeys::text(settings, SettingsKeys::Language);
+    const QString language
+        = SettingsStore::instance().storedText(SettingsKeys::Language.name()).value_or(QString());
     const QString code = language.split(QLatin1Char('_'), Qt::KeepEmptyParts).value(0);
     const QString localized = code + QStringLiteral("-text");
     if (element.hasAttribute(localized))
@@ -48,7 +47,8 @@ void BoxStyle::load(const QDomElement &element)
     if (element.hasAttribute(QStringLiteral("blurColor")))
         m_blurColor = element.attribute(QStringLiteral("blurColor"));
     if (element.hasAttribute(QStringLiteral("rounded"))
-        && element.attribute(QStringLiteral("rounded")).compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0)
+        && element.attribute(QStringLiteral("rounded")).compare(QStringLiteral("true"), Qt::CaseInsensitive)
+            == 0)
         m_rounded = true;
 }
 

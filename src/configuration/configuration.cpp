@@ -5,6 +5,7 @@
 #include "configuration/safexmlreader.h"
 #include "configuration/schemavalidator.h"
 #include "configuration/settingskeys.h"
+#include "configuration/settingsstore.h"
 #include "platform/logsink.h"
 
 #include <QCoreApplication>
@@ -15,7 +16,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QSettings>
 
 #include <algorithm>
 #include <memory>
@@ -60,7 +60,7 @@ QRect s_desktopOverride;
 // Grid squares per side, read anew at every use.
 int squareNumber()
 {
-    return SettingsKeys::number(QSettings(), SettingsKeys::SquareNumber);
+    return SettingsStore::instance().value(SettingsKeys::SquareNumber);
 }
 
 void deleteBoxes(QMap<QString, QList<Box *>> &map)

@@ -1,75 +1,34 @@
 #include "configuration/stylesettings.h"
 
 #include "configuration/settingskeys.h"
-
-#include <QMutex>
-#include <QSettings>
-
-namespace {
-struct Cache
-{
-    QMutex mutex;
-    bool valid = false;
-    quint64 generation = 1;
-    QString focus, blur, text;
-    float opacity = 0.0f;
-};
-
-Cache &cache()
-{
-    static Cache c;
-    return c;
-}
-
-// Returns a locked, filled cache.
-template<typename F>
-auto read(F getter)
-{
-    Cache &c = cache();
-    QMutexLocker locker(&c.mutex);
-    if (!c.valid) {
-        QSettings settings;
-        c.focus = SettingsKeys::text(settings, SettingsKeys::FocusColor);
-        c.blur = SettingsKeys::text(settings, SettingsKeys::BlurColor);
-        c.text = SettingsKeys::text(settings, SettingsKeys::TextColor);
-        c.opacity = SettingsKeys::number(settings, SettingsKeys::Opacity);
-        c.valid = true;
-    }
-    return getter(c);
-}
-} // namespace
+#include "configuration/settingsstore.h"
 
 QString StyleSettings::focusColor()
 {
-    return read([](const Cache &c) { return c.focus; });
+    return SettingsStore::instance().value(SettingsKeys::FocusColor);
 }
 
 QString StyleSettings::blurColor()
 {
-    return read([](const Cache &c) { return c.blur; });
+    return SettingsStore::instance().value(SettingsKeys::BlurColor);
 }
 
 QString StyleSettings::textColor()
 {
-    return read([](const Cache &c) { return c.text; });
+    return SettingsStore::instance().value(SettingsKeys::TextColor);
 }
 
 float StyleSettings::opacity()
 {
-    return read([](const Cache &c) { return c.opacity; });
+    return float(SettingsStore::instance().value(SettingsKeys::Opacity));
 }
 
 void StyleSettings::invalidate()
 {
-    Cache &c = cache();
-    QMutexLocker locker(&c.mutex);
-    c.valid = false;
-    ++c.generation;
+    SettingsStore::instance().reload();
 }
 
 quint64 StyleSettings::generation()
 {
-    Cache &c = cache();
-    QMutexLocker locker(&c.mutex);
-    return c.generation;
+    return SettingsStore::instance().revision();
 }

@@ -3,9 +3,8 @@
 #include <QString>
 
 // The colour settings ("color/focus", "color/blur", "color/opacity", "color/text")
-// as the painting code needs them. Values are read from the settings store once
-// and kept until invalidate(), which whoever writes those settings in this process
-// must call (the settings dialog does).
+// as the painting code needs them, from the settings store (which reads the file
+// only when it has changed).
 class StyleSettings
 {
 public:
@@ -14,7 +13,9 @@ public:
     static QString textColor();
     static float opacity();
 
+    // Reads the settings again, even when the file looks unchanged.
     static void invalidate();
-    // Incremented by every invalidate(); lets caches below this one notice changes.
+    // Changes whenever the settings may have changed; lets caches below this one
+    // notice changes.
     static quint64 generation();
 };

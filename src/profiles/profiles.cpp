@@ -1,11 +1,11 @@
 #include "profiles/profiles.h"
 
 #include "configuration/settingskeys.h"
+#include "configuration/settingsstore.h"
 #include "platform/logsink.h"
 #include "profiles/logging.h"
 #include "profiles/profilestore.h"
 
-#include <QSettings>
 #include <QStringList>
 
 void Profiles::load(const QString &applicationDir)
@@ -53,7 +53,7 @@ void Profiles::setCurrent(const Profile &profile)
 
 void Profiles::loadChosen()
 {
-    const QString chosen = QSettings().value(SettingsKeys::Profile.name()).toString();
+    const QString chosen = SettingsStore::instance().value(SettingsKeys::Profile);
     if (chosen.isEmpty())
         return;
     for (const Profile &profile : std::as_const(m_list)) {

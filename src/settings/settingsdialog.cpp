@@ -2,6 +2,7 @@
 
 #include "configuration/languages.h"
 #include "configuration/settingskeys.h"
+#include "configuration/settingsstore.h"
 #include "configuration/settingsvalue.h"
 #include "configuration/stylesettings.h"
 #include "platform/logsink.h"
@@ -24,7 +25,6 @@
 #include <QListWidget>
 #include <QPalette>
 #include <QPushButton>
-#include <QSettings>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -145,11 +145,11 @@ void SettingsDialog::editProfil()
     if (editor.exec() != QDialog::Accepted)
         return;
 
-    // The name field is not read back: an edit never renames a profile.
-    removeProfilByName(name);
+    // The name field is not read back: an edit never renames a profile. The file
+    // is replaced in one step, so a failed save keeps the profile as it was.
     if (!writeProfile(profilePath(name), name, editor.shortcuts))
-        UserNotice::show(
-            UserNotice::Warning, this, tr("Profil"), tr("The profile \"%1\" could not be saved.").arg(name));
+        UserNotice::show(UserNotice::Warning, this, tr("Profil"),
+            tr("The profile \"%1\" could not be saved; it is kept as it was.").arg(name));
 }
 
 void SettingsDialog::removeProfil()
@@ -167,7 +167,7 @@ void SettingsDialog::removeProfil()
             // A removed profile no longer drives the overlay, now or at the next start.
             if (profileSet->current() == found) {
                 profileSet->setCurrent(Profile());
-                QSettings().setValue(SettingsKeys::Profile.name(), QString());
+                saveChosenProfile(QString());
             }
             break;
         }
@@ -189,7 +189,7 @@ void SettingsDialog::loadProfil()
         if (candidate.name == name.toUtf8()) {
             profileSet->setCurrent(candidate);
             // Chosen for the next starts too, whatever button closes the dialog.
-            QSettings().setValue(SettingsKeys::Profile.name(), name);
+            saveChosenProfile(name);
             break;
         }
     }
@@ -198,18 +198,26 @@ void SettingsDialog::loadProfil()
 void SettingsDialog::loadSettings()
 {
     using namespace SettingsKeys;
-    const QSettings settings;
+    SettingsStore &settings = SettingsStore::instance();
     // The language the program speaks: the stored one, else the system's (as at
     // start-up), shown as the shipped language it is displayed in.
-    const int language = languageCodes.indexOf(Languages::shippedFor(SettingsKeys::language(settings)));
+    const int language = languageCodes.indexOf(Languages::shippedFor(settings.language()));
     if (language >= 0)
         languageComboBox->setCurrentIndex(language);
-    squareNumberBox->setValue(number(settings, SquareNumber));
+    squareNumberBox->setValue(settings.value(SquareNumber));
 
-    paintSwatch(colorFocusLabel, QColor(text(settings, FocusColor)));
-    paintSwatch(colorBlurLabel, QColor(text(settings, BlurColor)));
-    paintSwatch(colorTextLabel, QColor(text(settings, TextColor)));
-    colorOpacitySlider->setValue(SettingsValue::truncated(settings.value(Opacity.name()).toDouble() * 100));
+    paintSwatch(colorFocusLabel, QColor(settings.value(FocusColor)));
+    paintSwatch(colorBlurLabel, QColor(settings.value(BlurColor)));
+    paintSwatch(colorTextLabel, QColor(settings.value(TextColor)));
+    colorOpacitySlider->setValue(SettingsValue::truncated(settings.value(Opacity) * 100));
+}
+
+void SettingsDialog::saveChosenProfile(const QString &name)
+{
+    QString error;
+    if (!SettingsStore::instance().set(SettingsKeys::Profile, name, &error))
+        UserNotice::show(UserNotice::Warning, this, tr("Settings"),
+            tr("The choice of profile could not be saved (%1). It applies until VEK ends.").arg(error));
 }
 
 void SettingsDialog::removeProfilByName(QString name)
@@ -227,39 +235,48 @@ void SettingsDialog::on_confList_currentItemChanged(QListWidgetItem *current, QL
 void SettingsDialog::on_buttonBox_accepted()
 {
     using namespace SettingsKeys;
-    QSettings settings;
+    SettingsStore &settings = SettingsStore::instance();
+    QList<SettingsStore::Change> changes;
 
     const int language = languageComboBox->currentIndex();
     if (language >= 0 && language < languageCodes.size()) {
         const QString code = languageCodes.at(language);
-        if (SettingsKeys::language(settings) != code) {
+        if (settings.language() != code) {
             UserNotice::show(UserNotice::Information, nullptr, tr("Language changed"),
                 tr("The language has been changed. To apply this modification you have to restart the "
                    "program."));
-            settings.setValue(Language.name(), code);
+            changes.append({ Language.name(), code });
         }
     }
-    settings.setValue(SquareNumber.name(), squareNumberBox->text());
+    changes.append({ SquareNumber.name(), squareNumberBox->text() });
 
     const QString focus = swatchName(colorFocusLabel);
     const QString blur = swatchName(colorBlurLabel);
     const QString textColor = swatchName(colorTextLabel);
     const double opacity = colorOpacitySlider->value() / 100.0;
-    const bool changed = text(settings, FocusColor) != focus || text(settings, BlurColor) != blur
-        || settings.value(Opacity.name()).toDouble() != opacity || text(settings, TextColor) != textColor;
+    const bool changed = settings.value(FocusColor) != focus || settings.value(BlurColor) != blur
+        || settings.value(Opacity) != opacity || settings.value(TextColor) != textColor;
     if (changed) {
         UserNotice::show(UserNotice::Information, nullptr, tr("Color changed"),
             tr("To apply correctly colors updates, we recommand you to restart the program."));
-        settings.setValue(FocusColor.name(), focus);
-        settings.setValue(BlurColor.name(), blur);
-        settings.setValue(Opacity.name(), opacity);
-        settings.setValue(TextColor.name(), textColor);
+        changes.append({ FocusColor.name(), focus });
+        changes.append({ BlurColor.name(), blur });
+        changes.append({ Opacity.name(), SettingsStore::fromReal(opacity) });
+        changes.append({ TextColor.name(), textColor });
     }
-    settings.sync();
+    const quint64 before = settings.revision();
+    QString error;
+    if (settings.save(changes, &error)) {
+        if (settings.revision() != before)
+            LogSink::write(lcSettings(), LogSink::Info, QStringLiteral("Settings saved"));
+    } else {
+        UserNotice::show(UserNotice::Warning, this, tr("Settings"),
+            tr("Your settings could not be saved to %1 (%2). They apply until VEK ends.")
+                .arg(settings.filePath(), error));
+    }
     if (changed)
         StyleSettings::invalidate();
     applyAutostart();
-    LogSink::write(lcSettings(), LogSink::Info, QStringLiteral("Settings saved"));
 
     accept();
 }

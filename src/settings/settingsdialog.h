@@ -53,6 +53,8 @@ private:
     // Writes or removes the session's autostart entry when the check box
     // differs from it; a failure is reported in a warning box.
     void applyAutostart();
+    // Keeps the chosen profile for the next starts; a failure is reported.
+    void saveChosenProfile(const QString &name);
 
     QStringList profileNames;
     std::unique_ptr<QStringListModel> profileModel;

@@ -108,10 +108,6 @@
         <translation>The profile &quot;%1&quot; could not be saved; it will be lost when VEK ends.</translation>
     </message>
     <message>
-        <source>The profile &quot;%1&quot; could not be saved.</source>
-        <translation>The profile &quot;%1&quot; could not be saved.</translation>
-    </message>
-    <message>
         <source>Language changed</source>
         <translation>Language changed</translation>
     </message>
@@ -215,6 +211,18 @@
         <source>Choose a color</source>
         <translation>Choose a color</translation>
     </message>
+    <message>
+        <source>The profile &quot;%1&quot; could not be saved; it is kept as it was.</source>
+        <translation>The profile &quot;%1&quot; could not be saved; it is kept as it was.</translation>
+    </message>
+    <message>
+        <source>The choice of profile could not be saved (%1). It applies until VEK ends.</source>
+        <translation>The choice of profile could not be saved (%1). It applies until VEK ends.</translation>
+    </message>
+    <message>
+        <source>Your settings could not be saved to %1 (%2). They apply until VEK ends.</source>
+        <translation>Your settings could not be saved to %1 (%2). They apply until VEK ends.</translation>
+    </message>
 </context>
 <context>
     <name>Systray</name>
@@ -269,6 +277,14 @@
     <message>
         <source>Allows users to control machine by thinking.</source>
         <translation>VEK lets you control the computer without mouse or keyboard: by thought, with your eyes or with five keys.</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>Your settings could not be read from %1 (%2). VEK uses its default settings and leaves the file as it is.</source>
+        <translation>Your settings could not be read from %1 (%2). VEK uses its default settings and leaves the file as it is.</translation>
     </message>
 </context>
 </TS>

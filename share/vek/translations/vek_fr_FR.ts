@@ -108,10 +108,6 @@
         <translation>Le profil « %1 » n&apos;a pas pu être enregistré ; il sera perdu à la fermeture de VEK.</translation>
     </message>
     <message>
-        <source>The profile &quot;%1&quot; could not be saved.</source>
-        <translation>Le profil « %1 » n&apos;a pas pu être enregistré.</translation>
-    </message>
-    <message>
         <source>Language changed</source>
         <translation>Langue modifiée</translation>
     </message>
@@ -215,6 +211,18 @@
         <source>Choose a color</source>
         <translation>Choisir une couleur</translation>
     </message>
+    <message>
+        <source>The profile &quot;%1&quot; could not be saved; it is kept as it was.</source>
+        <translation>Le profil « %1 » n'a pas pu être enregistré ; il reste tel qu'il était.</translation>
+    </message>
+    <message>
+        <source>The choice of profile could not be saved (%1). It applies until VEK ends.</source>
+        <translation>Le choix du profil n'a pas pu être enregistré (%1). Il s'applique jusqu'à la fermeture de VEK.</translation>
+    </message>
+    <message>
+        <source>Your settings could not be saved to %1 (%2). They apply until VEK ends.</source>
+        <translation>Vos paramètres n'ont pas pu être enregistrés dans %1 (%2). Ils s'appliquent jusqu'à la fermeture de VEK.</translation>
+    </message>
 </context>
 <context>
     <name>Systray</name>
@@ -269,6 +277,14 @@
     <message>
         <source>Click on Start to launch the Default Navigator</source>
         <translation>Choisissez Démarrer pour afficher les cases de navigation</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Paramètres</translation>
+    </message>
+    <message>
+        <source>Your settings could not be read from %1 (%2). VEK uses its default settings and leaves the file as it is.</source>
+        <translation>Vos paramètres n'ont pas pu être lus dans %1 (%2). VEK utilise ses paramètres par défaut et laisse le fichier tel quel.</translation>
     </message>
 </context>
 </TS>
