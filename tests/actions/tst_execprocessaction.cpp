@@ -4,6 +4,7 @@
 #include "testsupport.h"
 
 #include <QDomDocument>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QtTest>
 
@@ -39,26 +40,44 @@ private Q_SLOTS:
         QTest::addColumn<QString>("finder");
         QTest::addColumn<QString>("arguments");
         QTest::addColumn<qulonglong>("time");
-        QTest::newRow("nothing") << "" << "" << "" << "" << 2000ULL;
+        QTest::newRow("nothing") << ""
+                                 << ""
+                                 << ""
+                                 << "" << 2000ULL;
         QTest::newRow("plain attributes are quoted") << R"(path="/usr/bin/app" arguments="-a -b" time="0")"
-                                                     << R"("/usr/bin/app")" << "" << R"("-a -b")" << 0ULL;
+                                                     << R"("/usr/bin/app")"
+                                                     << ""
+                                                     << R"("-a -b")" << 0ULL;
         QTest::newRow("platform path wins") << R"(linux-path="/opt/x/app.bin" path="/usr/bin/other")"
-                                            << R"("/opt/x/app.bin")" << "" << "" << 2000ULL;
+                                            << R"("/opt/x/app.bin")"
+                                            << ""
+                                            << "" << 2000ULL;
         QTest::newRow("empty platform path lets the plain one apply")
-            << R"(linux-path="" path="/usr/bin/other")" << R"("/usr/bin/other")" << "" << "" << 2000ULL;
+            << R"(linux-path="" path="/usr/bin/other")"
+            << R"("/usr/bin/other")"
+            << ""
+            << "" << 2000ULL;
         QTest::newRow("other platform's attributes are ignored")
-            << R"(win-path="C:/Tools/app.exe" win-pathfinder="find.exe" win-arguments="/x")" << "" << "" << ""
-            << 2000ULL;
+            << R"(win-path="C:/Tools/app.exe" win-pathfinder="find.exe" win-arguments="/x")"
+            << ""
+            << ""
+            << "" << 2000ULL;
         QTest::newRow("platform finder and arguments")
-            << R"(linux-pathfinder="../share/f.sh" pathfinder="g.sh" linux-arguments="--new" arguments="--old")" << ""
-            << R"("../share/f.sh")" << R"("--new")" << 2000ULL;
-        QTest::newRow("time not a number reads 0") << R"(time="soon")" << "" << "" << "" << 0ULL;
+            << R"(linux-pathfinder="../share/f.sh" pathfinder="g.sh" linux-arguments="--new" arguments="--old")"
+            << ""
+            << R"("../share/f.sh")"
+            << R"("--new")" << 2000ULL;
+        QTest::newRow("time not a number reads 0") << R"(time="soon")"
+                                                   << ""
+                                                   << ""
+                                                   << "" << 0ULL;
     }
     void reading()
     {
         QFETCH(QString, attributes);
         QDomDocument document;
-        ExecProcessAction action(element(document, QStringLiteral("<action id=\"ExecProcess\" %1/>").arg(attributes)));
+        ExecProcessAction action(
+            element(document, QStringLiteral("<action id=\"ExecProcess\" %1/>").arg(attributes)));
         QTEST(action.path(), "path");
         QTEST(action.pathFinder(), "finder");
         QTEST(action.arguments(), "arguments");
@@ -69,13 +88,20 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("name");
-        QTest::newRow("quoted path with folders") << R"("C:/Tools/notepad++.exe")" << "notepad++";
-        QTest::newRow("case kept") << R"("/opt/Editor/Editor.exe")" << "Editor";
-        QTest::newRow("first dot") << R"("/usr/bin/my.tool.exe")" << "my";
-        QTest::newRow("quoted bare name loses its quotes") << R"("gedit")" << "gedit";
-        QTest::newRow("unquoted, from a finder") << "/usr/bin/gnome-calculator" << "gnome-calculator";
-        QTest::newRow("backslashes") << R"("C:\Program Files\Editor\editor.exe")" << "editor";
-        QTest::newRow("folder with spaces") << "/opt/My Apps/tool" << "tool";
+        QTest::newRow("quoted path with folders") << R"("C:/Tools/notepad++.exe")"
+                                                  << "notepad++";
+        QTest::newRow("case kept") << R"("/opt/Editor/Editor.exe")"
+                                   << "Editor";
+        QTest::newRow("first dot") << R"("/usr/bin/my.tool.exe")"
+                                   << "my";
+        QTest::newRow("quoted bare name loses its quotes") << R"("gedit")"
+                                                           << "gedit";
+        QTest::newRow("unquoted, from a finder") << "/usr/bin/gnome-calculator"
+                                                 << "gnome-calculator";
+        QTest::newRow("backslashes") << R"("C:\Program Files\Editor\editor.exe")"
+                                     << "editor";
+        QTest::newRow("folder with spaces") << "/opt/My Apps/tool"
+                                            << "tool";
     }
     void programNames()
     {
@@ -90,7 +116,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("parts");
         QTest::newRow("quoted path and arguments")
             << R"("/usr/bin/app" "-a -b")" << QStringList { "/usr/bin/app", "-a -b" };
-        QTest::newRow("no arguments: trailing space") << R"("/opt/My App/app" )" << QStringList { "/opt/My App/app" };
+        QTest::newRow("no arguments: trailing space")
+            << R"("/opt/My App/app" )" << QStringList { "/opt/My App/app" };
         QTest::newRow("finder path with a space, unquoted")
             << R"(/opt/My App/app "-x")" << QStringList { "/opt/My", "App/app", "-x" };
     }
@@ -104,14 +131,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("attributes"); // %1 is the test folder
         QTest::addColumn<QString>("message");
-        QTest::newRow("finder missing") << R"(pathfinder="%1/no-such-finder")" << "Finder command doesnot work.";
+        QTest::newRow("finder missing") << R"(pathfinder="%1/no-such-finder")"
+                                        << "Finder command doesnot work.";
         QTest::newRow("finder never ends") << R"(pathfinder="%1/slow.sh" path="/bin/true")"
                                            << "Finder command meets some issues to finish.";
-        QTest::newRow("finder prints nothing, no path") << R"(pathfinder="%1/silent.sh")" << "No path found";
-        QTest::newRow("no finder, no path") << R"(arguments="-x")" << "No path found";
-        QTest::newRow("program missing") << R"(path="%1/no-such-program" time="0")" << "Program command doesn't work.";
-        QTest::newRow("finder names a missing program")
-            << R"(pathfinder="%1/wrong.sh" time="0")" << "Program command doesn't work.";
+        QTest::newRow("finder prints nothing, no path") << R"(pathfinder="%1/silent.sh")"
+                                                        << "No path found";
+        QTest::newRow("no finder, no path") << R"(arguments="-x")"
+                                            << "No path found";
+        QTest::newRow("program missing") << R"(path="%1/no-such-program" time="0")"
+                                         << "Program command doesn't work.";
+        QTest::newRow("finder names a missing program") << R"(pathfinder="%1/wrong.sh" time="0")"
+                                                        << "Program command doesn't work.";
     }
     void failures()
     {
@@ -120,13 +151,14 @@ private Q_SLOTS:
         vektest::IsolatedEnvironment env;
         script(env, QStringLiteral("slow.sh"), "sleep 10\n");
         script(env, QStringLiteral("silent.sh"), "exit 0\n");
-        script(env, QStringLiteral("wrong.sh"), "echo " + env.filePath(QStringLiteral("missing")).toUtf8() + "\n");
+        script(env, QStringLiteral("wrong.sh"),
+            "echo " + env.filePath(QStringLiteral("missing")).toUtf8() + "\n");
         ExecProcessAction::setWaitTimeoutMs(500);
 
         MainController controller(nullptr);
         QDomDocument document;
-        ExecProcessAction action(
-            element(document, QStringLiteral("<action id=\"ExecProcess\" %1/>").arg(attributes.arg(env.path()))));
+        ExecProcessAction action(element(
+            document, QStringLiteral("<action id=\"ExecProcess\" %1/>").arg(attributes.arg(env.path()))));
         env.clearLog();
         action.exec(controller);
         QTRY_VERIFY(!controller.isActionInProgress());
@@ -145,16 +177,15 @@ private Q_SLOTS:
         vektest::IsolatedEnvironment env;
         const QString argsFile = env.filePath(QStringLiteral("args.txt"));
         const QString program = script(env, QStringLiteral("recorder.tool.sh"),
-                                       "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > " + argsFile.toUtf8()
-                                           + "\nsleep 1\n");
+            "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > " + argsFile.toUtf8() + "\nsleep 1\n");
         script(env, QStringLiteral("finder.sh"), "printf '%s\\n' " + program.toUtf8() + "\n");
 
         MainController controller(nullptr);
         QDomDocument document;
-        ExecProcessAction action(element(
-            document, QStringLiteral(R"(<action id="ExecProcess" pathfinder="%1/finder.sh" path="/bin/false" )"
-                                     R"(arguments="-a -b" time="0"/>)")
-                          .arg(env.path())));
+        ExecProcessAction action(element(document,
+            QStringLiteral(R"(<action id="ExecProcess" pathfinder="%1/finder.sh" path="/bin/false" )"
+                           R"(arguments="-a -b" time="0"/>)")
+                .arg(env.path())));
         env.clearLog();
         action.exec(controller);
         QTRY_VERIFY(!controller.isActionInProgress());
@@ -175,6 +206,73 @@ private Q_SLOTS:
 
         // The program ends: its layer leaves the stack.
         QTRY_VERIFY_WITH_TIMEOUT(controller.scenes().isEmpty(), 10000);
+    }
+
+    // "time" is how long the program is given before its layer comes: none
+    // before that, one after.
+    void timeDelaysTheLayer_data()
+    {
+        QTest::addColumn<int>("time");
+        QTest::newRow("at once") << 0;
+        QTest::newRow("800 ms") << 800;
+    }
+    void timeDelaysTheLayer()
+    {
+        QFETCH(int, time);
+        vektest::IsolatedEnvironment env;
+        const QString program = script(env, QStringLiteral("waiting.sh"), "sleep 5\n");
+        MainController controller(nullptr);
+        QDomDocument document;
+        ExecProcessAction action(element(document,
+            QStringLiteral(R"(<action id="ExecProcess" path="%1" time="%2"/>)").arg(program).arg(time)));
+        QElapsedTimer clock;
+        clock.start();
+        action.exec(controller);
+        QTRY_VERIFY_WITH_TIMEOUT(!controller.scenes().isEmpty(), 10000);
+        QVERIFY2(clock.elapsed() >= time, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(qobject_cast<Layer *>(static_cast<QObject *>(controller.currentScene())));
+    }
+
+    // The finder runs at every launch: a new answer is the new path, no answer
+    // keeps the last one.
+    void finderRunsAtEveryLaunch()
+    {
+        vektest::IsolatedEnvironment env;
+        const QString answer = env.filePath(QStringLiteral("answer.txt"));
+        const QString launched = env.filePath(QStringLiteral("launched.txt"));
+        const QString first
+            = script(env, QStringLiteral("first.sh"), "echo first >> " + launched.toUtf8() + "\n");
+        const QString second
+            = script(env, QStringLiteral("second.sh"), "echo second >> " + launched.toUtf8() + "\n");
+        script(env, QStringLiteral("finder.sh"), "cat " + answer.toUtf8() + " 2>/dev/null\n");
+
+        MainController controller(nullptr);
+        QDomDocument document;
+        ExecProcessAction action(element(document,
+            QStringLiteral(R"(<action id="ExecProcess" pathfinder="%1/finder.sh" time="0"/>)")
+                .arg(env.path())));
+        const struct
+        {
+            QByteArray answer;
+            QString path;
+            QByteArray launched;
+        } launches[] = {
+            { first.toUtf8() + "\n", first, "first\n" },
+            { second.toUtf8() + "\n", second, "first\nsecond\n" },
+            { "", second, "first\nsecond\nsecond\n" }, // nothing printed: the last path
+        };
+        for (const auto &launch : launches) {
+            vektest::writeFile(answer, launch.answer);
+            action.exec(controller);
+            QTRY_VERIFY(!controller.isActionInProgress());
+            QCOMPARE(action.path(), launch.path);
+            QTRY_COMPARE_WITH_TIMEOUT(
+                [&] {
+                    QFile file(launched);
+                    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+                }(),
+                launch.launched, 5000);
+        }
     }
 };
 

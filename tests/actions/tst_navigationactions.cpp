@@ -46,7 +46,7 @@ private Q_SLOTS:
     void init()
     {
         env = std::make_unique<vektest::IsolatedEnvironment>();
-        QSettings().setValue(QStringLiteral("general/squareNumber"), 3);
+        vektest::setSetting(QStringLiteral("general/squareNumber"), 3);
         Configuration::setDesktopGeometryOverride(QRect(0, 0, 900, 900));
         controller = std::make_unique<MainController>(nullptr);
         loadAll(controller->configuration(), env->path());

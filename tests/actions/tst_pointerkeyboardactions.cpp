@@ -11,6 +11,7 @@
 
 #include <QCursor>
 #include <QDomDocument>
+#include <QElapsedTimer>
 #include <QtTest>
 
 // The click and keyboard actions without a desktop to reach (offscreen): where
@@ -35,7 +36,8 @@ private Q_SLOTS:
         QTest::addColumn<QRect>("box");
         QTest::addColumn<QPoint>("centre");
         QTest::newRow("(0,0)-(99,49)") << QRect(QPoint(0, 0), QPoint(99, 49)) << QPoint(49, 24);
-        QTest::newRow("left of the primary screen") << QRect(QPoint(-100, 0), QPoint(-1, 9)) << QPoint(-50, 4);
+        QTest::newRow("left of the primary screen")
+            << QRect(QPoint(-100, 0), QPoint(-1, 9)) << QPoint(-50, 4);
         QTest::newRow("one pixel") << QRect(QPoint(7, 8), QPoint(7, 8)) << QPoint(7, 8);
         QTest::newRow("above, odd sum") << QRect(QPoint(10, -31), QPoint(20, -2)) << QPoint(15, -16);
     }
@@ -53,7 +55,8 @@ private Q_SLOTS:
         QTest::newRow("defaults") << "<action id=\"Click\"/>" << 1 << "";
         QTest::newRow("type 4") << "<action id=\"Click\" type=\"4\"/>" << 4 << "";
         QTest::newRow("type not a number") << "<action id=\"Click\" type=\"x\"/>" << 0 << "";
-        QTest::newRow("press kept unchanged") << "<action id=\"Keyboard\" press=\" A&#13;b \"/>" << 1 << " A\rb ";
+        QTest::newRow("press kept unchanged")
+            << "<action id=\"Keyboard\" press=\" A&#13;b \"/>" << 1 << " A\rb ";
     }
     void reading()
     {
@@ -132,9 +135,15 @@ private Q_SLOTS:
         QDomDocument document;
         ClickAction click(element(document, QStringLiteral("<action id=\"Click\" type=\"%1\"/>").arg(type)));
         env.clearLog();
+        QElapsedTimer clock;
+        clock.start();
         click.exec(controller);
         QCOMPARE(QCursor::pos(), QPoint(49, 99));
         QVERIFY(controller.isActionInProgress()); // the pause
+        QVERIFY(!controller.view().isVisible());
+        // The overlay stays away for the click's 700 ms pause, whatever the type.
+        QTRY_VERIFY(controller.view().isVisible());
+        QVERIFY2(clock.elapsed() >= 700, qPrintable(QString::number(clock.elapsed())));
         QTRY_VERIFY(!controller.isActionInProgress());
         QCOMPARE(env.logContains(QStringLiteral("X11Explorer: click not done")), clicks);
         QVERIFY(env.logContains(QStringLiteral("X11Explorer: restoreFocus not done")));

@@ -37,7 +37,7 @@ struct Fixture
 
     Fixture()
     {
-        QSettings().setValue(QStringLiteral("general/squareNumber"), 3);
+        vektest::setSetting(QStringLiteral("general/squareNumber"), 3);
         registerActionTypes();
         controller = std::make_unique<MainController>(nullptr);
         for (const auto &[id, entries] : { std::pair<QString, int> { "Home", 3 }, { "Tools", 2 } })

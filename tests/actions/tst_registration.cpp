@@ -9,20 +9,25 @@
 
 #include <memory>
 
-// The start-up registration: the types that files may name, in the fixed order.
+// The start-up registration: the types that files may name, in the fixed order,
+// each building its action (with its construction trace) from an element.
 class TestRegistration : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
-    void typesAreRegisteredInOrderAndBuildActions();
+    void typesAreRegisteredInOrder();
+    void typesBuildTheirActions_data();
+    void typesBuildTheirActions();
 };
 
-void TestRegistration::typesAreRegisteredInOrderAndBuildActions()
-{
-    const QStringList order = { "Cancel", "Click", "Close", "Keyboard", "ExecMenu", "ExecProcess", "Move",
-        "PopMenu", "Quit", "Read", "Zoom" };
+namespace {
+const QStringList kOrder = { "Cancel", "Click", "Close", "Keyboard", "ExecMenu", "ExecProcess", "Move",
+    "PopMenu", "Quit", "Read", "Zoom" };
+} // namespace
 
+void TestRegistration::typesAreRegisteredInOrder()
+{
     vektest::IsolatedEnvironment environment;
     registerActionTypes();
 
@@ -34,29 +39,56 @@ void TestRegistration::typesAreRegisteredInOrderAndBuildActions()
         QVERIFY2(match.hasMatch(), qPrintable(logged));
         registered << match.captured(1);
     }
-    QVERIFY(!registered.isEmpty());
-    QCOMPARE(registered.removeDuplicates(), 0);
-    // Each registered name is one of the file types, in the start-up order.
-    int previous = -1;
-    for (const QString &name : std::as_const(registered)) {
-        const int position = order.indexOf(name);
-        QVERIFY2(position > previous, qPrintable(name));
-        previous = position;
-    }
+    QCOMPARE(registered, kOrder);
+    for (const QString &name : kOrder)
+        QVERIFY2(IDomFactory::isRegistered(name), qPrintable(name));
+}
 
-    // Every registered type builds its action from an element naming it, and
-    // only the exact name does.
+void TestRegistration::typesBuildTheirActions_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("trace"); // the debug line of its construction; empty: none
+    QTest::newRow("Cancel") << "Cancel" << QString();
+    QTest::newRow("Click") << "Click"
+                           << "ClickAction::ClickAction";
+    QTest::newRow("Close") << "Close" << QString();
+    QTest::newRow("Keyboard") << "Keyboard"
+                              << "KeyboardAction::KeyboardAction";
+    QTest::newRow("ExecMenu") << "ExecMenu"
+                              << "ExecMenuAction::ExecMenuAction(const QDomElement & domElement)";
+    QTest::newRow("ExecProcess") << "ExecProcess"
+                                 << "ExecProcessAction::ExecProcessAction(const QDomElement & actionElement)";
+    QTest::newRow("Move") << "Move"
+                          << "MoveAction::MoveAction(const QDomElement & actionElement)";
+    QTest::newRow("PopMenu") << "PopMenu"
+                             << "PopMenuAction::PopMenuAction(QDomElement const & domElement)";
+    QTest::newRow("Quit") << "Quit" << QString();
+    QTest::newRow("Read") << "Read"
+                          << "ReadAction::ReadAction(const QDomElement & actionElement)";
+    QTest::newRow("Zoom") << "Zoom"
+                          << "ZoomAction::ZoomAction(const QDomElement & actionElement)";
+}
+
+void TestRegistration::typesBuildTheirActions()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, trace);
+    vektest::IsolatedEnvironment environment;
+    registerActionTypes();
+    environment.clearLog();
+
+    // Only the exact name builds the action.
     QDomDocument document;
-    for (const QString &name : order) {
-        QDomElement element = document.createElement(QStringLiteral("action"));
-        element.setAttribute(QStringLiteral("id"), name);
-        const std::unique_ptr<IAction> action(IDomFactory::createInstance(element));
-        QCOMPARE(bool(action), registered.contains(name));
-        QCOMPARE(IDomFactory::isRegistered(name), registered.contains(name));
+    QDomElement element = document.createElement(QStringLiteral("action"));
+    element.setAttribute(QStringLiteral("id"), name.toLower());
+    QVERIFY(!std::unique_ptr<IAction>(IDomFactory::createInstance(element)));
+    element.setAttribute(QStringLiteral("id"), name);
+    const std::unique_ptr<IAction> action(IDomFactory::createInstance(element));
+    QVERIFY(action);
 
-        element.setAttribute(QStringLiteral("id"), name.toLower());
-        QVERIFY(!std::unique_ptr<IAction>(IDomFactory::createInstance(element)));
-    }
+    const QStringList traces
+        = environment.logLines().filter(QRegularExpression(QStringLiteral("^DEBUG: \\w+Action::\\w+Action")));
+    QCOMPARE(traces, trace.isEmpty() ? QStringList() : QStringList { QStringLiteral("DEBUG: ") + trace });
 }
 
 QTEST_MAIN(TestRegistration)

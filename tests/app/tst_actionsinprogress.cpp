@@ -4,9 +4,9 @@
 #include "app/defaultsettings.h"
 #include "app/maincontroller.h"
 #include "app/systray.h"
-#include "eeg/vrpnbuttonremote.h"
 #include "configuration/box.h"
 #include "configuration/configuration.h"
+#include "eeg/vrpnbuttonremote.h"
 #include "fakevrpnserver.h"
 #include "navigation/abstractitem.h"
 #include "navigation/layer.h"
@@ -89,7 +89,7 @@ private Q_SLOTS:
         env = new vektest::IsolatedEnvironment;
         writeDefaultSettings(); // a 3 x 3 grid
         QVERIFY(server.start());
-        QSettings().setValue(QStringLiteral("eeg/host"), QStringLiteral("localhost:%1").arg(server.port()));
+        vektest::setSetting(QStringLiteral("eeg/host"), QStringLiteral("localhost:%1").arg(server.port()));
         tray = std::make_unique<Systray>();
         startNavigation();
         QTRY_VERIFY_WITH_TIMEOUT(server.hasClient(), 10000);

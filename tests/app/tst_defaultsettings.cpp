@@ -1,4 +1,5 @@
 #include "app/defaultsettings.h"
+#include "configuration/settingsstore.h"
 #include "testsupport.h"
 
 #include <QFile>
@@ -22,22 +23,22 @@ private Q_SLOTS:
 void TestDefaultSettings::firstRunWritesEveryKeyButLanguage()
 {
     vektest::IsolatedEnvironment environment;
-    writeDefaultSettings();
+    QVERIFY(writeDefaultSettings());
 
-    QSettings settings;
-    const QString fileName = settings.fileName();
-    QVERIFY(!settings.contains(QStringLiteral("general/language")));
-    QCOMPARE(settings.value(QStringLiteral("general/squareNumber")).toInt(), 3);
-    QCOMPARE(settings.value(QStringLiteral("general/customCheck")).toBool(), true);
-    QCOMPARE(settings.value(QStringLiteral("general/customXMLPath")).toString(), QStringLiteral("./config/"));
-    QCOMPARE(settings.value(QStringLiteral("color/focus")).toString(), QStringLiteral("#aa0022"));
-    QCOMPARE(settings.value(QStringLiteral("color/blur")).toString(), QStringLiteral("#624768"));
-    QCOMPARE(settings.value(QStringLiteral("color/opacity")).toDouble(), 0.5);
-    QCOMPARE(settings.value(QStringLiteral("color/text")).toString(), QStringLiteral("#ffffff"));
-    QCOMPARE(settings.value(QStringLiteral("server/port")).toString(), QStringLiteral("5900"));
-    QCOMPARE(settings.value(QStringLiteral("server/passwordCheckBox")).toBool(), false);
-    QVERIFY(settings.contains(QStringLiteral("server/password")));
-    QCOMPARE(settings.value(QStringLiteral("server/password")).toString(), QString());
+    const QString fileName = SettingsStore::instance().filePath();
+    QVERIFY(!vektest::hasSetting(QStringLiteral("general/language")));
+    QCOMPARE(vektest::setting(QStringLiteral("general/squareNumber")).toInt(), 3);
+    QCOMPARE(vektest::setting(QStringLiteral("general/customCheck")).toBool(), true);
+    QCOMPARE(
+        vektest::setting(QStringLiteral("general/customXMLPath")).toString(), QStringLiteral("./config/"));
+    QCOMPARE(vektest::setting(QStringLiteral("color/focus")).toString(), QStringLiteral("#aa0022"));
+    QCOMPARE(vektest::setting(QStringLiteral("color/blur")).toString(), QStringLiteral("#624768"));
+    QCOMPARE(vektest::setting(QStringLiteral("color/opacity")).toDouble(), 0.5);
+    QCOMPARE(vektest::setting(QStringLiteral("color/text")).toString(), QStringLiteral("#ffffff"));
+    QCOMPARE(vektest::setting(QStringLiteral("server/port")).toString(), QStringLiteral("5900"));
+    QCOMPARE(vektest::setting(QStringLiteral("server/passwordCheckBox")).toBool(), false);
+    QVERIFY(vektest::hasSetting(QStringLiteral("server/password")));
+    QCOMPARE(vektest::setting(QStringLiteral("server/password")).toString(), QString());
 
     // What lands on disk, as another process would read it.
     QFile file(fileName);
@@ -91,38 +92,32 @@ void TestDefaultSettings::storedValues()
     QFETCH(QVariant, expected);
 
     vektest::IsolatedEnvironment environment;
-    if (stored.isValid()) {
-        QSettings settings;
-        settings.setValue(key, stored);
-    }
+    if (stored.isValid())
+        vektest::setSetting(key, stored);
 
-    writeDefaultSettings();
+    QVERIFY(writeDefaultSettings());
 
-    QSettings settings;
     if (!expected.isValid()) {
-        QVERIFY(!settings.contains(key));
+        QVERIFY(!vektest::hasSetting(key));
         return;
     }
-    QVERIFY(settings.contains(key));
-    QCOMPARE(settings.value(key).toString(), expected.toString());
+    QVERIFY(vektest::hasSetting(key));
+    QCOMPARE(vektest::setting(key).toString(), expected.toString());
 }
 
 void TestDefaultSettings::deletedKeyComesBack()
 {
     vektest::IsolatedEnvironment environment;
-    {
-        QSettings settings;
-        settings.setValue(QStringLiteral("color/opacity"), 0.8);
-        settings.setValue(QStringLiteral("general/squareNumber"), QStringLiteral("4"));
-    }
+    vektest::setSetting(QStringLiteral("color/opacity"), 0.8);
+    vektest::setSetting(QStringLiteral("general/squareNumber"), QStringLiteral("4"));
     writeDefaultSettings();
-    QCOMPARE(QSettings().value(QStringLiteral("color/opacity")).toDouble(), 0.8);
-    QCOMPARE(QSettings().value(QStringLiteral("general/squareNumber")).toInt(), 4);
+    QCOMPARE(vektest::setting(QStringLiteral("color/opacity")).toDouble(), 0.8);
+    QCOMPARE(vektest::setting(QStringLiteral("general/squareNumber")).toInt(), 4);
 
-    QSettings().remove(QStringLiteral("color/opacity"));
+    vektest::removeSetting(QStringLiteral("color/opacity"));
     writeDefaultSettings();
-    QCOMPARE(QSettings().value(QStringLiteral("color/opacity")).toDouble(), 0.5);
-    QCOMPARE(QSettings().value(QStringLiteral("general/squareNumber")).toInt(), 4);
+    QCOMPARE(vektest::setting(QStringLiteral("color/opacity")).toDouble(), 0.5);
+    QCOMPARE(vektest::setting(QStringLiteral("general/squareNumber")).toInt(), 4);
 }
 
 // What an earlier run left on disk: Qt writes the group "general" as "%General"
@@ -130,23 +125,21 @@ void TestDefaultSettings::deletedKeyComesBack()
 void TestDefaultSettings::valuesFromAnEarlierRunAreRead()
 {
     vektest::IsolatedEnvironment environment;
-    const QString fileName = QSettings().fileName();
+    const QString fileName = SettingsStore::instance().filePath();
     QVERIFY(!vektest::writeFile(fileName,
         "[%General]\nlanguage=fr_FR\nsquareNumber=4\ncustomCheck=false\nprofile=Pied\n"
         "[color]\nopacity=0.8\n")
                  .isEmpty());
-    QSettings().sync(); // picks up the file written behind the store's back
 
-    writeDefaultSettings();
+    QVERIFY(writeDefaultSettings());
 
-    QSettings settings;
-    QCOMPARE(settings.value(QStringLiteral("general/language")).toString(), QStringLiteral("fr_FR"));
-    QCOMPARE(settings.value(QStringLiteral("general/squareNumber")).toInt(), 4);
-    QCOMPARE(settings.value(QStringLiteral("general/customCheck")).toBool(), false);
-    QCOMPARE(settings.value(QStringLiteral("general/customXMLPath")).toString(), QStringLiteral("./config/"));
-    QCOMPARE(settings.value(QStringLiteral("color/opacity")).toDouble(), 0.8);
-    QCOMPARE(settings.value(QStringLiteral("general/profile")).toString(), QStringLiteral("Pied"));
-    QVERIFY(!settings.childGroups().contains(QStringLiteral("General")));
+    SettingsStore &store = SettingsStore::instance();
+    QCOMPARE(store.language(), QStringLiteral("fr_FR"));
+    QCOMPARE(store.value(SettingsKeys::SquareNumber), 4);
+    QCOMPARE(store.value(SettingsKeys::CustomCheck), false);
+    QCOMPARE(store.value(SettingsKeys::CustomXmlPath), QStringLiteral("./config/"));
+    QCOMPARE(store.value(SettingsKeys::Opacity), 0.8);
+    QCOMPARE(store.value(SettingsKeys::Profile), QStringLiteral("Pied"));
 
     // And the file written now reads back the same way at the next start.
     QFile file(fileName);

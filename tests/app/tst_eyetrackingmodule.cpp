@@ -119,7 +119,7 @@ private Q_SLOTS:
 
         // A session of the loaded module: its worker and window come and go, and
         // what it logs lands in the program's log.
-        QSettings().setValue(QStringLiteral("eyetrack/camera"), env->filePath(QStringLiteral("none.avi")));
+        vektest::setSetting(QStringLiteral("eyetrack/camera"), env->filePath(QStringLiteral("none.avi")));
         QWidget overlay;
         overlay.show();
         eyetrack::SessionContext context;

@@ -241,7 +241,7 @@ void TestLanguages::everyWindowSpeaksOneLanguage()
 
     vektest::IsolatedEnvironment env;
     if (chosen.isValid())
-        QSettings().setValue(QStringLiteral("general/language"), chosen);
+        vektest::setSetting(QStringLiteral("general/language"), chosen);
     // The translations where the program looks for them: "./translations".
     const QDir built(vektest::buildDir() + QStringLiteral("/share/vek/translations"));
     QDir().mkpath(env.filePath(QStringLiteral("translations")));

@@ -28,7 +28,7 @@ private Q_SLOTS:
     void init()
     {
         env = std::make_unique<vektest::IsolatedEnvironment>();
-        QSettings().setValue(QStringLiteral("general/squareNumber"), 3);
+        vektest::setSetting(QStringLiteral("general/squareNumber"), 3);
         Configuration::setDesktopGeometryOverride(QRect(0, 0, 900, 900));
         controller = std::make_unique<MainController>(nullptr);
         loadAll(controller->configuration(), env->path());
@@ -381,7 +381,7 @@ private Q_SLOTS:
             folder + QStringLiteral("/a.xml"), QStringLiteral("Double"), { { Qt::Key_F8, 1 } }));
         QVERIFY(ProfileStore::writeFile(
             folder + QStringLiteral("/b.xml"), QStringLiteral("Double"), { { Qt::Key_F8, 2 } }));
-        QSettings().setValue(QStringLiteral("general/profile"), stored);
+        vektest::setSetting(QStringLiteral("general/profile"), stored);
         env->clearLog();
 
         controller = std::make_unique<MainController>(nullptr);

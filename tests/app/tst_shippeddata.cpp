@@ -112,7 +112,7 @@ private Q_SLOTS:
     void menus()
     {
         vektest::IsolatedEnvironment env;
-        QSettings().setValue(QStringLiteral("general/language"), QStringLiteral("fr_FR"));
+        vektest::setSetting(QStringLiteral("general/language"), QStringLiteral("fr_FR"));
         Configuration configuration(vektest::buildDir() + QStringLiteral("/bin"));
         QVERIFY(!env.logContains(QStringLiteral("xml file not valid")));
         QVERIFY(!env.logContains(QStringLiteral("schema.xsd not")));
@@ -154,9 +154,9 @@ private Q_SLOTS:
     void menusSpeakFrench()
     {
         vektest::IsolatedEnvironment env;
-        QSettings().setValue(QStringLiteral("general/language"), QStringLiteral("fr_FR"));
+        vektest::setSetting(QStringLiteral("general/language"), QStringLiteral("fr_FR"));
         Configuration french(vektest::buildDir() + QStringLiteral("/bin"));
-        QSettings().setValue(QStringLiteral("general/language"), QStringLiteral("en_US"));
+        vektest::setSetting(QStringLiteral("general/language"), QStringLiteral("en_US"));
         Configuration english(vektest::buildDir() + QStringLiteral("/bin"));
         const Box *homeFr = french.menus().value(QStringLiteral("Home")).value(1);
         const Box *homeEn = english.menus().value(QStringLiteral("Home")).value(1);

@@ -1,13 +1,18 @@
 #include "testsupport.h"
 
 #include "app/log.h"
-#include "configuration/stylesettings.h"
+#include "configuration/settingsstore.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/mount.h>
+#include <sys/stat.h>
 
 namespace vektest {
 
@@ -17,10 +22,11 @@ IsolatedEnvironment::IsolatedEnvironment()
     Log::installMessageHandler();
     QCoreApplication::setOrganizationName(QStringLiteral("Omba"));
     QCoreApplication::setApplicationName(QStringLiteral("VEK"));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.filePath(QStringLiteral("settings")));
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.filePath(QStringLiteral("settings")));
-    QSettings().clear();
-    StyleSettings::invalidate();
+    QSettings::setPath(
+        QSettings::NativeFormat, QSettings::UserScope, m_dir.filePath(QStringLiteral("settings")));
+    QSettings::setPath(
+        QSettings::IniFormat, QSettings::UserScope, m_dir.filePath(QStringLiteral("settings")));
+    SettingsStore::instance().setFilePath(SettingsStore::defaultFilePath());
     m_previousDir = QDir::currentPath();
     QDir::setCurrent(m_dir.path());
 }
@@ -28,8 +34,7 @@ IsolatedEnvironment::IsolatedEnvironment()
 IsolatedEnvironment::~IsolatedEnvironment()
 {
     Log::release();
-    QSettings().clear();
-    StyleSettings::invalidate();
+    SettingsStore::instance().reload();
     QDir::setCurrent(m_previousDir);
 }
 
@@ -68,6 +73,95 @@ bool IsolatedEnvironment::logContains(const QString &text) const
         if (line.contains(text))
             return true;
     return false;
+}
+
+TinyFileSystem::TinyFileSystem(int kilobytes)
+{
+    const QByteArray options = "size=" + QByteArray::number(kilobytes) + "k,mode=0755";
+    if (::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", 0, options.constData()) == 0)
+        m_mounted = true;
+    else
+        m_reason = QStringLiteral("no tmpfs could be mounted (%1); the test needs root")
+                       .arg(QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+TinyFileSystem::~TinyFileSystem()
+{
+    if (m_mounted)
+        ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
+}
+
+void TinyFileSystem::fill()
+{
+    QFile filler(m_dir.filePath(QStringLiteral(".filler")));
+    if (!filler.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+        return;
+    const QByteArray block(512, 'x');
+    while (filler.write(block) == block.size()) { }
+    // The last bytes that fit, one at a time.
+    while (filler.write("x", 1) == 1) { }
+}
+
+void TinyFileSystem::makeRoom()
+{
+    QFile::remove(m_dir.filePath(QStringLiteral(".filler")));
+}
+
+FileSnapshot::FileSnapshot(const QString &filePath)
+    : path(filePath)
+{
+    struct stat info
+    {
+    };
+    exists = ::stat(QFile::encodeName(path).constData(), &info) == 0;
+    inode = exists ? quint64(info.st_ino) : 0;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly))
+        bytes = file.readAll();
+}
+
+bool FileSnapshot::unchanged() const
+{
+    const FileSnapshot now(path);
+    return now.exists == exists && now.inode == inode && now.bytes == bytes;
+}
+
+void setSetting(const QString &key, const QVariant &value)
+{
+    SettingsStore &store = SettingsStore::instance();
+    if (!value.isValid()) {
+        store.remove(key);
+        return;
+    }
+    QString text;
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        text = SettingsStore::fromReal(value.toDouble());
+        break;
+    case QMetaType::Bool:
+        text = value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+        break;
+    default:
+        text = value.toString();
+    }
+    store.save({ { key, text } });
+}
+
+QVariant setting(const QString &key)
+{
+    const std::optional<QString> text = SettingsStore::instance().storedText(key);
+    return text ? QVariant(*text) : QVariant();
+}
+
+void removeSetting(const QString &key)
+{
+    SettingsStore::instance().remove(key);
+}
+
+bool hasSetting(const QString &key)
+{
+    return SettingsStore::instance().contains(key);
 }
 
 QString sourceDir()

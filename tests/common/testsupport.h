@@ -33,6 +33,52 @@ private:
     QString m_previousDir;
 };
 
+// A file system of its own and almost no room on it: a small tmpfs mounted over a
+// temporary folder, for what a full disk does to the files the program writes.
+// Mounting needs root (as the test scripts run in CI); isMounted() tells, and
+// reason() says why not.
+class TinyFileSystem
+{
+public:
+    explicit TinyFileSystem(int kilobytes = 64);
+    ~TinyFileSystem();
+    TinyFileSystem(const TinyFileSystem &) = delete;
+    TinyFileSystem &operator=(const TinyFileSystem &) = delete;
+
+    bool isMounted() const { return m_mounted; }
+    QString reason() const { return m_reason; }
+    QString path() const { return m_dir.path(); }
+    // Takes up every free byte with a filler file; makeRoom() removes it.
+    void fill();
+    void makeRoom();
+
+private:
+    QTemporaryDir m_dir;
+    bool m_mounted = false;
+    QString m_reason;
+};
+
+// The bytes of a file, and whether the same file (inode and content) is still
+// there: "left as it is" means both.
+struct FileSnapshot
+{
+    explicit FileSnapshot(const QString &path);
+    bool unchanged() const;
+    QString path;
+    QByteArray bytes;
+    quint64 inode = 0;
+    bool exists = false;
+};
+
+// Settings as the program keeps them (its settings store, at the settings path of
+// the environment): set as text (numbers and booleans as the store writes them;
+// an invalid value removes the key), read as the stored text (an invalid variant
+// when absent).
+void setSetting(const QString &key, const QVariant &value);
+QVariant setting(const QString &key);
+void removeSetting(const QString &key);
+bool hasSetting(const QString &key);
+
 // The non-empty lines of a log file written by the program, without their time
 // stamp prefix; none when it cannot be read.
 QStringList readLogLines(const QString &path);

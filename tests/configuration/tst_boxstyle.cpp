@@ -18,11 +18,10 @@ BoxStyle parseStyle(const QString &xml)
 
 void writeColours(const QString &focus, const QString &blur, double opacity, const QString &text)
 {
-    QSettings settings;
-    settings.setValue(QStringLiteral("color/focus"), focus);
-    settings.setValue(QStringLiteral("color/blur"), blur);
-    settings.setValue(QStringLiteral("color/opacity"), opacity);
-    settings.setValue(QStringLiteral("color/text"), text);
+    vektest::setSetting(QStringLiteral("color/focus"), focus);
+    vektest::setSetting(QStringLiteral("color/blur"), blur);
+    vektest::setSetting(QStringLiteral("color/opacity"), opacity);
+    vektest::setSetting(QStringLiteral("color/text"), text);
     StyleSettings::invalidate();
 }
 } // namespace
@@ -95,7 +94,7 @@ void TestBoxStyle::text()
 
     vektest::IsolatedEnvironment environment;
     if (language.isValid())
-        QSettings().setValue(QStringLiteral("general/language"), language);
+        vektest::setSetting(QStringLiteral("general/language"), language);
     const BoxStyle style = parseStyle(QStringLiteral("<style ") + attributes + QStringLiteral("/>"));
     QVERIFY(style.fromXml());
     QCOMPARE(style.text(), text);
@@ -188,14 +187,15 @@ void TestBoxStyle::coloursFromFileAreFrozenDefaultFollowsSettings()
     QCOMPARE(builtIn.opacity(), 0.9f);
     QCOMPARE(builtIn.textColor(), QStringLiteral("#000000"));
 
-    // Missing settings: empty colours and opacity 0, nothing logged.
-    QSettings().remove(QStringLiteral("color"));
+    // Missing settings: the defaults (never invisible boxes), nothing logged.
+    for (const char *key : { "color/focus", "color/blur", "color/opacity", "color/text" })
+        vektest::removeSetting(QLatin1String(key));
     StyleSettings::invalidate();
     const BoxStyle bare = parseStyle(QStringLiteral("<style/>"));
-    QCOMPARE(bare.focusColor(), QString());
-    QCOMPARE(bare.opacity(), 0.0f);
-    QCOMPARE(builtIn.focusColor(), QString());
-    QCOMPARE(builtIn.opacity(), 0.0f);
+    QCOMPARE(bare.focusColor(), QStringLiteral("#aa0022"));
+    QCOMPARE(bare.opacity(), 0.5f);
+    QCOMPARE(builtIn.focusColor(), QStringLiteral("#aa0022"));
+    QCOMPARE(builtIn.opacity(), 0.5f);
     QVERIFY(environment.logLines().isEmpty());
 }
 

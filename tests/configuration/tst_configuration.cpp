@@ -626,7 +626,7 @@ void TestConfiguration::programItems()
     QFETCH(bool, configured);
 
     vektest::IsolatedEnvironment environment;
-    QSettings().setValue(QStringLiteral("general/squareNumber"), 3);
+    vektest::setSetting(QStringLiteral("general/squareNumber"), 3);
     const Tree tree(environment);
     QVERIFY(tree.copySchema(QStringLiteral("share/vek/common")));
     tree.write(QStringLiteral("share/vek/config/boxes/editor.xml"),

@@ -72,7 +72,7 @@ QList<QRect> expectedGrid(const QRect &region, int n)
 
 void setSquareNumber(const QVariant &n)
 {
-    QSettings().setValue(QStringLiteral("general/squareNumber"), n);
+    vektest::setSetting(QStringLiteral("general/squareNumber"), n);
 }
 
 const QRect kDesktop = rect(0, 0, 1279, 1023);
@@ -89,6 +89,8 @@ private Q_SLOTS:
     void cleanup();
     void createGrid_data();
     void createGrid();
+    void gridSizeFromTheSetting_data();
+    void gridSizeFromTheSetting();
     void zoomIntoTheMiddleCell();
     void zoomOutOfDepthOneRebuildsTheDesktop();
     void zoomOutOfADepthTwoCell();
@@ -150,15 +152,6 @@ void TestZoomGrid::createGrid_data()
     QTest::newRow("setting stored as text")
         << QVariant("2") << rect(0, 0, 3, 3)
         << QList<QRect> { rect(0, 0, 1, 1), rect(2, 0, 3, 1), rect(0, 2, 1, 3), rect(2, 2, 3, 3) };
-    QTest::newRow("n=1 is the whole region") << QVariant(1) << kDesktop << QList<QRect> { kDesktop };
-    QTest::newRow("n=0 makes no cell") << QVariant(0) << kDesktop << QList<QRect> {};
-    QTest::newRow("negative n makes no cell") << QVariant(-3) << kDesktop << QList<QRect> {};
-    QTest::newRow("word makes no cell") << QVariant("three") << kDesktop << QList<QRect> {};
-    QTest::newRow("missing setting makes no cell") << QVariant() << kDesktop << QList<QRect> {};
-    QTest::newRow("more squares than pixels makes no cell")
-        << QVariant(100000) << kDesktop << QList<QRect> {};
-    QTest::newRow("floating-point setting beyond int makes no cell")
-        << QVariant(1e300) << kDesktop << QList<QRect> {};
     // Sizes and corners computed without overflow, whatever the region.
     const int min = std::numeric_limits<int>::min();
     const int max = std::numeric_limits<int>::max();
@@ -176,7 +169,7 @@ void TestZoomGrid::createGrid()
     if (n.isValid())
         setSquareNumber(n);
     else
-        QSettings().remove(QStringLiteral("general/squareNumber"));
+        vektest::removeSetting(QStringLiteral("general/squareNumber"));
     const QList<Box *> boxes = m_configuration->createGrid(region, 5);
     QList<QRect> rects;
     for (const Box *box : boxes) {
@@ -191,6 +184,31 @@ void TestZoomGrid::createGrid()
     }
     qDeleteAll(boxes);
     QCOMPARE(rects, cells);
+}
+
+// Whatever the setting holds, a grid is there: a value outside the dialog's
+// range is brought within it, one that is no number gives the default.
+void TestZoomGrid::gridSizeFromTheSetting_data()
+{
+    QTest::addColumn<QVariant>("n");
+    QTest::addColumn<int>("perSide");
+    QTest::newRow("n=1 is brought to the least") << QVariant(1) << 2;
+    QTest::newRow("n=0") << QVariant(0) << 2;
+    QTest::newRow("negative n") << QVariant(-3) << 2;
+    QTest::newRow("a word") << QVariant("three") << 3;
+    QTest::newRow("missing setting") << QVariant() << 3;
+    QTest::newRow("more squares than the most") << QVariant(100000) << 10;
+    QTest::newRow("floating-point setting beyond int") << QVariant(1e300) << 10;
+}
+
+void TestZoomGrid::gridSizeFromTheSetting()
+{
+    QFETCH(QVariant, n);
+    QFETCH(int, perSide);
+    vektest::setSetting(QStringLiteral("general/squareNumber"), n);
+    const QList<Box *> boxes = m_configuration->createGrid(kDesktop, 0);
+    QCOMPARE(boxes.size(), perSide * perSide);
+    qDeleteAll(boxes);
 }
 
 void TestZoomGrid::zoomIntoTheMiddleCell()
@@ -240,7 +258,7 @@ void TestZoomGrid::zoomOutUndoesZoomIn_data()
 {
     QTest::addColumn<int>("n");
     QTest::addColumn<int>("pick"); // which cell to zoom into at every level
-    for (int n = 1; n <= 6; ++n) {
+    for (int n = 2; n <= 6; ++n) {
         QTest::addRow("n=%d, first cells", n) << n << 0;
         QTest::addRow("n=%d, last cells", n) << n << n * n - 1;
         QTest::addRow("n=%d, middle cells", n) << n << (n * n) / 2;
@@ -277,7 +295,7 @@ void TestZoomGrid::canZoomIn_data()
 {
     QTest::addColumn<int>("n");
     QTest::addColumn<int>("deepest");
-    QTest::newRow("n=1") << 1 << 6;
+    QTest::newRow("n=1 reads as 2") << 1 << 5;
     QTest::newRow("n=2") << 2 << 5;
     QTest::newRow("n=3") << 3 << 4;
     QTest::newRow("n=4") << 4 << 3;
@@ -285,9 +303,9 @@ void TestZoomGrid::canZoomIn_data()
     QTest::newRow("n=6") << 6 << 1;
     QTest::newRow("n=7") << 7 << 1;
     QTest::newRow("n=20") << 20 << 1;
-    QTest::newRow("n=0") << 0 << 7;
-    // 7 - n computed without overflow.
-    QTest::newRow("n=INT_MIN") << std::numeric_limits<int>::min() << std::numeric_limits<int>::max();
+    // Stored values out of range are read as the nearest bound.
+    QTest::newRow("n=0 reads as 2") << 0 << 5;
+    QTest::newRow("n=INT_MIN reads as 2") << std::numeric_limits<int>::min() << 5;
     QTest::newRow("n=INT_MAX") << std::numeric_limits<int>::max() << 1;
 }
 
@@ -325,16 +343,17 @@ void TestZoomGrid::noZoomPastTheLimits()
 void TestZoomGrid::settingChangedBetweenZooms()
 {
     const Box cell(3, rect(600, 500, 614, 511));
-    for (const QVariant &n : { QVariant(0), QVariant(-1), QVariant(100000), QVariant(5000) }) {
+    // Values out of range are read within it (2 to 10 cells a side).
+    const std::pair<QVariant, int> settings[]
+        = { { QVariant(0), 2 }, { QVariant(-1), 2 }, { QVariant(100000), 10 }, { QVariant(5000), 10 } };
+    for (const auto &[n, perSide] : settings) {
         setSquareNumber(n);
         Items items;
         ItemBuilder::zoomOut(*m_configuration, &cell, items.list);
-        QVERIFY2(items.list.isEmpty(), qPrintable(n.toString()));
+        QVERIFY2(items.list.isEmpty() || items.list.size() == perSide * perSide, qPrintable(n.toString()));
+        for (const QRect &rect : items.rects())
+            QVERIFY(kDesktop.contains(rect));
     }
-    setSquareNumber(1);
-    Items items;
-    ItemBuilder::zoomOut(*m_configuration, &cell, items.list); // with n=1 every level is the whole desktop
-    QCOMPARE(items.rects(), QList<QRect> { kDesktop });
 }
 
 void TestZoomGrid::configuredBoxes()

@@ -65,7 +65,7 @@ void TestE2eCameraReturn::cameraThatComesLaterIsUsed()
     const QString ready = env.filePath(QStringLiteral("ready.avi"));
     QVERIFY(footage::writeVideo(
         ready, { { look(UNKNOWN), 1.5 }, { look(LEFT), 2.0 }, { look(UNKNOWN), 6.0 } }, 15.0));
-    QSettings().setValue(QStringLiteral("eyetrack/camera"), camera);
+    vektest::setSetting(QStringLiteral("eyetrack/camera"), camera);
 
     Systray tray;
     MainController &controller = tray.controller();

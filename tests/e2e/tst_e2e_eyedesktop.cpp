@@ -319,7 +319,7 @@ void TestE2eEyeDesktop::cleanupTestCase()
 // arrow or beside it; around the arrows the recorder's window is seen.
 void TestE2eEyeDesktop::clicksGoThroughTheFeedbackWindow()
 {
-    QSettings().setValue(QStringLiteral("eyetrack/camera"), video);
+    vektest::setSetting(QStringLiteral("eyetrack/camera"), video);
     QDir(Eyes::userTemplateFolder()).removeRecursively();
     launchRecorder();
     tray->startEyeTrackingAction()->trigger();
@@ -386,7 +386,7 @@ void TestE2eEyeDesktop::cleanup()
 // drawn, and the desktop shows around it.
 void TestE2eEyeDesktop::trayMenuOverTheNoCameraMessage()
 {
-    QSettings().setValue(QStringLiteral("eyetrack/camera"), env->filePath(QStringLiteral("unplugged.avi")));
+    vektest::setSetting(QStringLiteral("eyetrack/camera"), env->filePath(QStringLiteral("unplugged.avi")));
     launchRecorder();
     tray->startEyeTrackingAction()->trigger();
     QVERIFY(controller().isEyeTrackingEnabled());

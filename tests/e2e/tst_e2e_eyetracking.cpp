@@ -72,7 +72,7 @@ void TestE2eEyeTracking::cleanupTestCase()
 
 void TestE2eEyeTracking::calibrateThenSteerWithTheEyes()
 {
-    QSettings().setValue(QStringLiteral("eyetrack/camera"), video);
+    vektest::setSetting(QStringLiteral("eyetrack/camera"), video);
     QDir(Eyes::userTemplateFolder()).removeRecursively();
     Eyes::setLastDirection(UNKNOWN);
     Systray tray;
@@ -155,7 +155,7 @@ void TestE2eEyeTracking::calibrateThenSteerWithTheEyes()
 
 void TestE2eEyeTracking::missingCameraShowsTheMessageUntilDisabled()
 {
-    QSettings().setValue(QStringLiteral("eyetrack/camera"), env->filePath(QStringLiteral("unplugged.avi")));
+    vektest::setSetting(QStringLiteral("eyetrack/camera"), env->filePath(QStringLiteral("unplugged.avi")));
     Systray tray;
     MainController &controller = tray.controller();
     View &view = controller.view();
@@ -195,7 +195,7 @@ void TestE2eEyeTracking::missingCameraShowsTheMessageUntilDisabled()
 
 void TestE2eEyeTracking::quittingWhileTrackingEndsTheWorker()
 {
-    QSettings().setValue(QStringLiteral("eyetrack/camera"), video);
+    vektest::setSetting(QStringLiteral("eyetrack/camera"), video);
     QPointer<Gui> gui;
     {
         Systray tray;

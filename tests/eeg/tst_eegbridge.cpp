@@ -81,7 +81,7 @@ void TestEegBridge::deviceNameFromTheSettings()
     QFETCH(QVariant, host);
     vektest::IsolatedEnvironment env;
     if (host.isValid())
-        QSettings().setValue(QStringLiteral("eeg/host"), host);
+        vektest::setSetting(QStringLiteral("eeg/host"), host);
     MainController controller(nullptr);
     QVERIFY(remotesOf(controller).isEmpty()); // nothing before the first start
     controller.on_start_navigation();
@@ -95,7 +95,7 @@ void TestEegBridge::oneRemoteAcrossInitialisations()
     vektest::IsolatedEnvironment env;
     FakeVrpnServer server;
     QVERIFY(server.start());
-    QSettings().setValue(QStringLiteral("eeg/host"), QStringLiteral("localhost:%1").arg(server.port()));
+    vektest::setSetting(QStringLiteral("eeg/host"), QStringLiteral("localhost:%1").arg(server.port()));
     MainController controller(nullptr);
 
     controller.on_start_navigation();

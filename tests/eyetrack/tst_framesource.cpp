@@ -54,7 +54,7 @@ void TestFrameSource::configuredSource()
     QFETCH(QString, expected);
     vektest::IsolatedEnvironment env;
     if (stored.isValid())
-        QSettings().setValue(QStringLiteral("eyetrack/camera"), stored);
+        vektest::setSetting(QStringLiteral("eyetrack/camera"), stored);
     QCOMPARE(FrameSource::configured(), expected);
 }
 

@@ -4,30 +4,31 @@
 // itself and for the unit test that replays its findings.
 //
 // The input is the user's settings file (Qt's INI format, which may carry
-// "@Variant" values of any type). It goes through writeDefaultSettings as at
-// start-up, then through every reader of settings values: the grid size of the
-// zoom grid, the colours and opacity of box styles, the language of box texts
-// and of the translations, the camera, the EEG host and, when a controller is
-// given, the settings dialog. Promises checked on the way: after the defaults,
-// every key but the language exists; the zoom limit follows the grid size
-// without overflow; a grid is n x n cells or none.
+// "@Variant" values of any type, or anything else). It goes through
+// writeDefaultSettings as at start-up, then through every reader of settings
+// values: the grid size of the zoom grid, the colours and opacity of box styles,
+// the language of box texts and of the translations, the EEG host and, when a
+// dialog is given, the settings dialog. Promises checked on the way: a file that
+// cannot be read is left byte for byte as it was; after the defaults of a
+// readable file, every key but the language exists; every typed value is within
+// its key's bounds; the zoom limit follows the grid size without overflow; a grid
+// is n x n cells.
 
 #include "app/defaultsettings.h"
-#include "configuration/settingsvalue.h"
 #include "configuration/box.h"
 #include "configuration/boxstyle.h"
 #include "configuration/configuration.h"
+#include "configuration/settingskeys.h"
+#include "configuration/settingsstore.h"
 #include "configuration/stylesettings.h"
-#include "eyetrack/camerasetting.h"
 #include "navigation/abstractitem.h"
 #include "navigation/itembuilder.h"
 #include "settings/settingsdialog.h"
 
+#include <QColor>
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
-#include <QLocale>
-#include <QSettings>
 #include <QSpinBox>
 
 #include <algorithm>
@@ -41,50 +42,52 @@ struct SettingsExercise
     int cells = 0;
 };
 
-// folder: a fresh folder for this input's settings file (Qt caches settings
-// files by path). configuration: one without files, its desktop pinned small.
+// folder: a fresh folder for this input's settings file. configuration: one
+// without files, its desktop pinned small.
 inline SettingsExercise exerciseSettings(const uint8_t *data, size_t size, const QString &folder,
     const Configuration &configuration, SettingsDialog *dialog)
 {
+    using namespace SettingsKeys;
     SettingsExercise outcome;
     auto check = [&outcome](bool condition) {
         if (!condition)
             outcome.ok = false;
         return condition;
     };
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder);
+    const QString path = folder + QStringLiteral("/Omba/VEK.conf");
+    const QByteArray input(reinterpret_cast<const char *>(data), qsizetype(size));
     {
         QDir().mkpath(folder + QStringLiteral("/Omba"));
-        QFile file(folder + QStringLiteral("/Omba/VEK.conf"));
+        QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return outcome;
-        file.write(reinterpret_cast<const char *>(data), qint64(size));
+        file.write(input);
     }
-    StyleSettings::invalidate();
+    SettingsStore &store = SettingsStore::instance();
+    store.setFilePath(path);
 
     writeDefaultSettings();
-    {
-        const QSettings settings;
+    if (!store.isWritable()) {
+        QFile file(path);
+        check(file.open(QIODevice::ReadOnly) && file.readAll() == input);
+    } else {
         for (const char *key : { "general/squareNumber", "general/customCheck", "general/customXMLPath",
                  "color/focus", "color/blur", "color/opacity", "color/text", "server/port",
                  "server/passwordCheckBox", "server/password" })
-            check(settings.contains(QLatin1String(key)));
-        // The readers that take a text as it is.
-        const QString language
-            = settings.value(QStringLiteral("general/language"), QLocale::system().name()).toString();
-        Q_UNUSED(language);
-        const QString host = settings.value(QStringLiteral("eeg/host")).toString().trimmed();
-        Q_UNUSED(host);
-        outcome.squareNumber = SettingsValue::toInt(settings.value(QStringLiteral("general/squareNumber")));
+            check(store.contains(QLatin1String(key)));
     }
-    const QString camera = eyetrack::configuredCamera();
-    check(!camera.isEmpty());
+    outcome.squareNumber = store.value(SquareNumber);
+    check(outcome.squareNumber >= SquareNumber.minimum && outcome.squareNumber <= SquareNumber.maximum);
+    const double opacity = store.value(Opacity);
+    check(opacity >= Opacity.minimum && opacity <= Opacity.maximum);
+    for (const TextKey &colour : { FocusColor, BlurColor, TextColor })
+        check(QColor::isValidColorName(store.value(colour)));
+    check(!store.language().isEmpty());
+    check(!store.value(EegHost).isEmpty());
 
     // Box styles: the settings' colours and opacity, the language's texts.
     const BoxStyle plain;
-    const float opacity = plain.opacity();
-    Q_UNUSED(opacity);
+    check(plain.opacity() >= float(Opacity.minimum) && plain.opacity() <= float(Opacity.maximum));
     check(plain.focusColor() == StyleSettings::focusColor());
     QDomDocument document;
     document.setContent(QStringLiteral("<style text=\"t\" en-text=\"e\" fr-text=\"f\"/>"));
@@ -98,7 +101,7 @@ inline SettingsExercise exerciseSettings(const uint8_t *data, size_t size, const
     const QRect desktop = Configuration::desktopGeometry();
     const QList<Box *> cells = configuration.createGrid(desktop, 0);
     outcome.cells = int(cells.size());
-    check(cells.isEmpty() || qint64(cells.size()) == n * n);
+    check(qint64(cells.size()) == n * n);
     if (!cells.isEmpty()) {
         QList<AbstractItem *> zoomed;
         ItemBuilder::zoomIn(configuration, cells.last(), zoomed);

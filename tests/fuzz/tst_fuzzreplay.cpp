@@ -102,9 +102,10 @@ void TestFuzzReplay::replays()
         const SettingsExercise outcome = exerciseSettings(data, size_t(input.size()),
             environment.filePath(QStringLiteral("settings")), configuration, &dialog);
         QVERIFY(outcome.ok);
-        // The seeds: the shipped grid, and two files whose grid size is far out of range.
+        // The seeds: the shipped grid, a grid size far below the range (brought to
+        // the least, 2 x 2) and one that is no number (the default, 3 x 3).
         if (seed)
-            QCOMPARE(outcome.cells, name == QLatin1String("defaults.conf") ? 9 : 0);
+            QCOMPARE(outcome.cells, name == QLatin1String("extremes.conf") ? 4 : 9);
     }
 }
 

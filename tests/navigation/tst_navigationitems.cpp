@@ -213,10 +213,9 @@ void NavigationItemsTest::focusColoursFollowTheFocus()
 void NavigationItemsTest::defaultStyleShowsChangedSettingsAtNextFocusChange()
 {
     vektest::IsolatedEnvironment env;
-    QSettings settings;
-    settings.setValue(QStringLiteral("color/focus"), QStringLiteral("#00ff00"));
-    settings.setValue(QStringLiteral("color/blur"), QStringLiteral("#0000ff"));
-    settings.setValue(QStringLiteral("color/opacity"), 1.0);
+    vektest::setSetting(QStringLiteral("color/focus"), QStringLiteral("#00ff00"));
+    vektest::setSetting(QStringLiteral("color/blur"), QStringLiteral("#0000ff"));
+    vektest::setSetting(QStringLiteral("color/opacity"), 1.0);
     StyleSettings::invalidate();
 
     Menu scene(QStringLiteral("grid"));
@@ -225,7 +224,7 @@ void NavigationItemsTest::defaultStyleShowsChangedSettingsAtNextFocusChange()
     scene.initialize(items);
     QCOMPARE(render(scene).pixel(50, 50), qRgb(0, 255, 0));
 
-    settings.setValue(QStringLiteral("color/focus"), QStringLiteral("yellow"));
+    vektest::setSetting(QStringLiteral("color/focus"), QStringLiteral("yellow"));
     StyleSettings::invalidate();
     // Nothing changes until the focus does.
     QCOMPARE(items[0]->currentColor(), QStringLiteral("#00ff00"));

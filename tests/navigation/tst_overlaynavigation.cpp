@@ -40,8 +40,7 @@ private Q_SLOTS:
 void OverlayNavigationTest::keysSteerTheFrontScene()
 {
     vektest::IsolatedEnvironment env;
-    QSettings settings;
-    settings.setValue(QStringLiteral("general/squareNumber"), 3);
+    vektest::setSetting(QStringLiteral("general/squareNumber"), 3);
     registerActionTypes();
     MainController controller(nullptr);
     for (const auto &[id, entries] : { std::pair<QString, int> { "Home", 3 }, { "Navigation", 2 } })

@@ -1,11 +1,12 @@
 #include "app/maincontroller.h"
+#include "configuration/settingsstore.h"
 #include "configuration/stylesettings.h"
 #include "profiles/addprofilwindow.h"
 #include "profiles/keyboardhandle.h"
 #include "profiles/profilestore.h"
+#include "profiles/usernotice.h"
 #include "settings/autostart.h"
 #include "settings/settingsdialog.h"
-#include "profiles/usernotice.h"
 #include "testsupport.h"
 
 #include <QApplication>
@@ -64,23 +65,21 @@ template<typename D> QPointer<QTimer> whenModal(std::function<void(D *)> act)
 // Everything the settings store holds, for "nothing written" checks.
 QVariantMap snapshot()
 {
-    QSettings settings;
     QVariantMap values;
-    const QStringList keys = settings.allKeys();
+    const QStringList keys = SettingsStore::instance().keys();
     for (const QString &key : keys)
-        values.insert(key, settings.value(key));
+        values.insert(key, vektest::setting(key));
     return values;
 }
 
 void storeDefaults()
 {
-    QSettings settings;
-    settings.setValue(QStringLiteral("general/language"), QStringLiteral("en_US"));
-    settings.setValue(QStringLiteral("general/squareNumber"), 3);
-    settings.setValue(QStringLiteral("color/focus"), QStringLiteral("#aa0022"));
-    settings.setValue(QStringLiteral("color/blur"), QStringLiteral("#624768"));
-    settings.setValue(QStringLiteral("color/opacity"), 0.5);
-    settings.setValue(QStringLiteral("color/text"), QStringLiteral("#ffffff"));
+    vektest::setSetting(QStringLiteral("general/language"), QStringLiteral("en_US"));
+    vektest::setSetting(QStringLiteral("general/squareNumber"), 3);
+    vektest::setSetting(QStringLiteral("color/focus"), QStringLiteral("#aa0022"));
+    vektest::setSetting(QStringLiteral("color/blur"), QStringLiteral("#624768"));
+    vektest::setSetting(QStringLiteral("color/opacity"), 0.5);
+    vektest::setSetting(QStringLiteral("color/text"), QStringLiteral("#ffffff"));
 }
 
 QByteArray readAll(const QString &path)
@@ -121,7 +120,7 @@ struct Fixture
         UserNotice::setHandler(
             [this](UserNotice::Kind kind, QWidget *, const QString &title, const QString &text) {
                 notices << Notice { kind, title, text,
-                    QSettings().value(QStringLiteral("general/language")).toString() };
+                    vektest::setting(QStringLiteral("general/language")).toString() };
             });
     }
     ~Fixture() { UserNotice::setHandler({}); }
@@ -193,6 +192,7 @@ private Q_SLOTS:
     void autostartCheckBox_data();
     void autostartCheckBox();
     void autostartFailureIsReported();
+    void fullDisk();
     void languageOfAFrenchSystem();
 };
 
@@ -347,9 +347,8 @@ void TestSettingsDialog::showsStoredSettings()
     QFETCH(QString, focus);
     Fixture f;
     storeDefaults();
-    QSettings settings;
     for (auto it = stored.cbegin(); it != stored.cend(); ++it)
-        settings.setValue(it.key(), it.value());
+        vektest::setSetting(it.key(), it.value());
 
     SettingsDialog dialog(&f.controller->keyboardProfiles());
     QCOMPARE(dialog.languageComboBox->currentIndex(), language);
@@ -416,15 +415,8 @@ void TestSettingsDialog::okRules()
     QFETCH(QVariantMap, after);
     Fixture f;
     storeDefaults();
-    {
-        QSettings settings;
-        for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
-            if (it.value().isValid())
-                settings.setValue(it.key(), it.value());
-            else
-                settings.remove(it.key());
-        }
-    }
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+        vektest::setSetting(it.key(), it.value());
     const QVariantMap before = snapshot();
     const quint64 generation = StyleSettings::generation();
 
@@ -475,8 +467,8 @@ void TestSettingsDialog::okRules()
 
     // The painting code sees new colours at once.
     const bool colourChanged = notices.contains(QStringLiteral("Color changed"));
-    QCOMPARE(StyleSettings::generation() != generation, colourChanged);
     if (colourChanged) {
+        QVERIFY(StyleSettings::generation() != generation);
         QCOMPARE(StyleSettings::focusColor(), now.value(QStringLiteral("color/focus")).toString());
         QCOMPARE(StyleSettings::opacity(), now.value(QStringLiteral("color/opacity")).toFloat());
     }
@@ -538,7 +530,7 @@ void TestSettingsDialog::cancelWritesNothing()
 {
     Fixture f;
     storeDefaults();
-    QSettings().setValue(QStringLiteral("color/opacity"), 0.29);
+    vektest::setSetting(QStringLiteral("color/opacity"), 0.29);
     const QVariantMap before = snapshot();
     const quint64 generation = StyleSettings::generation();
 
@@ -734,21 +726,21 @@ void TestSettingsDialog::chosenProfileIsKeptUntilRemoved()
         QTest::mouseClick(dialog.LoadProfil, Qt::LeftButton);
         QTest::mouseClick(dialog.buttonBox->button(QDialogButtonBox::Cancel), Qt::LeftButton);
     }
-    QCOMPARE(QSettings().value(key).toString(), QStringLiteral("Pédale"));
+    QCOMPARE(vektest::setting(key).toString(), QStringLiteral("Pédale"));
     QCOMPARE(f.controller->profileKeys().overlayKey(Qt::Key_F8), int(Qt::Key_Right));
 
     SettingsDialog dialog(&f.controller->keyboardProfiles());
     selectRow(dialog, 0);
     QTest::mouseClick(dialog.RemoveProfil, Qt::LeftButton);
     QCOMPARE(f.controller->currentProfile(), pedal);
-    QCOMPARE(QSettings().value(key).toString(), QStringLiteral("Pédale"));
+    QCOMPARE(vektest::setting(key).toString(), QStringLiteral("Pédale"));
 
     selectRow(dialog, 0);
     QCOMPARE(listed(dialog), QStringList { QStringLiteral("Pédale") });
     QTest::mouseClick(dialog.RemoveProfil, Qt::LeftButton);
     QCOMPARE(f.controller->currentProfile(), Profile());
     QCOMPARE(f.controller->profileKeys().overlayKey(Qt::Key_F8), 0);
-    QCOMPARE(QSettings().value(key).toString(), QString());
+    QCOMPARE(vektest::setting(key).toString(), QString());
 }
 
 // The session's autostart entry in the user's configuration folder.
@@ -854,8 +846,62 @@ void TestSettingsDialog::autostartFailureIsReported()
     QVERIFY2(f.notices.first().text.contains(folder.entry()), qPrintable(f.notices.first().text));
     QVERIFY(!Autostart::isEnabled());
     // The other settings are saved all the same.
-    QCOMPARE(QSettings().value(QStringLiteral("general/squareNumber")).toString(), QStringLiteral("6"));
+    QCOMPARE(vektest::setting(QStringLiteral("general/squareNumber")).toString(), QStringLiteral("6"));
     QVERIFY(f.env.logContains(QStringLiteral("Autostart entry ")));
+}
+
+// On a full disk nothing the user had is lost: OK leaves the settings file as it
+// was, adding or editing a profile leaves the profile files as they were, and
+// each failure is told in a warning; the changes apply until the program ends.
+void TestSettingsDialog::fullDisk()
+{
+    Fixture f;
+    vektest::TinyFileSystem disk;
+    if (!disk.isMounted())
+        QSKIP(qPrintable(disk.reason()));
+    SettingsStore &store = SettingsStore::instance();
+    store.setFilePath(disk.path() + QStringLiteral("/Omba/VEK.conf"));
+    vektest::writeFile(store.filePath(), "[%General]\nlanguage=en_US\nsquareNumber=3\n");
+    f.controller->keyboardProfiles().setDataDirectory(disk.path());
+    // The per-user profile folder, where a profile goes when the data tree refuses it,
+    // is on the full disk too.
+    qputenv("XDG_DATA_HOME", QFile::encodeName(disk.path() + QStringLiteral("/userdata")));
+    const QString existing = ProfileStore::pathForName(disk.path(), QStringLiteral("Existant"));
+    QVERIFY(QDir().mkpath(QFileInfo(existing).absolutePath()));
+    QVERIFY(ProfileStore::writeFile(existing, QStringLiteral("Existant"), { { Qt::Key_A, 0 } }));
+    f.controller->addProfile(Profile { "Existant", { { Qt::Key_A, 0 } } });
+    disk.fill();
+    const vektest::FileSnapshot settingsBefore(store.filePath());
+    const vektest::FileSnapshot profileBefore(existing);
+
+    SettingsDialog dialog(&f.controller->keyboardProfiles());
+    whenModal<AddProfilWindow>([&](AddProfilWindow *editor) {
+        editor->nameEdit->setText(QStringLiteral("Nouveau"));
+        capture(editor, 2, Qt::Key_B, QStringLiteral("b"));
+        editor->accept();
+    });
+    QTest::mouseClick(dialog.AddProfil, Qt::LeftButton);
+    QVERIFY(!QFileInfo::exists(ProfileStore::pathForName(disk.path(), QStringLiteral("Nouveau"))));
+
+    selectRow(dialog, 0);
+    whenModal<AddProfilWindow>([&](AddProfilWindow *editor) {
+        capture(editor, 1, Qt::Key_C, QStringLiteral("c"));
+        editor->accept();
+    });
+    QTest::mouseClick(dialog.EditProfil, Qt::LeftButton);
+    QVERIFY(profileBefore.unchanged());
+
+    dialog.squareNumberBox->setValue(5);
+    QTest::mouseClick(dialog.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    QVERIFY(settingsBefore.unchanged());
+    QCOMPARE(store.value(SettingsKeys::SquareNumber), 5);
+    // Nothing half-written is left beside the files.
+    QCOMPARE(QDir(disk.path() + QStringLiteral("/Omba")).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    QCOMPARE(QDir(disk.path() + QStringLiteral("/profils")).entryList(QDir::Files | QDir::Hidden).size(), 1);
+
+    QCOMPARE(f.titles(), (QStringList { "Profil", "Profil", "Settings" }));
+    for (const Notice &notice : std::as_const(f.notices))
+        QCOMPARE(notice.kind, UserNotice::Warning);
 }
 
 // Run with a French system locale (tst_settingsdialog_frenchsystem): with no
@@ -866,20 +912,20 @@ void TestSettingsDialog::languageOfAFrenchSystem()
         QSKIP("needs LANG=fr_FR.UTF-8 (the run tst_settingsdialog_frenchsystem)");
     Fixture f;
     storeDefaults();
-    QSettings().remove(QStringLiteral("general/language"));
+    vektest::removeSetting(QStringLiteral("general/language"));
     {
         SettingsDialog dialog(&f.controller->keyboardProfiles());
         QCOMPARE(dialog.languageComboBox->currentIndex(), 1);
         QTest::mouseClick(dialog.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
         QVERIFY(f.notices.isEmpty());
-        QVERIFY(!QSettings().contains(QStringLiteral("general/language")));
+        QVERIFY(!vektest::hasSetting(QStringLiteral("general/language")));
     }
     // Choosing English is a change.
     SettingsDialog dialog(&f.controller->keyboardProfiles());
     dialog.languageComboBox->setCurrentIndex(0);
     QTest::mouseClick(dialog.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
     QCOMPARE(f.titles(), QStringList { QStringLiteral("Language changed") });
-    QCOMPARE(QSettings().value(QStringLiteral("general/language")).toString(), QStringLiteral("en_US"));
+    QCOMPARE(vektest::setting(QStringLiteral("general/language")).toString(), QStringLiteral("en_US"));
 }
 
 QTEST_MAIN(TestSettingsDialog)

@@ -274,10 +274,10 @@ void TestSettingsTray::gridSizeReachesTheNextProgramLayer()
 
     // A fresh store has no language yet: OK stores English and says so.
     QCOMPARE(notices, QStringList { QStringLiteral("Language changed") });
-    QCOMPARE(QSettings().value(QStringLiteral("general/language")).toString(), QStringLiteral("en_US"));
+    QCOMPARE(vektest::setting(QStringLiteral("general/language")).toString(), QStringLiteral("en_US"));
     QCOMPARE(pageOnOpen, 1);
     QVERIFY(!listEntryOnOpen);
-    QCOMPARE(QSettings().value(QStringLiteral("general/squareNumber")).toString(), QStringLiteral("5"));
+    QCOMPARE(vektest::setting(QStringLiteral("general/squareNumber")).toString(), QStringLiteral("5"));
 
     // The next program layer: a program without boxes of its own gets the grid.
     MainController &controller = tray.controller();
@@ -488,7 +488,7 @@ void TestSettingsTray::chosenProfileKeysDriveTheOverlay()
     QVERIFY(env.logContains(QStringLiteral("MoveAction::exec 16777236")));
     QVERIFY(env.logContains(QStringLiteral("ValidAction::exec")));
     QVERIFY(!env.logContains(QStringLiteral("Profile key 16777272")));
-    QCOMPARE(QSettings().value(QStringLiteral("general/profile")).toString(), name);
+    QCOMPARE(vektest::setting(QStringLiteral("general/profile")).toString(), name);
 
     // The next start chooses it again.
     tray.reset();
