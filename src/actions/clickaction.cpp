@@ -14,8 +14,7 @@
 
 ClickAction::ClickAction(const QDomElement &actionElement)
 {
-    LogSink::write(lcActions(), LogSink::Debug,
-        QStringLiteral("ClickAction::ClickAction(const QDomElement & actionElement)"));
+    LogSink::write(lcActions(), LogSink::Debug, QStringLiteral("ClickAction::ClickAction"));
     load(actionElement);
 }
 

@@ -15,8 +15,7 @@
 
 KeyboardAction::KeyboardAction(const QDomElement &actionElement)
 {
-    LogSink::write(lcActions(), LogSink::Debug,
-        QStringLiteral("KeyboardAction::KeyboardAction(const QDomElement & actionElement)"));
+    LogSink::write(lcActions(), LogSink::Debug, QStringLiteral("KeyboardAction::KeyboardAction"));
     load(actionElement);
 }
 
