@@ -1,6 +1,7 @@
 #include "actions/clickaction.h"
 #include "actions/execprocessaction.h"
 #include "actions/moveaction.h"
+#include "actions/readaction.h"
 #include "app/defaultsettings.h"
 #include "app/maincontroller.h"
 #include "app/systray.h"
@@ -147,6 +148,29 @@ private Q_SLOTS:
         QCOMPARE(seen.size(), 2);
         QVERIFY2(seen.at(0).startsWith(QLatin1String("down left")), qPrintable(seen.join('|')));
         QVERIFY2(seen.at(1).startsWith(QLatin1String("up left")), qPrintable(seen.join('|')));
+    }
+
+    // A press during a Read (the overlay away, the window under it focused by
+    // the window manager): held, and typed into the overlay once it is back
+    // with the keyboard focus; the window under it gets nothing.
+    void pressDuringReadLandsOnTheOverlay()
+    {
+        controller().showScene(layer);
+        layer->giveFocus(layer->itemList().first());
+        const int before = recorded().size();
+        QDomDocument document;
+        ReadAction read(element(document, QStringLiteral("<action id=\"Read\" time=\"1500\"/>")));
+        controller().on_action_emitted(read);
+        QTRY_VERIFY(!controller().view().isVisible());
+        pressButton(kRightArrowButton);
+        QTRY_COMPARE(controller().actions().heldInjections(), 1);
+
+        QTRY_VERIFY_WITH_TIMEOUT(!controller().isActionInProgress(), 5000);
+        QVERIFY(controller().view().isVisible());
+        QTRY_COMPARE(focusIndex(layer), 1);
+        QTest::qWait(300);
+        QCOMPARE(recorded().mid(before), QStringList());
+        QVERIFY(controller().view().isActiveWindow());
     }
 
     // During the "time" wait of a program launch the tray menu opens and a press
