@@ -3,14 +3,16 @@
 # presses a second of the button typed as Right for SECONDS seconds. In the mode
 # "desktop" VEK runs with navigation stopped and a recorder window has the
 # keyboard focus (the keys go where a user's keys would go); in the mode
-# "overlay" navigation runs and the keys move the overlay's focus. Prints the
+# "overlay" navigation runs and the keys move the overlay's focus; in the mode
+# "read" the flood (of the button typed as Up) comes while Home's "Read" (3 s)
+# is in progress, and the keys held for its end are what arrives. Prints the
 # presses sent, the keys that arrived (at the recorder, or as moves in the log),
 # VEK's CPU use during the flood, its memory and log growth, whether the tray
 # menu opened during and after the flood, and whether a click still reaches the
 # recorder afterwards (no pointer grab left behind).
 #
 # Needs DISPLAY (Xvfb + openbox + trayer), xdotool, xwininfo.
-# Usage: flood.sh <build dir> [rate] [seconds] [desktop|overlay]
+# Usage: flood.sh <build dir> [rate] [seconds] [desktop|overlay|read]
 set -uo pipefail
 source "$(dirname "$0")/../../tests/e2e/lib.sh"
 
@@ -56,7 +58,7 @@ wait_for 10 "the VRPN server" server_said
 PORT="$(sed -n 's/^port \([0-9]*\)$/\1/p' "$WORK/server/out" | head -n1)"
 [ -n "$PORT" ] || fail "the VRPN server does not serve"
 
-# ---- VEK, connected, navigation stopped -------------------------------------------
+# ---- VEK, connected ------------------------------------------------------------------
 export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config"
 unset QT_QPA_PLATFORM
 printf '[general]\nlanguage=en_US\n[eeg]\nhost=127.0.0.1:%s\n' "$PORT" >"$XDG_CONFIG_HOME/Omba/VEK.conf"
@@ -72,23 +74,24 @@ sleep 1
 tray_menu_choose Down Down Return # Start: the bridge connects
 wait_for 10 "the VRPN device to connect" log_has "VRPN device openvibe-vrpn_button@127.0.0.1:$PORT connected"
 wait_for 10 "the overlay" overlay_window
-tray_menu_choose Down Down Return # Stop
-wait_for 10 "navigation to stop" log_has "Stoppage de la navigation."
-wait_for 10 "the overlay to go" overlay_gone
-
-# ---- the recorder, under the tray, with the keyboard focus -------------------------
-read -r SW SH <<<"$(xdotool getdisplaygeometry)"
-"$RECORDER" --repeats --rect "0,60,$SW,$((SH - 60))" --out="$RECORDED" >/dev/null 2>&1 &
-RECORDER_PID=$!
-wait_for 10 "the recorder window" grep -q '^ready' "$RECORDED"
-RECORDER_WINDOW="$(sed -n 's/^ready \(0x[0-9a-f]*\)$/\1/p' "$RECORDED" | head -n1)"
-xdotool windowactivate --sync "$RECORDER_WINDOW" >/dev/null 2>&1 || xdotool windowfocus --sync "$RECORDER_WINDOW"
-if [ "$MODE" = overlay ]; then
-    tray_menu_choose Down Down Return # Start again: the overlay over the recorder
-    wait_for 10 "the overlay" overlay_window
-    keys() { log_count "MoveAction::exec"; }
-else
+BUTTON=0
+if [ "$MODE" = desktop ]; then
+    tray_menu_choose Down Down Return # Stop
+    wait_for 10 "navigation to stop" log_has "Stoppage de la navigation."
+    wait_for 10 "the overlay to go" overlay_gone
+    # The recorder, under the tray, with the keyboard focus.
+    read -r SW SH <<<"$(xdotool getdisplaygeometry)"
+    "$RECORDER" --repeats --rect "0,60,$SW,$((SH - 60))" --out="$RECORDED" >/dev/null 2>&1 &
+    RECORDER_PID=$!
+    wait_for 10 "the recorder window" grep -q '^ready' "$RECORDED"
+    RECORDER_WINDOW="$(sed -n 's/^ready \(0x[0-9a-f]*\)$/\1/p' "$RECORDED" | head -n1)"
+    xdotool windowactivate --sync "$RECORDER_WINDOW" >/dev/null 2>&1 || xdotool windowfocus --sync "$RECORDER_WINDOW"
     keys() { grep -c '^key ' "$RECORDED" 2>/dev/null || true; }
+elif [ "$MODE" = read ]; then
+    BUTTON=3
+    keys() { log_count "MoveAction::exec 16777235"; }
+else
+    keys() { log_count "MoveAction::exec"; }
 fi
 clicks() { grep -c '^down left' "$RECORDED" 2>/dev/null || true; }
 server_done() { grep -q '^flooded ' "$WORK/server/out"; }
@@ -96,7 +99,11 @@ has_keys() { [ "$(keys)" -ge "$1" ]; }
 
 # One press first: the road is open.
 echo "press 0" >&3
-wait_for 10 "a press to reach the recorder" has_keys 1
+if [ "$MODE" = read ]; then
+    wait_for 10 "a press to arrive" log_has "MoveAction::exec 16777236"
+else
+    wait_for 10 "a press to arrive" has_keys 1
+fi
 
 # The tray menu opens within 3 s of a click on the icon; it is closed again.
 tray_opens() {
@@ -128,9 +135,13 @@ RSS_BEFORE="$(rss_kb)"
 LOG_BEFORE="$(log_bytes)"
 CPU_BEFORE="$(cpu_ticks)"
 START_NS="$(date +%s%N)"
-echo "flood 0 $RATE $((SECONDS_OF_FLOOD * 1000))" >&3
+if [ "$MODE" = read ]; then
+    xdotool key --delay 200 Right Return # Home's "Read", right of "Pointer"
+    wait_for 5 "the read" log_has "ReadAction::exec"
+fi
+echo "flood $BUTTON $RATE $((SECONDS_OF_FLOOD * 1000))" >&3
 sleep "$(awk -v s="$SECONDS_OF_FLOOD" 'BEGIN { print s / 3 }')"
-TRAY_DURING="$(tray_opens)"
+TRAY_DURING="$( [ -n "${NO_TRAY:-}" ] && echo skipped || tray_opens)"
 wait_for $((SECONDS_OF_FLOOD + 30)) "the end of the flood" server_done
 END_NS="$(date +%s%N)"
 CPU_AFTER="$(cpu_ticks)"
@@ -150,8 +161,8 @@ LOG_AFTER="$(log_bytes)"
 
 TRAY_AFTER="$(tray_opens)"
 CLICKS_BEFORE="$(clicks)"
-CLICK_AFTER="n/a (the overlay covers the recorder)"
-if [ "$MODE" != overlay ]; then
+CLICK_AFTER="n/a (no recorder in this mode)"
+if [ "$MODE" = desktop ]; then
     xdotool mousemove --window "$RECORDER_WINDOW" 200 200 click 1
     sleep 1
     CLICK_AFTER=no
@@ -174,4 +185,4 @@ awk -v sent="$SENT" -v keys="$KEYS" -v rate="$RATE" -v s="$SECONDS_OF_FLOOD" \
 echo "drop lines in the log:"
 grep -i "dropped" "$LOG" | head -n 5
 echo "quit" >&3
-rm -rf "$WORK"
+[ -n "${KEEP:-}" ] || rm -rf "$WORK"

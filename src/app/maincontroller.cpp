@@ -28,6 +28,23 @@ bool navigationInitialized = false;
 
 // Longest wait for the overlay to become the active window at a start.
 constexpr int kActivationTimeoutMs = 2000;
+
+// The bound on the keys the EEG and gaze bridges type, in keys a second.
+int bridgeCommandsPerSecond()
+{
+    // settings-store: "bridges/maxCommandsPerSecond", int, default 10, bounds 1..100.
+    const QVariant stored = QSettings().value(QStringLiteral("bridges/maxCommandsPerSecond"), 10);
+    bool isNumber = false;
+    const int perSecond = stored.toInt(&isNumber);
+    if (!isNumber) {
+        Log::instance()->log(lcApp(), Log::Warning,
+            QStringLiteral("bridges/maxCommandsPerSecond: \"%1\" is not a number; %2 a second is used")
+                .arg(Log::excerpt(stored.toString()))
+                .arg(CommandRateLimiter::kDefaultPerSecond));
+        return CommandRateLimiter::kDefaultPerSecond;
+    }
+    return qBound(CommandRateLimiter::kMinPerSecond, perSecond, CommandRateLimiter::kMaxPerSecond);
+}
 } // namespace
 
 MainController::MainController(Systray *systray)
@@ -36,7 +53,8 @@ MainController::MainController(Systray *systray)
     , m_scenes(m_view)
     , m_configuration()
     , m_explorer(ICommunicationGraphicalServer::create())
-    , m_keyInjector(std::make_unique<QueuedKeyInjector>(m_explorer.get(), m_actions))
+    , m_keyInjector(
+          std::make_unique<QueuedKeyInjector>(m_explorer.get(), m_actions, bridgeCommandsPerSecond()))
 {
     loadProfiles();
     loadChosenProfile();

@@ -79,7 +79,9 @@ public:
     const ActionQueue &actions() const { return m_actions; }
     bool isActionInProgress() const { return m_actions.busy(); }
     // The injector of the EEG and gaze bridges: the explorer, except that keys
-    // meant for the overlay wait until the action in progress has ended.
+    // meant for the overlay wait until the action in progress has ended, and
+    // that the bridges together type at most "bridges/maxCommandsPerSecond"
+    // keys a second.
     ICommunicationGraphicalServer *keyInjector() const { return m_keyInjector.get(); }
 
     // Keyboard profiles: those read at construction, then those the settings

@@ -1,3 +1,4 @@
+#include "actions/actionqueue.h"
 #include "actions/clickaction.h"
 #include "actions/execprocessaction.h"
 #include "actions/moveaction.h"
@@ -234,6 +235,36 @@ private Q_SLOTS:
         QCOMPARE(focusIndex(layer), 0);
         startNavigation();
         QVERIFY(controller().view().isVisible());
+    }
+
+    // A flood from the EEG peer while a program is being started: the tray menu
+    // opens during it; a few presses (the first) are held and typed once the
+    // layer is there, the others are dropped, each kind said in one line.
+    void floodDuringAnActionKeepsAFew()
+    {
+        static constexpr int kUpArrowButton = 3;
+        const QString up = QStringLiteral("MoveAction::exec %1").arg(int(Qt::Key_Up));
+        const auto count = [this](const QString &text) { return env->logLines().filter(text).size(); };
+        env->clearLog();
+        QDomDocument document;
+        ExecProcessAction launch(element(document,
+            QStringLiteral(R"(<action id="ExecProcess" path="/bin/sleep" arguments="32" time="2500"/>)")));
+        controller().on_action_emitted(launch);
+        QTRY_VERIFY(env->logContains(QStringLiteral("DEBUG: We are going to execute")));
+        server.flood(kUpArrowButton, 10000, 800);
+        openTrayMenu();
+        QTRY_VERIFY(!server.isFlooding());
+        QTRY_COMPARE(controller().actions().heldInjections(), ActionQueue::kMaxHeldInjections);
+        QVERIFY(controller().isActionInProgress());
+        QCOMPARE(count(up), 0);
+
+        QTRY_VERIFY_WITH_TIMEOUT(!controller().isActionInProgress(), 10000);
+        QCOMPARE(controller().currentLayer()->name(), QStringLiteral("sleep"));
+        QTRY_COMPARE(count(up), ActionQueue::kMaxHeldInjections);
+        QCOMPARE(count(QStringLiteral("from the bridges dropped during an action")), 1);
+        QTRY_COMPARE(count(QStringLiteral("from the bridges dropped in")), 1);
+        openTrayMenu();
+        QCOMPARE(count(up), ActionQueue::kMaxHeldInjections);
     }
 
     // Quit during a launch's wait: the controller goes with the action, and the

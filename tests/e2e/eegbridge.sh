@@ -3,9 +3,10 @@
 # the button device, VEK connects to it at the first navigation start (host from
 # the setting eeg/host) and its buttons move and validate the overlay's focus as
 # the arrow keys and Return do; a release, an unknown button and a server killed
-# and restarted at once on its port are checked on the way. Then an unkind peer
-# that takes the connection and never says anything again while the real server
-# comes back: VEK leaves it for the real one.
+# and restarted at once on its port are checked on the way. Then two unkind
+# peers: one that floods (a bounded number of moves arrive, the tray menu opens
+# during and after the flood) and one that takes the connection and never says
+# anything again while the real server comes back (VEK leaves it for the real one).
 #
 # Needs DISPLAY (Xvfb + openbox + trayer, as scripts/test starts them), xdotool,
 # xwininfo and ImageMagick. Usage: eegbridge.sh <build dir>
@@ -127,6 +128,7 @@ button() {
     echo "button $1: focus at +$FX+$FY"
 }
 moves_now() { log_count "MoveAction::exec"; }
+moves_at_least() { [ "$(moves_now)" -ge "$1" ]; }
 
 # ---- the four directions; a release types nothing ----------------------------------
 button 0 right 16777236
@@ -211,6 +213,29 @@ kill "$SILENT_PID" 2>/dev/null
 wait "$SILENT_PID" 2>/dev/null
 SILENT_PID=""
 exec 4>&-
+
+# ---- a flood: 10 000 presses a second for 3 s --------------------------------------
+# At most 10 commands a second go through (the setting's default); the rest are
+# dropped and counted in one line; the tray menu opens while it lasts and after.
+flood_done() { grep -q '^flooded ' "$SERVER_DIR/out"; }
+before="$(moves_now)"
+echo "flood 0 10000 3000" >&3
+sleep 1
+tray_menu_choose Escape
+wait_for 30 "the end of the flood" flood_done
+sent="$(sed -n 's/^flooded \([0-9]*\)$/\1/p' "$SERVER_DIR/out" | head -n1)"
+wait_for 10 "the drops to be reported" log_has "from the bridges dropped"
+sleep 1
+moved=$(($(moves_now) - before))
+echo "flood: $sent presses sent, $moved moves arrived"
+[ "$sent" -ge 20000 ] || fail "the flood sent only $sent presses"
+[ "$moved" -ge 1 ] && [ "$moved" -le 60 ] || fail "$moved moves for a flood of 3 s at a bound of 10 a second"
+tray_menu_choose Escape
+sleep 1.5 # a second later than any press of the flood
+before="$(moves_now)"
+server press 0
+wait_for 10 "a press after the flood to move" moves_at_least $((before + 1))
+echo "the tray menu opened during and after the flood; presses arrive again"
 
 # ---- Quit (a termination request ends the event loop like the tray's Quit) ----------------
 kill -TERM "$VEK_PID"
