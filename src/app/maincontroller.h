@@ -2,6 +2,7 @@
 
 #include "actions/actioncontext.h"
 #include "actions/actionqueue.h"
+#include "app/programender.h"
 #include "app/view.h"
 #include "configuration/configuration.h"
 #include "configuration/programcontext.h"
@@ -84,6 +85,20 @@ public:
     // keys a second.
     ICommunicationGraphicalServer *keyInjector() const { return m_keyInjector.get(); }
 
+    // Quitting. The launched programs still running are asked to end and
+    // waited for (up to limitMs) with the event loop running: navigation, eye
+    // tracking and the EEG bridge stop at once, the scenes close, nothing more
+    // runs or is typed. programsEnded() follows once every program has ended or
+    // the rest have been killed at the limit (from the event loop, also when no
+    // program runs). A second call changes nothing.
+    void endPrograms(int limitMs = ProgramEnder::kDefaultLimitMs);
+    // No more waiting: the programs still running are killed; programsEnded()
+    // follows at once (a wait must be under way).
+    void killPrograms();
+    bool isQuitting() const { return m_quitting; }
+    // Keeps the programs of closed layers while they end.
+    ProgramEnder &programEnder() { return m_programEnder; }
+
     // Keyboard profiles: those read at construction, then those the settings
     // dialog adds; the settings dialog also erases from the list.
     // They live in an object of their own, which the settings dialog works on;
@@ -115,6 +130,9 @@ public:
     // False once an enable found no eye-tracking module.
     bool isEyeTrackingAvailable() const { return !eyeTrackingMissing; }
 
+Q_SIGNALS:
+    void programsEnded();
+
 public Q_SLOTS:
     void on_start_navigation();
     void on_stop_navigation();
@@ -129,6 +147,8 @@ private:
     QString eyeTrackingDataDirectory() const;
 
     View m_view;
+    // Before the scenes: their layers hand their programs to it.
+    ProgramEnder m_programEnder;
     SceneStack m_scenes;
     Configuration m_configuration;
     std::unique_ptr<ICommunicationGraphicalServer> m_explorer;
@@ -145,4 +165,5 @@ private:
     // The EEG button bridge, made by the first initialisation and kept (a child of
     // the controller) until the controller goes.
     EegBridge *m_eegBridge = nullptr;
+    bool m_quitting = false;
 };
