@@ -219,6 +219,7 @@ exec 4>&-
 # dropped and counted in one line; the tray menu opens while it lasts and after.
 flood_done() { grep -q '^flooded ' "$SERVER_DIR/out"; }
 before="$(moves_now)"
+FLOOD_AT=$SECONDS
 echo "flood 0 10000 3000" >&3
 sleep 1
 tray_menu_choose Escape
@@ -227,9 +228,11 @@ sent="$(sed -n 's/^flooded \([0-9]*\)$/\1/p' "$SERVER_DIR/out" | head -n1)"
 wait_for 10 "the drops to be reported" log_has "from the bridges dropped"
 sleep 1
 moved=$(($(moves_now) - before))
-echo "flood: $sent presses sent, $moved moves arrived"
+# However long VEK took to read the flood, no second had more than 10.
+most=$((10 * (SECONDS - FLOOD_AT + 1)))
+echo "flood: $sent presses sent, $moved moves arrived (at most $most)"
 [ "$sent" -ge 20000 ] || fail "the flood sent only $sent presses"
-[ "$moved" -ge 1 ] && [ "$moved" -le 60 ] || fail "$moved moves for a flood of 3 s at a bound of 10 a second"
+[ "$moved" -ge 1 ] && [ "$moved" -le "$most" ] || fail "$moved moves for a flood at a bound of 10 a second"
 tray_menu_choose Escape
 sleep 1.5 # a second later than any press of the flood
 before="$(moves_now)"
