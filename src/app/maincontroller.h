@@ -96,8 +96,6 @@ public:
     // follows at once (a wait must be under way).
     void killPrograms();
     bool isQuitting() const { return m_quitting; }
-    // Keeps the programs of closed layers while they end.
-    ProgramEnder &programEnder() { return m_programEnder; }
 
     // Keyboard profiles: those read at construction, then those the settings
     // dialog adds; the settings dialog also erases from the list.
@@ -147,7 +145,8 @@ private:
     QString eyeTrackingDataDirectory() const;
 
     View m_view;
-    // Before the scenes: their layers hand their programs to it.
+    // Keeps the programs of closed layers while they end, and all of them at
+    // Quit. Before the scenes: their layers hand their programs to it.
     ProgramEnder m_programEnder;
     SceneStack m_scenes;
     Configuration m_configuration;

@@ -89,7 +89,7 @@ void ProgramEnder::waitForAll(int limitMs)
 void ProgramEnder::killAll()
 {
     m_killed = true;
-    kill("at a second request to quit");
+    killRunning("at a second request to quit");
     if (m_waiting) {
         // What is killed ends at once; the wait ends with it, or at the latest
         // after the grace.
@@ -98,7 +98,7 @@ void ProgramEnder::killAll()
     }
 }
 
-void ProgramEnder::kill(const char *why)
+void ProgramEnder::killRunning(const char *why)
 {
     QStringList names;
     for (QProcess *process : findChildren<QProcess *>(Qt::FindDirectChildrenOnly)) {
@@ -121,12 +121,12 @@ void ProgramEnder::limitReached()
         return;
     if (running() > 0 && !m_killed) {
         m_killed = true;
-        kill("still running when the wait ended");
+        killRunning("still running when the wait ended");
         m_limit.start(kKillGraceMs);
         return;
     }
-    // Killed and still not reaped (a program stuck in the kernel): VEK ends
-    // anyway; the system reaps it.
+    // Killed and still not gone (a program stuck in the kernel): the wait
+    // ends anyway.
     m_waiting = false;
     m_done = true;
     Q_EMIT allEnded();

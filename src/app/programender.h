@@ -50,7 +50,7 @@ private:
     void watch(QProcess *process);
     void check();
     void limitReached();
-    void kill(const char *why);
+    void killRunning(const char *why);
 
     bool m_waiting = false;
     bool m_done = false;
