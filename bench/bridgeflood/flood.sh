@@ -13,6 +13,7 @@
 #
 # Needs DISPLAY (Xvfb + openbox + trayer), xdotool, xwininfo.
 # Usage: flood.sh <build dir> [rate] [seconds] [desktop|overlay|read]
+# (KEEP=1 keeps the work folder: logs, the recorder's record.)
 set -uo pipefail
 source "$(dirname "$0")/../../tests/e2e/lib.sh"
 
@@ -141,7 +142,7 @@ if [ "$MODE" = read ]; then
 fi
 echo "flood $BUTTON $RATE $((SECONDS_OF_FLOOD * 1000))" >&3
 sleep "$(awk -v s="$SECONDS_OF_FLOOD" 'BEGIN { print s / 3 }')"
-TRAY_DURING="$( [ -n "${NO_TRAY:-}" ] && echo skipped || tray_opens)"
+TRAY_DURING="$(tray_opens)"
 wait_for $((SECONDS_OF_FLOOD + 30)) "the end of the flood" server_done
 END_NS="$(date +%s%N)"
 CPU_AFTER="$(cpu_ticks)"
