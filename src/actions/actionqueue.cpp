@@ -32,19 +32,37 @@ void ActionQueue::post(std::function<void()> command)
     command();
 }
 
-void ActionQueue::inject(std::function<void()> injection)
+bool ActionQueue::inject(std::function<void()> injection)
 {
     if (m_shutdown || !injection)
-        return;
+        return false;
     if ((busy() && !m_stopped) || !m_commands.empty()) {
+        if (int(m_held.size()) >= kMaxHeldInjections) {
+            ++m_droppedInjections;
+            return false;
+        }
         m_held.push_back(std::move(injection));
-        return;
+        return true;
     }
     injection();
+    return true;
+}
+
+void ActionQueue::reportDroppedInjections()
+{
+    if (m_droppedInjections == 0)
+        return;
+    LogSink::write(lcActions(), LogSink::Warning,
+        QStringLiteral("%1 command(s) from the bridges dropped during an action: only the first %2 are kept "
+                       "for its end.")
+            .arg(m_droppedInjections)
+            .arg(kMaxHeldInjections));
+    m_droppedInjections = 0;
 }
 
 void ActionQueue::stopNavigation()
 {
+    reportDroppedInjections();
     const std::size_t dropped = m_commands.size() + m_held.size();
     m_commands.clear();
     m_held.clear();
@@ -58,6 +76,7 @@ void ActionQueue::stopNavigation()
 
 void ActionQueue::shutdown()
 {
+    reportDroppedInjections();
     m_shutdown = true;
     m_commands.clear();
     m_held.clear();
@@ -74,6 +93,7 @@ void ActionQueue::drain()
         command();
     }
     if (!busy() && !m_shutdown) {
+        reportDroppedInjections();
         std::deque<std::function<void()>> held;
         held.swap(m_held);
         for (std::function<void()> &injection : held)

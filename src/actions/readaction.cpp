@@ -24,11 +24,8 @@ void ReadAction::exec(ActionContext &context)
 {
     LogSink::write(lcActions(), LogSink::Debug, QStringLiteral("ReadAction::exec"));
     auto *sequence = new ActionSequence(context);
-    sequence->hideOverlay()
-        .pause(int(qMin<uint>(m_time, INT_MAX)))
-        .then([&context, sequence] {
-            if (!sequence->navigationStopped())
-                context.showOverlay();
-        })
-        .start();
+    // Back with the keyboard focus before the action ends: the keys held for
+    // its end, and the user's next ones, are meant for the overlay, not for the
+    // window that had the focus while it was away.
+    sequence->hideOverlay().pause(int(qMin<uint>(m_time, INT_MAX))).showOverlay().start();
 }

@@ -128,9 +128,14 @@ int main(int argc, char *argv[])
     if (options.eyeTracking())
         QTimer::singleShot(0, systray.get(), enableEyeTracking);
 
+    // A termination request quits as the tray's Quit does; a second one does
+    // not wait for the launched programs any more.
     SignalHandler signalHandler;
-    QObject::connect(
-        &signalHandler, &SignalHandler::terminationRequested, app.get(), &QCoreApplication::quit);
+    QObject::connect(&signalHandler, &SignalHandler::terminationRequested, systray.get(),
+        &Systray::on__quitAction_triggered);
+    // While VEK waits for its programs to end, a new start is a VEK of its own,
+    // not a request to one that is going.
+    QObject::connect(systray.get(), &Systray::quitStarted, app.get(), [&instance] { instance.reset(); });
 
     const int result = app->exec();
 

@@ -20,6 +20,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QProcess>
 #include <QThread>
 
 namespace {
@@ -28,6 +29,7 @@ bool navigationInitialized = false;
 
 // Longest wait for the overlay to become the active window at a start.
 constexpr int kActivationTimeoutMs = 2000;
+
 } // namespace
 
 MainController::MainController(Systray *systray)
@@ -36,7 +38,9 @@ MainController::MainController(Systray *systray)
     , m_scenes(m_view)
     , m_configuration()
     , m_explorer(ICommunicationGraphicalServer::create())
-    , m_keyInjector(std::make_unique<QueuedKeyInjector>(m_explorer.get(), m_actions))
+    , m_keyInjector(
+          std::make_unique<QueuedKeyInjector>(
+          m_explorer.get(), m_actions, SettingsStore::instance().value(SettingsKeys::BridgeCommandsPerSecond)))
 {
     loadProfiles();
     loadChosenProfile();
@@ -64,9 +68,45 @@ MainController::~MainController()
     m_explorer.reset();
 }
 
+void MainController::endPrograms(int limitMs)
+{
+    if (m_quitting)
+        return;
+    m_quitting = true;
+    connect(&m_programEnder, &ProgramEnder::allEnded, this, &MainController::programsEnded);
+
+    // Nothing more comes in or runs: the overlay goes, the bridges stop typing
+    // (keys are no longer taken), eye tracking stops.
+    m_actions.stopNavigation();
+    m_actions.shutdown();
+    m_view.hide();
+    if (eyeSession)
+        eyeSession->stopWithNavigation();
+    delete m_eegBridge;
+    m_eegBridge = nullptr;
+
+    // Programs still being started belong to their action: they are kept here
+    // instead, and the actions (the start's wait for the overlay too) end
+    // before one opens a layer.
+    for (QProcess *process : findChildren<QProcess *>())
+        if (process->state() != QProcess::NotRunning)
+            m_programEnder.end(process);
+    for (ActionSequence *sequence : findChildren<ActionSequence *>())
+        sequence->finish();
+    // The layers go, handing their running programs over.
+    m_scenes.clear();
+
+    m_programEnder.waitForAll(limitMs);
+}
+
+void MainController::killPrograms()
+{
+    m_programEnder.killAll();
+}
+
 Layer *MainController::createLayer(const ProgramContext &context)
 {
-    auto *layer = new Layer(context, this);
+    auto *layer = new Layer(context, &m_programEnder);
     // The layer's program has ended: the layer is closed, after the action in
     // progress if there is one.
     connect(layer, &Layer::programEnded, this, [this, layer] {
@@ -81,6 +121,8 @@ Layer *MainController::createLayer(const ProgramContext &context)
 
 void MainController::on_start_navigation()
 {
+    if (m_quitting)
+        return;
     if (m_actions.busy()) {
         // Chosen from the tray during an action: it starts once that has ended.
         m_actions.post([this] { on_start_navigation(); });
@@ -183,6 +225,8 @@ QObject *MainController::eyeTracker() const
 
 void MainController::on_start_eyetracking()
 {
+    if (m_quitting)
+        return;
     if (!eyeSession) {
         eyetrack::SessionFactory *factory = EyeTrackingModule::factory();
         if (!factory) {

@@ -2,6 +2,7 @@
 
 #include "actions/actioncontext.h"
 #include "actions/actionqueue.h"
+#include "app/programender.h"
 #include "app/view.h"
 #include "configuration/configuration.h"
 #include "configuration/programcontext.h"
@@ -79,8 +80,22 @@ public:
     const ActionQueue &actions() const { return m_actions; }
     bool isActionInProgress() const { return m_actions.busy(); }
     // The injector of the EEG and gaze bridges: the explorer, except that keys
-    // meant for the overlay wait until the action in progress has ended.
+    // meant for the overlay wait until the action in progress has ended, and
+    // that the bridges together type at most "bridges/maxCommandsPerSecond"
+    // keys a second.
     ICommunicationGraphicalServer *keyInjector() const { return m_keyInjector.get(); }
+
+    // Quitting. The launched programs still running are asked to end and
+    // waited for (up to limitMs) with the event loop running: navigation, eye
+    // tracking and the EEG bridge stop at once, the scenes close, nothing more
+    // runs or is typed. programsEnded() follows once every program has ended or
+    // the rest have been killed at the limit (from the event loop, also when no
+    // program runs). A second call changes nothing.
+    void endPrograms(int limitMs = ProgramEnder::kDefaultLimitMs);
+    // No more waiting: the programs still running are killed; programsEnded()
+    // follows at once (a wait must be under way).
+    void killPrograms();
+    bool isQuitting() const { return m_quitting; }
 
     // Keyboard profiles: those read at construction, then those the settings
     // dialog adds; the settings dialog also erases from the list.
@@ -113,6 +128,9 @@ public:
     // False once an enable found no eye-tracking module.
     bool isEyeTrackingAvailable() const { return !eyeTrackingMissing; }
 
+Q_SIGNALS:
+    void programsEnded();
+
 public Q_SLOTS:
     void on_start_navigation();
     void on_stop_navigation();
@@ -127,6 +145,9 @@ private:
     QString eyeTrackingDataDirectory() const;
 
     View m_view;
+    // Keeps the programs of closed layers while they end, and all of them at
+    // Quit. Before the scenes: their layers hand their programs to it.
+    ProgramEnder m_programEnder;
     SceneStack m_scenes;
     Configuration m_configuration;
     std::unique_ptr<ICommunicationGraphicalServer> m_explorer;
@@ -143,4 +164,5 @@ private:
     // The EEG button bridge, made by the first initialisation and kept (a child of
     // the controller) until the controller goes.
     EegBridge *m_eegBridge = nullptr;
+    bool m_quitting = false;
 };

@@ -3,10 +3,13 @@
 #include "actions/actionqueue.h"
 
 #include <memory>
+#include <utility>
 
-QueuedKeyInjector::QueuedKeyInjector(ICommunicationGraphicalServer *target, ActionQueue &queue)
+QueuedKeyInjector::QueuedKeyInjector(ICommunicationGraphicalServer *target, ActionQueue &queue,
+    int maxCommandsPerSecond, CommandRateLimiter::Clock clock)
     : m_target(target)
     , m_queue(queue)
+    , m_limiter(maxCommandsPerSecond, std::move(clock))
 {
 }
 
@@ -27,12 +30,13 @@ bool QueuedKeyInjector::click(int type)
 
 bool QueuedKeyInjector::pressKey(int code)
 {
-    if (!m_target)
+    if (!m_target || !m_limiter.admit())
         return false;
     // Stays true while the key is held.
     auto sent = std::make_shared<bool>(true);
     ICommunicationGraphicalServer *target = m_target;
-    m_queue.inject([target, code, sent] { *sent = target->pressKey(code); });
+    if (!m_queue.inject([target, code, sent] { *sent = target->pressKey(code); }))
+        return false;
     return *sent;
 }
 

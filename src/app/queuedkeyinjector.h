@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/commandratelimiter.h"
 #include "platform/icommunicationgraphicalserver.h"
 
 class ActionQueue;
@@ -8,16 +9,28 @@ class ActionQueue;
 // a key pressed while an action is in progress (the overlay hidden for a click,
 // a program being started) is held by the queue and sent once the action has
 // ended, so that it reaches the overlay as the user meant, never the window the
-// action was clicking. Everything else goes straight to the explorer.
+// action was clicking. The bridges are outside input: together they type at
+// most maxCommandsPerSecond keys a second, the others are dropped (the keyboard
+// does not come this way and is not bounded). Everything else goes straight to
+// the explorer.
 class QueuedKeyInjector : public ICommunicationGraphicalServer
 {
 public:
-    QueuedKeyInjector(ICommunicationGraphicalServer *target, ActionQueue &queue);
+    QueuedKeyInjector(ICommunicationGraphicalServer *target, ActionQueue &queue,
+        int maxCommandsPerSecond = CommandRateLimiter::kDefaultPerSecond,
+        CommandRateLimiter::Clock clock = {});
+
+    void setMaxCommandsPerSecond(int maxCommandsPerSecond)
+    {
+        m_limiter.setMaxPerSecond(maxCommandsPerSecond);
+    }
+    const CommandRateLimiter &limiter() const { return m_limiter; }
 
     bool saveFocus(WindowRef &window) override;
     bool restoreFocus(const WindowRef &expected, const WindowRef &target) override;
     bool click(int type) override;
-    // True when the key was sent or is held to be sent.
+    // True when the key was sent or is held to be sent; false when it was
+    // dropped (over the bound, or too many held already).
     bool pressKey(int code) override;
     bool sync() override;
     WindowState windowOnScreen(WId window) override;
@@ -27,4 +40,5 @@ public:
 private:
     ICommunicationGraphicalServer *m_target;
     ActionQueue &m_queue;
+    CommandRateLimiter m_limiter;
 };

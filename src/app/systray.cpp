@@ -40,7 +40,9 @@ Systray::Systray(QWidget *parent)
 
     _trayIcon->setContextMenu(_trayMenu);
 
-    connect(_quitAction, &QAction::triggered, qApp, &QCoreApplication::quit);
+    connect(_quitAction, &QAction::triggered, this, &Systray::on__quitAction_triggered);
+    connect(
+        &_controller, &MainController::programsEnded, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     connect(_startAction, &QAction::triggered, this, &Systray::on__startAction_triggered);
     connect(_aboutVekAction, &QAction::triggered, this, &Systray::on__aboutVekAction_triggered);
     connect(_aboutQtAction, &QAction::triggered, this, &Systray::on__aboutQtAction_triggered);
@@ -91,6 +93,8 @@ void Systray::warnOfSettings(const QString &path, const QString &problem)
 
 void Systray::on__startAction_triggered()
 {
+    if (_quitting)
+        return;
     QString text;
     if (_startAction->text() == tr("Start")) {
         Q_EMIT navigationStarted();
@@ -105,7 +109,7 @@ void Systray::on__startAction_triggered()
 void Systray::on__startEyeTracking_triggered()
 {
     // Eye tracking is not installed: the entry says so and does nothing.
-    if (!_startEyeTracking->isEnabled())
+    if (!_startEyeTracking->isEnabled() || _quitting)
         return;
     QString text;
     if (_startEyeTracking->text() == tr("Enable EyeTracking")) {
@@ -121,6 +125,21 @@ void Systray::on__startEyeTracking_triggered()
         Q_EMIT eyeTrackingStopped();
     }
     _startEyeTracking->setText(text);
+}
+
+void Systray::on__quitAction_triggered()
+{
+    if (_quitting) {
+        _controller.killPrograms();
+        return;
+    }
+    _quitting = true;
+    // What would start something again is off; About and Quit stay.
+    _startAction->setEnabled(false);
+    _startEyeTracking->setEnabled(false);
+    _settingAction->setEnabled(false);
+    Q_EMIT quitStarted();
+    _controller.endPrograms();
 }
 
 void Systray::on__aboutQtAction_triggered()

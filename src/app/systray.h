@@ -23,22 +23,33 @@ public:
     QMenu *trayMenu() const { return _trayMenu; }
     QAction *startAction() const { return _startAction; }
     QAction *startEyeTrackingAction() const { return _startEyeTracking; }
+    QAction *quitAction() const { return _quitAction; }
     // The toggles' states, as their texts tell them.
     bool isNavigationRunning() const;
     bool isEyeTrackingOn() const;
     // Tells the user, in a balloon, that their settings file could not be read and
     // the defaults are in use.
     void warnOfSettings(const QString &path, const QString &problem);
+    // Quit has been asked: the launched programs are being waited for.
+    bool isQuitting() const { return _quitting; }
 
 Q_SIGNALS:
     void navigationStarted();
     void navigationStoped();
     void eyeTrackingStarted();
     void eyeTrackingStopped();
+    // The first Quit: the event loop goes on until the launched programs have
+    // ended, then the application quits.
+    void quitStarted();
 
 public Q_SLOTS:
     void on__startAction_triggered();
     void on__startEyeTracking_triggered();
+    // Quit (the tray's entry, SIGTERM, SIGINT): the launched programs still
+    // running are asked to end and waited for, up to 30 s, with the tray still
+    // there; then the event loop ends. A second Quit during the wait does not
+    // wait: the programs still running are killed and the event loop ends.
+    void on__quitAction_triggered();
 
 private Q_SLOTS:
     void on__aboutQtAction_triggered();
@@ -55,4 +66,5 @@ private:
     QAction *_aboutQtAction = nullptr;
     QAction *_aboutVekAction = nullptr;
     QAction *_quitAction = nullptr;
+    bool _quitting = false;
 };

@@ -63,6 +63,9 @@ inline constexpr TextKey Password { "server/password", "", TextKind::Secret };
 
 // Keys not written at start: a missing or blank value reads as the default.
 inline constexpr TextKey EegHost { "eeg/host", "localhost" };
+// The most keys the EEG and gaze bridges together may type in a second; more is
+// a faulty or hostile peer, well above what any brain-computer interface gives.
+inline constexpr Key<int> BridgeCommandsPerSecond { "bridges/maxCommandsPerSecond", 10, 1, 100 };
 // The eye tracker's camera: an index or the path of a video file.
 inline constexpr TextKey Camera { "eyetrack/camera", "0" };
 

@@ -369,8 +369,7 @@ void VrpnButtonRemote::mainloop()
                 break;
             }
             case VrpnMessageReader::Event::Pong:
-                m_pongSeen = true;
-                break;
+                break; // a sign of life, as any bytes are
             }
         }
         if (m_socket && result == VrpnMessageReader::Result::Broken)
@@ -396,7 +395,6 @@ void VrpnButtonRemote::handshakeDone(const VrpnMessageReader::Event &cookie)
         VrpnMessageWriter::description(VrpnMessageWriter::SenderDescription, OwnSender, m_device));
     m_socket->write(
         VrpnMessageWriter::description(VrpnMessageWriter::TypeDescription, OwnPingType, PingTypeName));
-    m_pongSeen = false;
     m_lastReceived.start();
     m_pingTimer.start(m_timings.pingInterval);
     onPing();
@@ -407,9 +405,12 @@ void VrpnButtonRemote::onPing()
 {
     if (m_state != State::Connected || !m_socket)
         return;
-    // A server that has answered pings and then stays silent is gone (a crashed
-    // host closes nothing). One that never answers is only watched by TCP.
-    if (m_pongSeen && m_lastReceived.elapsed() > m_timings.silenceLimit) {
+    // A server that stays silent is gone (a crashed host closes nothing), and so
+    // is a peer that took the connection and never says a word (a hung server,
+    // a stranger on the port): the server's device answers every ping, so
+    // silence is never normal. Counted from the cookie, pong or no pong: TCP's
+    // own check would take hours and keep the real server from being tried.
+    if (m_lastReceived.elapsed() > m_timings.silenceLimit) {
         fail(QStringLiteral("no answer from the server for ") + seconds(m_timings.silenceLimit)
             + QStringLiteral(" s"));
         return;

@@ -53,7 +53,7 @@ public:
         int connectTimeout = 3000; // direct TCP connection
         int handshakeTimeout = 5000; // for the server's cookie
         int pingInterval = 2000; // liveness pings while connected
-        int silenceLimit = 7000; // nothing received for this long: the server is gone
+        int silenceLimit = 7000; // nothing received for this long (pings unanswered): the server is gone
     };
 
     static constexpr quint16 DefaultPort = 3883;
@@ -127,7 +127,6 @@ private:
     QTimer m_requestTimer; // repeats the UDP request
     QTimer m_pingTimer;
     QElapsedTimer m_lastReceived;
-    bool m_pongSeen = false;
     // The pending host lookup, -1 when none: a late or stale answer is ignored.
     int m_lookupId = -1;
     bool m_inMainloop = false;

@@ -77,6 +77,59 @@ private Q_SLOTS:
         QVERIFY(env.logLines().filter(QStringLiteral("dropped")).isEmpty());
     }
 
+    // Keys injected during an action: the first few are held and sent at its
+    // end, in order; the others are dropped at once (inject says so) and
+    // counted in one line when the held ones go, by the end or by a Stop. The
+    // next action holds a few again.
+    void heldKeysAreAFew_data()
+    {
+        QTest::addColumn<bool>("stopped");
+        QTest::newRow("the action ends") << false;
+        QTest::newRow("navigation stops") << true;
+    }
+    void heldKeysAreAFew()
+    {
+        QFETCH(bool, stopped);
+        vektest::IsolatedEnvironment env;
+        ActionQueue queue;
+        QStringList sent;
+        QStringList held;
+        queue.begin();
+        for (int i = 0; i < 20; ++i) {
+            const QString key = QStringLiteral("key%1").arg(i);
+            if (queue.inject([&sent, key] { sent << key; }))
+                held << key;
+        }
+        QCOMPARE(held, (QStringList { "key0", "key1", "key2", "key3", "key4" }));
+        QCOMPARE(queue.heldInjections(), ActionQueue::kMaxHeldInjections);
+        QCOMPARE(queue.droppedInjections(), 15);
+        QVERIFY(sent.isEmpty());
+        QVERIFY(env.logLines().filter(QStringLiteral("from the bridges dropped")).isEmpty());
+
+        if (stopped)
+            queue.stopNavigation();
+        queue.end();
+        QCOMPARE(sent, stopped ? QStringList() : held);
+        QCOMPARE(env.logLines().filter(QStringLiteral("from the bridges dropped")),
+            QStringList { QStringLiteral("WARNING: 15 command(s) from the bridges dropped during an action: "
+                                         "only the first 5 are kept for its end.") });
+        QCOMPARE(queue.droppedInjections(), 0);
+
+        env.clearLog();
+        sent.clear();
+        queue.begin();
+        int kept = 0;
+        for (int i = 0; i < 7; ++i)
+            kept += queue.inject([&sent] { sent << QStringLiteral("again"); }) ? 1 : 0;
+        QCOMPARE(kept, 5);
+        queue.end();
+        QCOMPARE(sent.size(), 5);
+        QCOMPARE(env.logLines().filter(QStringLiteral("from the bridges dropped")).size(), 1);
+        QVERIFY(env.logContains(QStringLiteral("WARNING: 2 command(s) from the bridges dropped")));
+        QVERIFY(queue.inject([&sent] { sent << QStringLiteral("idle"); })); // no action: straight
+        QCOMPARE(sent.last(), QStringLiteral("idle"));
+    }
+
     // The owner going: nothing that waits runs, nothing posted later either.
     void shutdownRunsNothing()
     {
@@ -88,6 +141,7 @@ private Q_SLOTS:
         queue.shutdown();
         queue.end();
         queue.post([&] { ++ran; });
+        QVERIFY(!queue.inject([&] { ++ran; }));
         QCOMPARE(ran, 0);
     }
 };

@@ -1,6 +1,8 @@
+#include "actions/actionqueue.h"
 #include "actions/clickaction.h"
 #include "actions/execprocessaction.h"
 #include "actions/moveaction.h"
+#include "actions/readaction.h"
 #include "app/defaultsettings.h"
 #include "app/maincontroller.h"
 #include "app/systray.h"
@@ -149,6 +151,29 @@ private Q_SLOTS:
         QVERIFY2(seen.at(1).startsWith(QLatin1String("up left")), qPrintable(seen.join('|')));
     }
 
+    // A press during a Read (the overlay away, the window under it focused by
+    // the window manager): held, and typed into the overlay once it is back
+    // with the keyboard focus; the window under it gets nothing.
+    void pressDuringReadLandsOnTheOverlay()
+    {
+        controller().showScene(layer);
+        layer->giveFocus(layer->itemList().first());
+        const int before = recorded().size();
+        QDomDocument document;
+        ReadAction read(element(document, QStringLiteral("<action id=\"Read\" time=\"1500\"/>")));
+        controller().on_action_emitted(read);
+        QTRY_VERIFY(!controller().view().isVisible());
+        pressButton(kRightArrowButton);
+        QTRY_COMPARE(controller().actions().heldInjections(), 1);
+
+        QTRY_VERIFY_WITH_TIMEOUT(!controller().isActionInProgress(), 5000);
+        QVERIFY(controller().view().isVisible());
+        QTRY_COMPARE(focusIndex(layer), 1);
+        QTest::qWait(300);
+        QCOMPARE(recorded().mid(before), QStringList());
+        QVERIFY(controller().view().isActiveWindow());
+    }
+
     // During the "time" wait of a program launch the tray menu opens and a press
     // is read; the layer opens after the wait and the press lands on it; a key
     // from the view waits its turn too, behind the launch.
@@ -210,6 +235,36 @@ private Q_SLOTS:
         QCOMPARE(focusIndex(layer), 0);
         startNavigation();
         QVERIFY(controller().view().isVisible());
+    }
+
+    // A flood from the EEG peer while a program is being started: the tray menu
+    // opens during it; a few presses (the first) are held and typed once the
+    // layer is there, the others are dropped, each kind said in one line.
+    void floodDuringAnActionKeepsAFew()
+    {
+        static constexpr int kUpArrowButton = 3;
+        const QString up = QStringLiteral("MoveAction::exec %1").arg(int(Qt::Key_Up));
+        const auto count = [this](const QString &text) { return env->logLines().filter(text).size(); };
+        env->clearLog();
+        QDomDocument document;
+        ExecProcessAction launch(element(document,
+            QStringLiteral(R"(<action id="ExecProcess" path="/bin/sleep" arguments="32" time="2500"/>)")));
+        controller().on_action_emitted(launch);
+        QTRY_VERIFY(env->logContains(QStringLiteral("DEBUG: We are going to execute")));
+        server.flood(kUpArrowButton, 10000, 800);
+        openTrayMenu();
+        QTRY_VERIFY(!server.isFlooding());
+        QTRY_COMPARE(controller().actions().heldInjections(), ActionQueue::kMaxHeldInjections);
+        QVERIFY(controller().isActionInProgress());
+        QCOMPARE(count(up), 0);
+
+        QTRY_VERIFY_WITH_TIMEOUT(!controller().isActionInProgress(), 10000);
+        QCOMPARE(controller().currentLayer()->name(), QStringLiteral("sleep"));
+        QTRY_COMPARE(count(up), ActionQueue::kMaxHeldInjections);
+        QCOMPARE(count(QStringLiteral("from the bridges dropped during an action")), 1);
+        QTRY_COMPARE(count(QStringLiteral("from the bridges dropped in")), 1);
+        openTrayMenu();
+        QCOMPARE(count(up), ActionQueue::kMaxHeldInjections);
     }
 
     // Quit during a launch's wait: the controller goes with the action, and the

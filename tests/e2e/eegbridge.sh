@@ -3,7 +3,10 @@
 # the button device, VEK connects to it at the first navigation start (host from
 # the setting eeg/host) and its buttons move and validate the overlay's focus as
 # the arrow keys and Return do; a release, an unknown button and a server killed
-# and restarted at once on its port are checked on the way.
+# and restarted at once on its port are checked on the way. Then two unkind
+# peers: one that floods (a bounded number of moves arrive, the tray menu opens
+# during and after the flood) and one that takes the connection and never says
+# anything again while the real server comes back (VEK leaves it for the real one).
 #
 # Needs DISPLAY (Xvfb + openbox + trayer, as scripts/test starts them), xdotool,
 # xwininfo and ImageMagick. Usage: eegbridge.sh <build dir>
@@ -19,13 +22,14 @@ ERR="$WORK/stderr.log"
 SHOTS="$WORK/shots"
 VEK_PID=""
 SERVER_PID=""
+SILENT_PID=""
 FOCUS="#aa0022"
 BLUR="#624768"
 
 on_fail() { echo "--- kept: $WORK"; }
 cleanup() {
     local pid
-    for pid in "$VEK_PID" "$SERVER_PID"; do
+    for pid in "$VEK_PID" "$SERVER_PID" "$SILENT_PID"; do
         if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
             kill "$pid" 2>/dev/null
             wait "$pid" 2>/dev/null
@@ -124,6 +128,7 @@ button() {
     echo "button $1: focus at +$FX+$FY"
 }
 moves_now() { log_count "MoveAction::exec"; }
+moves_at_least() { [ "$(moves_now)" -ge "$1" ]; }
 
 # ---- the four directions; a release types nothing ----------------------------------
 button 0 right 16777236
@@ -181,6 +186,59 @@ remember_focus
 button 0 right 16777236
 button 4 left 16777234
 echo "the restarted server is served; presses arrive again"
+
+# ---- a silent peer: connected, never a word, and the real server back on the port ----
+# Nothing closes the silent connection (a hung peer, a host gone without a word):
+# only the silence tells. The peer keeps it while the real server takes the port.
+kill -KILL "$SERVER_PID"
+wait "$SERVER_PID" 2>/dev/null
+exec 3>&-
+start_server "$PORT" --silent
+[ -n "$(server_port)" ] || fail "the silent peer does not serve: $(cat "$SERVER_DIR/err")"
+SILENT_PID="$SERVER_PID"
+wait_for 15 "the connection to the silent peer" log_has "VRPN device $DEVICE connected" 3
+server unlisten
+exec 4>&3 # the peer reads no end of its input: it runs on, holding its client
+start_server "$PORT"
+[ -n "$(server_port)" ] || fail "the real server cannot take its port: $(cat "$SERVER_DIR/err")"
+SILENT_AT="$(date +%s.%N)"
+wait_for 25 "the silence to be noticed" log_has "VRPN device $DEVICE lost: no answer from the server"
+wait_for 15 "the connection to the real server" log_has "VRPN device $DEVICE connected" 4
+awk -v from="$SILENT_AT" -v to="$(date +%s.%N)" 'BEGIN { printf "left the silent peer for the real server in %.1f s\n", to - from }'
+wait_for 10 "Home again" has_focus_box
+remember_focus
+button 0 right 16777236
+button 4 left 16777234
+kill "$SILENT_PID" 2>/dev/null
+wait "$SILENT_PID" 2>/dev/null
+SILENT_PID=""
+exec 4>&-
+
+# ---- a flood: 10 000 presses a second for 3 s --------------------------------------
+# At most 10 commands a second go through (the setting's default); the rest are
+# dropped and counted in one line; the tray menu opens while it lasts and after.
+flood_done() { grep -q '^flooded ' "$SERVER_DIR/out"; }
+before="$(moves_now)"
+FLOOD_AT=$SECONDS
+echo "flood 0 10000 3000" >&3
+sleep 1
+tray_menu_choose Escape
+wait_for 30 "the end of the flood" flood_done
+sent="$(sed -n 's/^flooded \([0-9]*\)$/\1/p' "$SERVER_DIR/out" | head -n1)"
+wait_for 10 "the drops to be reported" log_has "from the bridges dropped"
+sleep 1
+moved=$(($(moves_now) - before))
+# However long VEK took to read the flood, no second had more than 10.
+most=$((10 * (SECONDS - FLOOD_AT + 1)))
+echo "flood: $sent presses sent, $moved moves arrived (at most $most)"
+[ "$sent" -ge 20000 ] || fail "the flood sent only $sent presses"
+[ "$moved" -ge 1 ] && [ "$moved" -le "$most" ] || fail "$moved moves for a flood at a bound of 10 a second"
+tray_menu_choose Escape
+sleep 1.5 # a second later than any press of the flood
+before="$(moves_now)"
+server press 0
+wait_for 10 "a press after the flood to move" moves_at_least $((before + 1))
+echo "the tray menu opened during and after the flood; presses arrive again"
 
 # ---- Quit (a termination request ends the event loop like the tray's Quit) ----------------
 kill -TERM "$VEK_PID"

@@ -20,6 +20,8 @@ FakeVrpnServer::FakeVrpnServer(QObject *parent)
             takeClient(m_tcp.nextPendingConnection());
     });
     connect(&m_udp, &QUdpSocket::readyRead, this, &FakeVrpnServer::readRequests);
+    m_floodTimer.setInterval(5);
+    connect(&m_floodTimer, &QTimer::timeout, this, &FakeVrpnServer::floodStep);
 }
 
 FakeVrpnServer::~FakeVrpnServer()
@@ -158,12 +160,17 @@ void FakeVrpnServer::closeRawSockets()
     }
 }
 
-void FakeVrpnServer::stop()
+void FakeVrpnServer::stopListening()
 {
     m_tcp.close();
     m_udp.close();
     closeRawSockets();
     m_broken = false;
+}
+
+void FakeVrpnServer::stop()
+{
+    stopListening();
     dropClient();
     // Call-backs under way end too.
     const auto sockets = findChildren<QTcpSocket *>(Qt::FindDirectChildrenOnly);
@@ -188,6 +195,33 @@ void FakeVrpnServer::dropClient()
 void FakeVrpnServer::mute()
 {
     m_muted = true;
+}
+
+void FakeVrpnServer::flood(qint32 button, int perSecond, int durationMs)
+{
+    m_floodButton = button;
+    m_floodRate = qMax(1, perSecond);
+    m_floodDurationMs = qMax(0, durationMs);
+    m_floodSent = 0;
+    m_floodClock.start();
+    m_floodTimer.start();
+    floodStep();
+}
+
+void FakeVrpnServer::floodStep()
+{
+    // As many as the rate asks by now, however late the timer is.
+    const qint64 elapsed = qMin<qint64>(m_floodClock.elapsed(), m_floodDurationMs);
+    const qint64 due = elapsed * m_floodRate / 1000;
+    if (due > m_floodSent && m_client) {
+        const QByteArray pair = change(m_floodButton, 1) + change(m_floodButton, 0);
+        m_client->write(pair.repeated(due - m_floodSent));
+        m_floodSent = due;
+    }
+    if (elapsed >= m_floodDurationMs || !m_client) {
+        m_floodTimer.stop();
+        Q_EMIT floodEnded(m_floodSent);
+    }
 }
 
 void FakeVrpnServer::takeClient(QTcpSocket *socket)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QList>
 #include <QMap>
@@ -8,6 +9,7 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUdpSocket>
 
 // A VRPN server for the tests, written from the wire format alone (it shares no
@@ -74,6 +76,14 @@ public:
     void dropClient();
     // Stops reading and answering the current client, without closing it.
     void mute();
+    // Closes the listening sockets but keeps the current client, as a peer that
+    // hangs while another server takes the port.
+    void stopListening();
+    // Presses (each followed by its release) of a button to the current client,
+    // perSecond of them for durationMs, as fast as the rate asks; floodEnded()
+    // gives the number of presses sent. A flood in progress is replaced.
+    void flood(qint32 button, int perSecond, int durationMs);
+    bool isFlooding() const { return m_floodTimer.isActive(); }
 
     bool hasClient() const { return m_client && m_client->state() == QAbstractSocket::ConnectedState; }
     QTcpSocket *client() const { return m_client; }
@@ -90,6 +100,7 @@ public:
 
 Q_SIGNALS:
     void clientTaken();
+    void floodEnded(qint64 presses);
 
 private:
     // A socket of the given type bound to the port on the loopback address, without
@@ -100,6 +111,7 @@ private:
     void readClient();
     void readRequests();
     void closeRawSockets();
+    void floodStep();
 
     QTcpServer m_tcp;
     QUdpSocket m_udp;
@@ -113,4 +125,10 @@ private:
     bool m_cookieRead = false;
     bool m_muted = false;
     bool m_callingBack = false;
+    QTimer m_floodTimer;
+    QElapsedTimer m_floodClock;
+    qint32 m_floodButton = 0;
+    int m_floodRate = 0;
+    int m_floodDurationMs = 0;
+    qint64 m_floodSent = 0;
 };

@@ -1,4 +1,6 @@
+#include "actions/actionqueue.h"
 #include "app/maincontroller.h"
+#include "app/queuedkeyinjector.h"
 #include "eeg/eegbridge.h"
 #include "eeg/vrpnbuttonremote.h"
 #include "fakevrpnserver.h"
@@ -63,6 +65,7 @@ private Q_SLOTS:
     void bridgeTypesPresses();
     void deletedBridgeTypesNothingMore();
     void bridgeComesBackAfterTheServerRestarts();
+    void floodIsBoundedAndCounted();
 };
 
 void TestEegBridge::deviceNameFromTheSettings_data()
@@ -213,6 +216,48 @@ void TestEegBridge::bridgeComesBackAfterTheServerRestarts()
     server.sendChange(2, 1);
     QTRY_COMPARE(injector.keys, (QList<int> { kLeft, kReturn }));
     QCOMPARE(server.connections, 2);
+}
+
+// A peer that floods: through the controller's kind of injector, at most the
+// bound's keys a second are typed; every other press is counted in the drop
+// lines, none is lost unsaid; the bridge types again once the flood is over.
+void TestEegBridge::floodIsBoundedAndCounted()
+{
+    vektest::IsolatedEnvironment env;
+    FakeVrpnServer server;
+    QVERIFY(server.start());
+    vektest::RecordingInjector desktop;
+    ActionQueue queue;
+    QueuedKeyInjector injector(&desktop, queue, 10);
+    auto bridge = std::make_unique<EegBridge>(QStringLiteral("localhost:%1").arg(server.port()), &injector);
+    QTRY_VERIFY_WITH_TIMEOUT(bridge->remote()->isConnected(), 10000);
+
+    qint64 sent = 0;
+    connect(&server, &FakeVrpnServer::floodEnded, this, [&sent](qint64 presses) { sent = presses; });
+    QElapsedTimer clock;
+    clock.start();
+    server.flood(0, 10000, 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(sent > 0, 10000);
+    const auto reported = [&env] {
+        qint64 total = 0;
+        for (const QString &line : env.logLines().filter(QStringLiteral("from the bridges dropped")))
+            total += line.section(QLatin1Char(' '), 1, 1).toLongLong();
+        return total;
+    };
+    // Every press is typed or reported, once the burst is over.
+    QTRY_COMPARE_WITH_TIMEOUT(desktop.keys.size() + reported(), sent, 15000);
+    // However long the bridge took to read it all, no second had more than 10.
+    const qint64 seconds = clock.elapsed() / 1000 + 1;
+    QVERIFY2(desktop.keys.size() <= 10 * seconds,
+        qPrintable(QStringLiteral("%1 keys in %2 s").arg(desktop.keys.size()).arg(seconds)));
+    QVERIFY(desktop.keys.size() >= 10);
+    QVERIFY(sent >= 5000);
+
+    QTest::qWait(1100);
+    const int before = desktop.keys.size();
+    server.sendChange(2, 1);
+    QTRY_COMPARE(desktop.keys.size(), before + 1);
+    QCOMPARE(desktop.keys.last(), kReturn);
 }
 
 QTEST_MAIN(TestEegBridge)

@@ -196,7 +196,9 @@ private Q_SLOTS:
     void comesBackAfterTheServerDies_data();
     void comesBackAfterTheServerDies();
     void testServerServesNobodyWhileItsPortIsHeld();
+    void noticesASilentServer_data();
     void noticesASilentServer();
+    void leavesASilentPeerForTheRealServer();
     void reportsAnAbsentServerOnce_data();
     void reportsAnAbsentServerOnce();
     void refusesCallbacksFromStrangers();
@@ -638,23 +640,61 @@ void TestVrpnButtonRemote::testServerServesNobodyWhileItsPortIsHeld()
     QVERIFY(restarted.requests.isEmpty());
 }
 
+void TestVrpnButtonRemote::noticesASilentServer_data()
+{
+    QTest::addColumn<bool>("answersPings");
+    // A host that vanishes without closing anything: the socket stays open and silent.
+    QTest::newRow("answered pings, then hangs") << true;
+    // A peer that takes the connection and never says a word after its cookie
+    // (a hung server, a stranger on the port): no pong was ever seen.
+    QTest::newRow("never answers a ping") << false;
+}
+
 void TestVrpnButtonRemote::noticesASilentServer()
 {
+    QFETCH(bool, answersPings);
     vektest::IsolatedEnvironment env;
     FakeVrpnServer server;
+    server.answerPings = answersPings;
     QVERIFY(server.start());
     QList<Change> changes;
     auto remote = makeRemote(deviceAt(server.port()), &changes);
     QTRY_VERIFY(remote->isConnected());
     QTRY_VERIFY(server.pings >= 2);
+    if (answersPings)
+        server.mute();
 
-    // The host vanishes without closing anything: the socket stays open and silent.
-    server.mute();
     QTRY_VERIFY(env.logContains(QStringLiteral(" lost: no answer from the server for 0.6 s")));
     QTRY_VERIFY(server.connections >= 2);
     QTRY_VERIFY(remote->isConnected());
     server.sendChange(2, 1);
     QTRY_COMPARE(changes.size(), 1);
+}
+
+// A peer that hangs with the connection while the real server comes back on its
+// port: the silence ends the hung connection, and the real server is served.
+void TestVrpnButtonRemote::leavesASilentPeerForTheRealServer()
+{
+    vektest::IsolatedEnvironment env;
+    FakeVrpnServer silent;
+    silent.answerPings = false;
+    QVERIFY(silent.start());
+    const quint16 port = silent.port();
+    QList<Change> changes;
+    auto remote = makeRemote(deviceAt(port), &changes);
+    QTRY_VERIFY(remote->isConnected());
+    QCOMPARE(silent.connections, 1);
+
+    silent.stopListening();
+    QVERIFY(silent.hasClient());
+    FakeVrpnServer real;
+    QVERIFY(real.start(port));
+    QTRY_VERIFY_WITH_TIMEOUT(real.hasClient(), 10000);
+    QTRY_VERIFY(remote->isConnected());
+    QTRY_COMPARE(silent.clientsClosed, 1);
+    real.sendChange(4, 1);
+    QTRY_COMPARE(changes.size(), 1);
+    QCOMPARE(changes.first().button, 4);
 }
 
 void TestVrpnButtonRemote::reportsAnAbsentServerOnce_data()

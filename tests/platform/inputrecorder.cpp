@@ -8,7 +8,9 @@
 //   keyup qt=0x.. text=<hex> mods=0x..   a key release
 // Options: --rect x,y,w,h (default: the whole primary screen),
 //          --quit-after=<ms> (exit with status 0 after that time),
-//          --out=<file> (append the lines to that file as well).
+//          --out=<file> (append the lines to that file as well),
+//          --repeats (record auto-repeated presses too: keys injected faster
+//          than the server's clock ticks look auto-repeated to the toolkit).
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFile>
@@ -25,6 +27,7 @@
 namespace {
 
 QFile *s_out = nullptr;
+bool s_repeats = false;
 
 void emitLine(const QString &line)
 {
@@ -83,7 +86,7 @@ private:
     }
     static void key(const QString &what, QKeyEvent *event)
     {
-        if (event->isAutoRepeat())
+        if (event->isAutoRepeat() && !s_repeats)
             return;
         emitLine(QStringLiteral("%1 qt=0x%2 text=%3 mods=0x%4")
                      .arg(what)
@@ -105,8 +108,10 @@ int main(int argc, char **argv)
                                   QStringLiteral("ms"));
     QCommandLineOption outOption(QStringLiteral("out"), QStringLiteral("Also append the lines to this file."),
                                  QStringLiteral("file"));
-    parser.addOptions({ geometryOption, quitOption, outOption });
+    QCommandLineOption repeatsOption(QStringLiteral("repeats"), QStringLiteral("Record auto-repeated presses too."));
+    parser.addOptions({ geometryOption, quitOption, outOption, repeatsOption });
     parser.process(app);
+    s_repeats = parser.isSet(repeatsOption);
     QFile out(parser.value(outOption));
     if (parser.isSet(outOption) && out.open(QIODevice::WriteOnly | QIODevice::Append))
         s_out = &out;
