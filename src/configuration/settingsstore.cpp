@@ -68,7 +68,11 @@ void SettingsStore::setFilePath(const QString &filePath)
     QMutexLocker locker(&m_mutex);
     m_path = filePath;
     m_loaded = false;
+    m_document = IniDocument();
+    m_readable = true;
+    m_problem.clear();
     m_pending.clear();
+    m_reported.clear();
     ++m_revision;
 }
 

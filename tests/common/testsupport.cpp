@@ -115,8 +115,9 @@ FileSnapshot::FileSnapshot(const QString &filePath)
     };
     exists = ::stat(QFile::encodeName(path).constData(), &info) == 0;
     inode = exists ? quint64(info.st_ino) : 0;
+    // A FIFO or a device would block or never end.
     QFile file(path);
-    if (file.open(QIODevice::ReadOnly))
+    if (exists && S_ISREG(info.st_mode) && file.open(QIODevice::ReadOnly))
         bytes = file.readAll();
 }
 

@@ -26,6 +26,8 @@ on_fail() { echo "--- kept: $WORK"; }
 cleanup() {
     local pid
     for pid in "${PIDS[@]}"; do kill -KILL "$pid" 2>/dev/null; done
+    # What VEK launched outlives a killed VEK.
+    for pid in $(cat "$WORK"/recorder.*.pid 2>/dev/null); do kill -KILL "$pid" 2>/dev/null; done
     [ -n "$MOUNTED" ] && umount -l "$MOUNTED" 2>/dev/null
 }
 trap cleanup EXIT
@@ -34,14 +36,22 @@ trap cleanup EXIT
 [ -x "$BUILD/bin/vek" ] || fail "no program at $BUILD/bin/vek"
 
 # A copy of the program beside a data tree of its own: Home has one entry, a
-# program without boxes (the input recorder), so validating it shows its grid.
+# program without boxes (a script with no window, which leaves the tray in
+# sight), so validating it shows its grid.
 mkdir -p "$PREFIX/bin" "$PREFIX/share/vek/config/menus" "$PREFIX/share/vek/common" "$CONF_DIR"
 cp "$BUILD/bin/vek" "$PREFIX/bin/vek"
 cp "$BUILD/share/vek/common/schema.xsd" "$PREFIX/share/vek/common/"
+# The program leaves its process id behind.
+cat >"$WORK/recorder" <<SH
+#!/bin/sh
+echo \$\$ >"$WORK/recorder.\$\$.pid"
+exec sleep 600
+SH
+chmod +x "$WORK/recorder"
 cat >"$PREFIX/share/vek/config/menus/home.xml" <<XML
 <menu id="Home">
   <box type="2" x="100" y="100" width="200" height="100"><style text="recorder"/>
-    <action id="ExecProcess" path="$BUILD/tests/bin/inputrecorder" time="300"/></box>
+    <action id="ExecProcess" path="$WORK/recorder" time="300"/></box>
 </menu>
 XML
 export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config"
@@ -92,6 +102,11 @@ wait_for 20 "the recorder's layer with a 4 x 4 grid" log_has "16 items a ajoute 
 log_has "0 items a ajoute a la scene" && fail "an empty layer was built"
 echo "program layer: 16 cells"
 
+# The program's grid covers the screen, tray included: navigation stops first
+# (the layer stays).
+xdotool key alt+F4
+wait_for 10 "navigation to stop" log_has "Stoppage de la navigation."
+wait_for 10 "the overlay to go" overlay_gone
 ICON="$(tray_icon)"
 tray_menu_choose Down Down Down Return # Settings
 wait_for 10 "the settings dialog" xdotool search --onlyvisible --name "^Settings|^Param"
