@@ -22,7 +22,7 @@ VEK_PACKAGES=(
   qt6-translations-l10n libgl-dev
   libxml2-dev libopencv-dev opencv-data opencv-doc
   libx11-dev libxtst-dev libxext-dev
-  xvfb xauth openbox trayer x11-utils xdotool imagemagick fonts-dejavu-core
+  xvfb xauth openbox trayer x11-utils xdotool imagemagick fonts-dejavu-core dbus-daemon
   clang libclang-rt-14-dev
   desktop-file-utils appstream dpkg-dev file librsvg2-bin
 )
@@ -85,6 +85,18 @@ vek_start_xsession() {
   rm -f "$fdfile"
   unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY
   export XDG_SESSION_TYPE=x11
+  # A session bus of the session's own, as a desktop has one: the accessibility
+  # bus is started through it, and a tray host of the D-Bus protocol would
+  # register there (none does unless a test starts one, so the tray is trayer's).
+  local bus
+  bus="$(mktemp)"
+  if dbus-daemon --session --fork --nopidfile --print-address=3 --print-pid=4 3>"$bus" 4>"$bus.pid"; then
+    export DBUS_SESSION_BUS_ADDRESS="$(head -n1 "$bus")"
+    VEK_XSESSION_PIDS="$VEK_XSESSION_PIDS $(head -n1 "$bus.pid")"
+  else
+    vek_log "no session bus: tests that need one will say so"
+  fi
+  rm -f "$bus" "$bus.pid"
   setsid openbox --sm-disable >/dev/null 2>&1 &
   VEK_XSESSION_PIDS="$VEK_XSESSION_PIDS $!"
   for i in $(seq 1 50); do
