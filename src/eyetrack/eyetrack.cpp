@@ -264,22 +264,25 @@ bool EyeTrack::run_tracker()
     cutShort = false;
     failingSince = -1;
     failures = 0;
-    bool calibration = true;
+    // Every enable calibrates: the templates on file may be another session's,
+    // even another person's. A camera absent or busy at the start is used once
+    // it comes, and calibrated then.
+    bool calibrated = false;
     if (!m_capture->open(m_source)) {
         eyetrack::logError(QStringLiteral("Cannot open the camera ") + m_source + QStringLiteral(" (")
             + m_capture->errorString() + QStringLiteral("): trying again every 2 s"));
         m_deviceLost = true;
         if (callback)
             Q_EMIT callback->Sig_No_Device();
-        // A camera that was absent or busy at the start is used once it comes;
-        // the templates of an earlier calibration serve when they are complete.
-        if (waitForCamera())
-            calibration = !m_eyes->load_templates();
+        waitForCamera();
     }
 
+    bool calibration = true;
     while (!stopping() && !m_deviceLost) {
-        if (calibration)
+        if (calibration) {
             calibrateTemplates();
+            calibrated = calibrated || !cutShort;
+        }
         track();
         if (stopping() || !m_deviceLost)
             break;
@@ -289,11 +292,12 @@ bool EyeTrack::run_tracker()
             m_stop->wait();
             break;
         }
-        // A lost camera is tried again; back, it goes on with the templates it
-        // has, unless a calibration was cut short or they are incomplete.
+        // A lost camera is tried again; back, it goes on with the templates this
+        // session recorded, unless it has not finished a calibration yet or they
+        // are incomplete.
         if (!waitForCamera())
             break;
-        calibration = cutShort || !m_eyes->load_templates();
+        calibration = !calibrated || !m_eyes->load_templates();
     }
     // Ending without a camera, the worker waited for the stop above.
     const bool camera = !m_deviceLost;

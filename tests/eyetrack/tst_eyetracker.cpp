@@ -319,11 +319,15 @@ void TestEyeTracker::cameraComesBack_data()
 {
     // When the camera goes: "" absent from the start, or right after that event.
     QTest::addColumn<QString>("goneAfter");
-    // Whether a complete set of templates was recorded before the start.
+    // Whether a complete set of templates was recorded before the start (by an
+    // earlier session, perhaps of another person).
     QTest::addColumn<bool>("recorded");
     // Whether a calibration runs once the camera is back.
     QTest::addColumn<bool>("calibrates");
-    QTest::newRow("busy at the start, templates recorded") << "" << true << false;
+    // A session that has not calibrated since its start calibrates when its
+    // camera first delivers, whatever templates are on file; one that has
+    // calibrated goes on with its own templates when the camera returns.
+    QTest::newRow("busy at the start, templates recorded") << "" << true << true;
     QTest::newRow("busy at the start, no templates") << "" << false << true;
     QTest::newRow("unplugged during the calibration") << "top" << true << true;
     QTest::newRow("unplugged while tracking") << "help-" << false << false;
