@@ -181,17 +181,29 @@ QObject *MainController::eyeTracker() const
     return eyeSession ? eyeSession->tracker() : nullptr;
 }
 
+QString MainController::eyeTrackingCamera()
+{
+    // settings-store: the eye tracker's camera, given to the module, which reads
+    // no setting itself.
+    const QString camera
+        = QSettings().value(QStringLiteral("eyetrack/camera"), QStringLiteral("0")).toString().trimmed();
+    return camera.isEmpty() ? QStringLiteral("0") : camera;
+}
+
 void MainController::on_start_eyetracking()
 {
-    if (!eyeSession) {
+    eyetrack::SessionContext context;
+    context.view = &m_view;
+    context.injector = m_keyInjector.get(); // gaze keys wait for an action in progress
+    context.camera = eyeTrackingCamera();
+    if (eyeSession) {
+        eyeSession->setContext(context);
+    } else {
         eyetrack::SessionFactory *factory = EyeTrackingModule::factory();
         if (!factory) {
             eyeTrackingMissing = true;
             return;
         }
-        eyetrack::SessionContext context;
-        context.view = &m_view;
-        context.injector = m_keyInjector.get(); // gaze keys wait for an action in progress
         eyeSession = factory->createSession(context);
     }
     eyeSession->enable(eyeTrackingDataDirectory());

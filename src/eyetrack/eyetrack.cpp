@@ -64,7 +64,6 @@ EyeTrack::EyeTrack(eyes_actions_callback *callback, const QString &dataDirectory
     , m_eyes(new Eyes(callback, dataDirectory))
     , callback(callback)
     , m_stop(std::make_shared<TrackerStop>())
-    , m_source(FrameSource::configured())
 {
     m_faceDetector->load_cascade(
         QFile::encodeName(dataDirectory + QStringLiteral("/resources/lbpcascade_frontalface.xml")));

@@ -49,9 +49,9 @@ public:
     EyeTrack(eyes_actions_callback *callback, const QString &dataDirectory, QObject *parent = nullptr);
     ~EyeTrack() override;
 
-    // Camera source ("0", "1"... or a video file path); the setting
-    // "eyetrack/camera" by default.
-    void setSource(const QString &source) { m_source = source; }
+    // Camera source ("0", "1"... or a video file path); camera 0 by default
+    // and when empty.
+    void setSource(const QString &source) { m_source = source.isEmpty() ? QStringLiteral("0") : source; }
     QString source() const { return m_source; }
     // Replaces the frame source (before the worker starts).
     void setFrameSource(std::unique_ptr<FrameSource> source) { m_capture = std::move(source); }
@@ -125,7 +125,7 @@ private:
     eyes_actions_callback *callback;
     std::shared_ptr<TrackerStop> m_stop;
     std::atomic<bool> running { false };
-    QString m_source;
+    QString m_source = QStringLiteral("0");
     std::atomic<bool> m_deviceLost { false };
     bool m_frameRead = false;
     bool cutShort = false;

@@ -46,6 +46,11 @@ QObject *TrackingSession::tracker() const
     return m_tracker;
 }
 
+void TrackingSession::setContext(const SessionContext &next)
+{
+    context = next;
+}
+
 void TrackingSession::enable(const QString &data)
 {
     if (eyeThread) {
@@ -60,6 +65,7 @@ void TrackingSession::enable(const QString &data)
     dataDirectory = data;
     eyeThread = new QThreadEx;
     m_tracker = new EyeTrack(&eyeCallbacks, data, nullptr);
+    m_tracker->setSource(context.camera);
     eyeGui = new Gui(data, context.view);
     keyBridge = new eyes_actions_callback_func(context.injector);
     helpShown = false;

@@ -25,6 +25,7 @@ public:
     explicit TrackingSession(const SessionContext &context);
     ~TrackingSession() override;
 
+    void setContext(const SessionContext &context) override;
     void enable(const QString &dataDirectory) override;
     void disable() override;
     void stopWithNavigation() override;

@@ -13,12 +13,12 @@
 // without overflow; a grid is n x n cells or none.
 
 #include "app/defaultsettings.h"
+#include "app/maincontroller.h"
 #include "configuration/settingsvalue.h"
 #include "configuration/box.h"
 #include "configuration/boxstyle.h"
 #include "configuration/configuration.h"
 #include "configuration/stylesettings.h"
-#include "eyetrack/camerasetting.h"
 #include "navigation/abstractitem.h"
 #include "navigation/itembuilder.h"
 #include "settings/settingsdialog.h"
@@ -78,7 +78,7 @@ inline SettingsExercise exerciseSettings(const uint8_t *data, size_t size, const
         Q_UNUSED(host);
         outcome.squareNumber = SettingsValue::toInt(settings.value(QStringLiteral("general/squareNumber")));
     }
-    const QString camera = eyetrack::configuredCamera();
+    const QString camera = MainController::eyeTrackingCamera();
     check(!camera.isEmpty());
 
     // Box styles: the settings' colours and opacity, the language's texts.
