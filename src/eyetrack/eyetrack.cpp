@@ -25,7 +25,10 @@ struct SharedDetection
     cv::Mat frame;
     cv::Mat grey; // reused from frame to frame; face and eye images are views into it
     extdeque<bool> eyesFoundHistory;
-    ElapsedClock problemTimer; // never started: counts as long expired
+    // Start of the eyes-problem window; none before the first verdict, which
+    // comes at the first frame with a face.
+    bool problemWindowOpen = false;
+    qint64 problemWindowStart = 0;
     int eyeCount = 0;
 };
 SharedDetection &shared()
@@ -57,11 +60,13 @@ void TrackerStop::wait() const
     woken.wait(lock, [this] { return flag.load(); });
 }
 
-EyeTrack::EyeTrack(eyes_actions_callback *callback, const QString &dataDirectory, QObject *parent)
+EyeTrack::EyeTrack(eyes_actions_callback *callback, const QString &dataDirectory, QObject *parent,
+    ElapsedClock::TimeSource clock)
     : QObject(parent)
+    , m_clock(clock)
     , m_capture(std::make_unique<FrameSource>())
     , m_faceDetector(new ObjectDetect)
-    , m_eyes(new Eyes(callback, dataDirectory))
+    , m_eyes(new Eyes(callback, dataDirectory, std::move(clock)))
     , callback(callback)
     , m_stop(std::make_shared<TrackerStop>())
 {
@@ -115,10 +120,10 @@ bool EyeTrack::readFrame(cv::Mat &frame)
     }
     // A camera that has gone away fails at once: wait a little longer after each
     // failure instead of spinning, and give up after about a second.
-    const qint64 now = ElapsedClock::monotonicNow();
+    const qint64 failedAt = ElapsedClock::monotonicNow();
     if (failingSince < 0)
-        failingSince = now;
-    if (now - failingSince >= DeviceLossMs) {
+        failingSince = failedAt;
+    if (failedAt - failingSince >= DeviceLossMs) {
         reportDeviceLost();
         return false;
     }
@@ -168,12 +173,14 @@ bool EyeTrack::search_frame(const cv::Mat &bgr)
         eyeDetector.set_image(face);
         s.eyeCount = eyeDetector.detect(2, cv::Size(50, 37), cv::Size(0, 0));
         s.eyesFoundHistory.push_back(s.eyeCount != 0);
-        if (s.problemTimer.elapsed() > 2000) {
+        const qint64 t = now();
+        if (!s.problemWindowOpen || t - s.problemWindowStart > 2000) {
             const bool verdict = s.eyesFoundHistory.most_frequent();
             if (callback)
                 Q_EMIT callback->Sig_EyesProblem(!verdict);
             s.eyesFoundHistory.clear();
-            s.problemTimer.restart();
+            s.problemWindowOpen = true;
+            s.problemWindowStart = t;
         }
         return s.eyeCount == 2;
     } catch (const cv::Exception &e) {

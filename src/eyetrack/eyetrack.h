@@ -1,5 +1,6 @@
 #pragma once
 
+#include "eyetrack/elapsedclock.h"
 #include "eyetrack/framesource.h"
 
 #include <QObject>
@@ -46,7 +47,10 @@ class EyeTrack : public QObject
     Q_OBJECT
 
 public:
-    EyeTrack(eyes_actions_callback *callback, const QString &dataDirectory, QObject *parent = nullptr);
+    // clock replaces the system time source of the classification windows and of
+    // the eyes-problem window (a test drives them frame by frame).
+    EyeTrack(eyes_actions_callback *callback, const QString &dataDirectory, QObject *parent = nullptr,
+        ElapsedClock::TimeSource clock = ElapsedClock::TimeSource());
     ~EyeTrack() override;
 
     // Camera source ("0", "1"... or a video file path); camera 0 by default
@@ -119,6 +123,9 @@ private:
     // incomplete.
     void calibrateTemplates();
 
+    qint64 now() const { return m_clock ? m_clock() : ElapsedClock::monotonicNow(); }
+
+    ElapsedClock::TimeSource m_clock;
     std::unique_ptr<FrameSource> m_capture;
     ObjectDetect *m_faceDetector;
     Eyes *m_eyes;
