@@ -36,6 +36,16 @@ SharedDetection &shared()
     static SharedDetection state;
     return state;
 }
+
+// The vision library's pool of worker threads splits each search among them;
+// on searches as small as the tracking's, waking and joining them costs more
+// than it saves, and they take a core from everything else. One thread, set
+// once for the process (only this module uses the library).
+void useOneVisionThread()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { cv::setNumThreads(1); });
+}
 } // namespace
 
 void TrackerStop::request()
@@ -70,6 +80,7 @@ EyeTrack::EyeTrack(eyes_actions_callback *callback, const QString &dataDirectory
     , callback(callback)
     , m_stop(std::make_shared<TrackerStop>())
 {
+    useOneVisionThread();
     m_faceDetector->load_cascade(
         QFile::encodeName(dataDirectory + QStringLiteral("/resources/lbpcascade_frontalface.xml")));
 }
