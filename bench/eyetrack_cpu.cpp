@@ -165,10 +165,10 @@ int main(int argc, char **argv)
     // measured.
     std::vector<footage::Segment> segments = { { look(TOP), 5.5 }, { look(RIGHT), 2.0 },
         { look(BOTTOM), 2.0 }, { look(LEFT), 2.0 }, { look(UNKNOWN), 3.5 } };
-    const std::vector<footage::Segment> calm = { { look(UNKNOWN), 2.0 }, { look(LEFT), 1.5 },
-        { look(UNKNOWN), 2.0 }, { footage::blinkFrame(base), 1.0 }, { look(UNKNOWN), 2.0 },
-        { look(RIGHT), 1.5 }, { look(UNKNOWN), 2.0 }, { look(TOP), 1.5 }, { look(UNKNOWN), 2.0 },
-        { look(BOTTOM), 1.5 } };
+    const std::vector<footage::Segment> calm
+        = { { look(UNKNOWN), 2.0 }, { look(LEFT), 1.5 }, { look(UNKNOWN), 2.0 },
+              { footage::blinkFrame(base), 1.0 }, { look(UNKNOWN), 2.0 }, { look(RIGHT), 1.5 },
+              { look(UNKNOWN), 2.0 }, { look(TOP), 1.5 }, { look(UNKNOWN), 2.0 }, { look(BOTTOM), 1.5 } };
     for (double seconds = 0.0; seconds < trackingSeconds + 3.0;) {
         for (const footage::Segment &s : calm) {
             segments.push_back(s);
@@ -215,18 +215,24 @@ int main(int argc, char **argv)
     };
     QObject::connect(&callback, &eyes_actions_callback::Sig_LookTop, &app, [&] { command("look-top"); });
     QObject::connect(&callback, &eyes_actions_callback::Sig_LookRight, &app, [&] { command("look-right"); });
-    QObject::connect(&callback, &eyes_actions_callback::Sig_LookBottom, &app, [&] { command("look-bottom"); });
+    QObject::connect(
+        &callback, &eyes_actions_callback::Sig_LookBottom, &app, [&] { command("look-bottom"); });
     QObject::connect(&callback, &eyes_actions_callback::Sig_LookLeft, &app, [&] { command("look-left"); });
-    QObject::connect(&callback, &eyes_actions_callback::Sig_LookUnknown, &app, [&] { command("look-unknown"); });
+    QObject::connect(
+        &callback, &eyes_actions_callback::Sig_LookUnknown, &app, [&] { command("look-unknown"); });
     QObject::connect(&callback, &eyes_actions_callback::Sig_BlinkDouble, &app, [&] { command("blink"); });
 
     double cpuBefore = 0.0, wallBefore = 0.0;
+    int wholeAtStart = 0, placesAtStart = 0, wholeAtEnd = 0, placesAtEnd = 0;
     std::map<int, ThreadTime> threadsBefore;
     QString loadBefore;
     QTimer end;
     end.setSingleShot(true);
+    end.setTimerType(Qt::PreciseTimer);
     QObject::connect(&end, &QTimer::timeout, &app, [&] {
         source->measuring = false;
+        wholeAtEnd = tracker->wholeFaceSearches();
+        placesAtEnd = tracker->placeSearches();
         app.quit();
     });
     QObject::connect(&callback, &eyes_actions_callback::Sig_DisplayHelp, &app, [&](bool on) {
@@ -236,12 +242,17 @@ int main(int argc, char **argv)
         // The first window of the tracking closes on its first frame; measure
         // from half a second on.
         QTimer::singleShot(500, &app, [&] {
+            wholeAtStart = tracker->wholeFaceSearches();
+            placesAtStart = tracker->placeSearches();
             threadsBefore = threadTimes();
             cpuBefore = processCpuSeconds();
             wallBefore = nowMs();
             loadBefore = loadAverage();
             source->measuring = true;
             end.start(int(trackingSeconds * 1000));
+            // For a profiler to attach to the tracking alone.
+            std::fprintf(
+                stderr, "tracking measured from now, for %.0f s (pid %d)\n", trackingSeconds, int(getpid()));
         });
     });
     thread->start();
@@ -257,29 +268,42 @@ int main(int argc, char **argv)
     const QString loadAfter = loadAverage();
     stop->request();
     thread->join();
+    const int wholeSearches = wholeAtEnd - wholeAtStart;
+    const int placeSearches = placesAtEnd - placesAtStart;
     delete tracker;
     delete thread;
 
-    std::printf("eye tracking of an %dx%d video camera at %.0f fps: %.1f s of tracking after the calibration\n",
+    std::printf(
+        "eye tracking of an %dx%d video camera at %.0f fps: %.1f s of tracking after the calibration\n",
         kCameraSize.width, kCameraSize.height, kFps, wall);
-    std::printf("machine load (1, 5, 15 min): %s at the start, %s at the end; %d cores\n", qPrintable(loadBefore),
-        qPrintable(loadAfter), QThread::idealThreadCount());
+    std::printf("machine load (1, 5, 15 min): %s at the start, %s at the end; %d cores\n",
+        qPrintable(loadBefore), qPrintable(loadAfter), QThread::idealThreadCount());
     std::printf("process CPU time: %.2f s = %.1f %% of one core\n", cpu, cpu / wall * 100.0);
+    // The main thread and the worker by their names; every other thread (the
+    // vision library's pool, the decoder's) under the process's name.
     std::printf("by thread (%% of one core):\n");
-    std::map<QString, double> byName;
+    std::map<QString, std::pair<double, int>> byName;
     for (const auto &[tid, after] : threadsAfter) {
         const auto before = threadsBefore.find(tid);
-        byName[after.name] += after.seconds - (before == threadsBefore.end() ? 0.0 : before->second.seconds);
+        const double s = after.seconds - (before == threadsBefore.end() ? 0.0 : before->second.seconds);
+        const QString name = tid == getpid()          ? QStringLiteral("main thread")
+            : after.name == QLatin1String("eyetrack") ? QStringLiteral("worker (eyetrack)")
+                                                      : QStringLiteral("other threads");
+        byName[name].first += s;
+        byName[name].second += 1;
     }
-    for (const auto &[name, s] : byName)
-        if (s > 0.0)
-            std::printf("  %-16s %5.1f %%\n", qPrintable(name), s / wall * 100.0);
+    for (const auto &[name, share] : byName)
+        std::printf("  %-18s %5.1f %%  (%d thread%s)\n", qPrintable(name), share.first / wall * 100.0,
+            share.second, share.second > 1 ? "s" : "");
     std::vector<double> latencies;
     {
         std::lock_guard<std::mutex> lock(source->mutex);
         latencies = source->latencies;
     }
-    std::printf("frames read: %d (%.1f per second)\n", source->delivered.load(), source->delivered.load() / wall);
+    std::printf(
+        "frames read: %d (%.1f per second)\n", source->delivered.load(), source->delivered.load() / wall);
+    std::printf(
+        "eye searches: %d of the whole face, %d around the eyes' places\n", wholeSearches, placeSearches);
     std::printf("frame latency, delivery to classified: median %.2f ms, p99 %.2f ms, max %.2f ms\n",
         percentile(latencies, 0.5), percentile(latencies, 0.99), percentile(latencies, 1.0));
 
@@ -298,11 +322,12 @@ int main(int argc, char **argv)
         if (!what.startsWith(QLatin1String("problem")))
             expected << what;
     }
-    std::printf("commands read (%lld): %s\n", qint64(commands.size()), qPrintable(commands.join(QLatin1Char(' '))));
+    std::printf(
+        "commands read (%lld): %s\n", qint64(commands.size()), qPrintable(commands.join(QLatin1Char(' '))));
     const QStringList live = collapsed(commands);
     const QStringList all = collapsed(expected);
-    const bool same = !live.isEmpty()
-        && std::search(all.cbegin(), all.cend(), live.cbegin(), live.cend()) != all.cend();
+    const bool same
+        = !live.isEmpty() && std::search(all.cbegin(), all.cend(), live.cbegin(), live.cend()) != all.cend();
     std::printf("the same commands, in the same order, as the frame-by-frame reading of the file: %s\n",
         same ? "yes" : "no");
     return 0;

@@ -167,7 +167,37 @@ bool EyeTrack::waitForCamera()
     return false;
 }
 
-bool EyeTrack::search_frame(const cv::Mat &bgr)
+bool EyeTrack::eyesWhereTheyWere(const cv::Rect &face)
+{
+    std::vector<cv::Rect> &places = m_tracked.places;
+    places.clear();
+    for (const cv::Rect &eye : m_tracked.eyes) {
+        if ((eye & face) == eye)
+            places.push_back(eye - face.tl());
+    }
+    if (places.size() != 2)
+        return false;
+    ObjectDetect &eyeDetector = m_eyes->eyeDetector();
+    eyeDetector.set_image(shared().grey(face));
+    m_tracked.placeSearches.fetch_add(1, std::memory_order_relaxed);
+    return eyeDetector.detectAround(places, EyeMargin, ScaleSteps, cv::Size(50, 37)) == 2;
+}
+
+int EyeTrack::searchWholeFace(const cv::Rect &face)
+{
+    ObjectDetect &eyeDetector = m_eyes->eyeDetector();
+    eyeDetector.set_image(shared().grey(face));
+    m_tracked.wholeFaceSearches.fetch_add(1, std::memory_order_relaxed);
+    const int found = eyeDetector.detect(2, cv::Size(50, 37), cv::Size(0, 0));
+    if (found == 2) {
+        m_tracked.eyes.clear();
+        for (const cv::Rect &eye : eyeDetector.objects())
+            m_tracked.eyes.push_back(eye + face.tl());
+    }
+    return found;
+}
+
+bool EyeTrack::search_frame(const cv::Mat &bgr, Search search)
 {
     SharedDetection &s = shared();
     try {
@@ -176,13 +206,25 @@ bool EyeTrack::search_frame(const cv::Mat &bgr)
             cv::cvtColor(bgr, s.grey, cv::COLOR_BGR2GRAY);
         }
         m_faceDetector->set_image(s.grey);
-        const int faces = m_faceDetector->detect(1, cv::Size(200, 200), cv::Size(0, 0));
-        if (faces == 0)
+        // The face is searched over the whole frame at every frame: a face the
+        // search misses now and then leaves the eyes of the frame before in use
+        // (their views show the same places of this frame), and the readings
+        // rest on that. While both eyes stay in view, each is searched only
+        // around where the last search of the whole face found it, at about its
+        // size: a small part of the work. Anything else (an eye closing or
+        // moving away, a face coming into view) is searched over the whole
+        // face, as every frame once was, so that what the tracker reads stays
+        // the same.
+        const bool steady = search == Search::Tracking && m_tracked.twoEyes;
+        m_tracked.twoEyes = false;
+        if (m_faceDetector->detect(1, cv::Size(200, 200), cv::Size(0, 0)) == 0)
             return false;
-        const cv::Mat face = s.grey(m_faceDetector->objects().front());
-        ObjectDetect &eyeDetector = m_eyes->eyeDetector();
-        eyeDetector.set_image(face);
-        s.eyeCount = eyeDetector.detect(2, cv::Size(50, 37), cv::Size(0, 0));
+        const cv::Rect face = m_faceDetector->objects().front();
+        if (steady && eyesWhereTheyWere(face))
+            s.eyeCount = 2;
+        else
+            s.eyeCount = searchWholeFace(face);
+        m_tracked.twoEyes = s.eyeCount == 2;
         s.eyesFoundHistory.push_back(s.eyeCount != 0);
         const qint64 t = now();
         if (!s.problemWindowOpen || t - s.problemWindowStart > 2000) {
@@ -200,7 +242,7 @@ bool EyeTrack::search_frame(const cv::Mat &bgr)
     }
 }
 
-bool EyeTrack::detect_eyes(qint64 timeLimitMs)
+bool EyeTrack::detect_eyes(qint64 timeLimitMs, Search search)
 {
     SharedDetection &s = shared();
     ElapsedClock attempt;
@@ -211,7 +253,7 @@ bool EyeTrack::detect_eyes(qint64 timeLimitMs)
             return false;
         if (readFrame(s.frame)) {
             m_frameRead = true;
-            if (search_frame(s.frame))
+            if (search_frame(s.frame, search))
                 return true;
         }
         if (m_deviceLost)
@@ -268,7 +310,7 @@ void EyeTrack::calibrateTemplates()
 void EyeTrack::track()
 {
     while (!stopping() && !m_deviceLost) {
-        detect_eyes(0);
+        detect_eyes(0, Search::Tracking);
         if (m_frameRead)
             m_eyes->process();
     }

@@ -120,8 +120,7 @@ bool readVideo(const QString &video, const QString &path, double fps, const std:
         }
         if (index < trackFrom)
             continue;
-        const bool twoEyes = tracker.search_frame(frame);
-        Q_UNUSED(twoEyes);
+        tracker.search_frame(frame, EyeTrack::Search::Tracking);
         out.frames << frameText(video, index, tracker, !tracker.faceDetector().objects().empty());
         tracker.eyes().process();
     }
@@ -142,8 +141,8 @@ Readings recordedReadings(const QString &workFolder)
     const QString session = workFolder + QStringLiteral("/session.avi");
     if (!writeVideo(session,
             { { look(TOP), 5.5 }, { look(RIGHT), 2.0 }, { look(BOTTOM), 2.0 }, { look(LEFT), 2.0 },
-                { look(UNKNOWN), 3.5 }, { blinkFrame(base), 2.0 }, { look(UNKNOWN), 1.0 }, { look(LEFT), 2.0 },
-                { look(UNKNOWN), 2.0 } },
+                { look(UNKNOWN), 3.5 }, { blinkFrame(base), 2.0 }, { look(UNKNOWN), 1.0 },
+                { look(LEFT), 2.0 }, { look(UNKNOWN), 2.0 } },
             fps))
         return Readings();
     // Each direction recorded from the middle of its segment; tracking from the

@@ -35,8 +35,8 @@ private Q_SLOTS:
         QCOMPARE(readings.templates.size(), 10);
         QVERIFY(!readings.frames.isEmpty());
         // The session's closed eyes and its look to the left are read at all.
-        QVERIFY(readings.commands.filter(QRegularExpression(QStringLiteral("^session \\d+ blink$"))).size()
-            >= 2);
+        QVERIFY(
+            readings.commands.filter(QRegularExpression(QStringLiteral("^session \\d+ blink$"))).size() >= 2);
         QVERIFY(!readings.commands.filter(QRegularExpression(QStringLiteral("^session \\d+ look-left$")))
                      .isEmpty());
 
