@@ -104,10 +104,10 @@ bool readVideo(const QString &video, const QString &path, double fps, const std:
                 if (!tracker.eyes().load_templates())
                     return false;
                 for (const char *eye : { "LEFTEYE_", "RIGHTEYE_" }) {
-                    const QVector<eye_s> &templates = QLatin1String(eye) == QLatin1String("LEFTEYE_")
+                    const QVector<EyeImage> &templates = QLatin1String(eye) == QLatin1String("LEFTEYE_")
                         ? tracker.eyes().leftTemplates
                         : tracker.eyes().rightTemplates;
-                    for (const eye_s &t : templates)
+                    for (const EyeImage &t : templates)
                         out.templates << QStringLiteral("%1%2 %3x%4 %5")
                                              .arg(QLatin1String(eye))
                                              .arg(int(t.direction))

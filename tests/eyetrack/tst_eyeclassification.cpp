@@ -66,9 +66,9 @@ cv::Mat texture(int w, int h, int seed)
     return m;
 }
 
-eye_s eye(const cv::Mat &image, Direction d = UNKNOWN, double score = 0.0)
+EyeImage eye(const cv::Mat &image, Direction d = UNKNOWN, double score = 0.0)
 {
-    eye_s e;
+    EyeImage e;
     e.image = image;
     e.direction = d;
     e.score = score;
@@ -205,7 +205,7 @@ void TestEyeClassification::extractEyes()
     eyes.rightEye.image = grey;
     eyes.extract_eyes(face, r);
 
-    auto check = [&](const eye_s &e, const QPoint &expected) {
+    auto check = [&](const EyeImage &e, const QPoint &expected) {
         if (expected == QPoint(-1, -1)) {
             QVERIFY(!e.present());
             QVERIFY(e.image.data == nullptr);
@@ -245,10 +245,10 @@ void TestEyeClassification::matchSizes()
     QFETCH(bool, scores);
 
     const cv::Mat big = texture(60, 60, 7);
-    eye_s cur;
+    EyeImage cur;
     if (!current.isEmpty())
         cur.image = big(cv::Rect(0, 0, current.width(), current.height()));
-    eye_s t;
+    EyeImage t;
     t.direction = BOTTOM;
     if (!templ.isEmpty())
         t.image = big(cv::Rect(0, 0, templ.width(), templ.height()));
@@ -265,12 +265,12 @@ void TestEyeClassification::matchSizes()
 void TestEyeClassification::matchKeepsEarlierTemplateOnEqualScore()
 {
     const cv::Mat img = texture(30, 30, 3);
-    eye_s cur = eye(img);
+    EyeImage cur = eye(img);
     Eyes::match(cur, eye(img, RIGHT));
     Eyes::match(cur, eye(img.clone(), LEFT)); // same score: no change
     QCOMPARE(cur.direction, RIGHT);
     // A worse template does not replace a better one; a negative best never wins.
-    eye_s fresh = eye(img);
+    EyeImage fresh = eye(img);
     cv::Mat inverted = 255 - img;
     Eyes::match(fresh, eye(inverted, TOP));
     QCOMPARE(fresh.direction, UNKNOWN);
@@ -300,8 +300,8 @@ void TestEyeClassification::frameDirection()
     QFETCH(int, rightDir);
     QFETCH(double, rightScore);
     QFETCH(int, expected);
-    const eye_s l = eye(cv::Mat(), Direction(leftDir), leftScore);
-    const eye_s r = eye(cv::Mat(), Direction(rightDir), rightScore);
+    const EyeImage l = eye(cv::Mat(), Direction(leftDir), leftScore);
+    const EyeImage r = eye(cv::Mat(), Direction(rightDir), rightScore);
     QCOMPARE(int(Eyes::frame_direction(l, r)), expected);
 }
 

@@ -244,9 +244,9 @@ void TestEyeDetection::directionsOfDerivedFrames()
             eyes.extract_eyes();
             eyes.leftEye.score = eyes.rightEye.score = 0.0;
             eyes.leftEye.direction = eyes.rightEye.direction = UNKNOWN;
-            for (const eye_s &t : eyes.leftTemplates)
+            for (const EyeImage &t : eyes.leftTemplates)
                 Eyes::match(eyes.leftEye, t);
-            for (const eye_s &t : eyes.rightTemplates)
+            for (const EyeImage &t : eyes.rightTemplates)
                 Eyes::match(eyes.rightEye, t);
             QCOMPARE(Eyes::frame_direction(eyes.leftEye, eyes.rightEye), Direction(n));
             ++checked;
