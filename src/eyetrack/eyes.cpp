@@ -197,9 +197,9 @@ Direction Eyes::frame_direction(const EyeImage &left, const EyeImage &right)
 
 void Eyes::blink_step(eyes_blink state)
 {
-    blinkHistory.push_back(state);
+    blinkHistory.append(state);
     if (blinkTimer.elapsed() > 500) {
-        if (blinkHistory.most_frequent() != BLINK_NONE && callback)
+        if (blinkHistory.mostFrequent() != BLINK_NONE && callback)
             callback->emit_blink(BLINK_DOUBLE);
         blinkHistory.clear();
         blinkTimer.restart();
@@ -208,9 +208,9 @@ void Eyes::blink_step(eyes_blink state)
 
 void Eyes::direction_step(Direction direction)
 {
-    directionHistory.push_back(direction);
+    directionHistory.append(direction);
     if (directionTimer.elapsed() > 300) {
-        const Direction m = directionHistory.most_frequent();
+        const Direction m = directionHistory.mostFrequent();
         if (m != lastDirection() && callback)
             callback->emit_look(m);
         setLastDirection(m);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "eyetrack/elapsedclock.h"
-#include "eyetrack/extdeque.h"
+#include "eyetrack/history.h"
 #include "eyetrack/eyeimage.h"
 #include "eyetrack/eyetracktypes.h"
 #include "eyetrack/objectdetect.h"
@@ -71,8 +71,8 @@ public:
     EyeImage rightEye;
     QVector<EyeImage> rightTemplates;
     QVector<EyeImage> leftTemplates;
-    extdeque<Direction> directionHistory;
-    extdeque<eyes_blink> blinkHistory;
+    History<Direction> directionHistory;
+    History<eyes_blink> blinkHistory;
 
 private:
     int loadTemplatesFrom(const QString &folder, QVector<EyeImage> &left, QVector<EyeImage> &right) const;

@@ -1,7 +1,7 @@
 #include "eyetrack/eyetrack.h"
 
 #include "eyetrack/elapsedclock.h"
-#include "eyetrack/extdeque.h"
+#include "eyetrack/history.h"
 #include "eyetrack/eyes.h"
 #include "eyetrack/eyesactionscallback.h"
 #include "eyetrack/logging.h"
@@ -24,7 +24,7 @@ struct SharedDetection
 {
     cv::Mat frame;
     cv::Mat grey; // reused from frame to frame; face and eye images are views into it
-    extdeque<bool> eyesFoundHistory;
+    History<bool> eyesFoundHistory;
     // Start of the eyes-problem window; none before the first verdict, which
     // comes at the first frame with a face.
     bool problemWindowOpen = false;
@@ -225,10 +225,10 @@ bool EyeTrack::search_frame(const cv::Mat &bgr, Search search)
         else
             s.eyeCount = searchWholeFace(face);
         m_tracked.twoEyes = s.eyeCount == 2;
-        s.eyesFoundHistory.push_back(s.eyeCount != 0);
+        s.eyesFoundHistory.append(s.eyeCount != 0);
         const qint64 t = now();
         if (!s.problemWindowOpen || t - s.problemWindowStart > 2000) {
-            const bool verdict = s.eyesFoundHistory.most_frequent();
+            const bool verdict = s.eyesFoundHistory.mostFrequent();
             if (callback)
                 Q_EMIT callback->Sig_EyesProblem(!verdict);
             s.eyesFoundHistory.clear();

@@ -139,26 +139,26 @@ void TestEyeClassification::mostFrequent()
     QFETCH(QList<int>, values);
     QFETCH(int, expected);
     QFETCH(int, countOfFirst);
-    extdeque<int> d;
+    History<int> d;
     for (int v : values)
-        d.push_back(v);
-    QCOMPARE(d.most_frequent(), expected);
+        d.append(v);
+    QCOMPARE(d.mostFrequent(), expected);
     QCOMPARE(d.count(values.isEmpty() ? 0 : values.first()), countOfFirst);
 }
 
 void TestEyeClassification::mostFrequentOfEnums()
 {
-    extdeque<Direction> dirs;
+    History<Direction> dirs;
     for (Direction d : { TOP, LEFT, LEFT, TOP })
-        dirs.push_back(d);
-    QCOMPARE(dirs.most_frequent(), TOP);
-    dirs.push_back(LEFT);
-    QCOMPARE(dirs.most_frequent(), LEFT);
+        dirs.append(d);
+    QCOMPARE(dirs.mostFrequent(), TOP);
+    dirs.append(LEFT);
+    QCOMPARE(dirs.mostFrequent(), LEFT);
 
-    extdeque<bool> found;
+    History<bool> found;
     for (bool b : { false, true, true, false })
-        found.push_back(b);
-    QCOMPARE(found.most_frequent(), false);
+        found.append(b);
+    QCOMPARE(found.mostFrequent(), false);
     found.clear();
     QCOMPARE(found.size(), size_t(0));
 }
