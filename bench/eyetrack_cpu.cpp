@@ -17,7 +17,7 @@
 #include "eyetrack/eyesactionscallback.h"
 #include "eyetrack/eyetrack.h"
 #include "eyetrack/framesource.h"
-#include "eyetrack/qthreadex.h"
+#include "eyetrack/workerthread.h"
 #include "footage.h"
 #include "readings.h"
 
@@ -196,7 +196,7 @@ int main(int argc, char **argv)
 
     // The worker as a session runs it.
     eyes_actions_callback callback;
-    auto *thread = new QThreadEx;
+    auto *thread = new WorkerThread;
     thread->setObjectName(QStringLiteral("eyetrack"));
     auto *tracker = new EyeTrack(&callback, QStringLiteral(VEK_BENCH_DATA));
     auto *source = new TimedSource;

@@ -4,7 +4,7 @@
 #include "eyetrack/eyetrack.h"
 #include "eyetrack/gui.h"
 #include "eyetrack/logging.h"
-#include "eyetrack/qthreadex.h"
+#include "eyetrack/workerthread.h"
 
 #include <QThread>
 
@@ -63,7 +63,7 @@ void TrackingSession::enable(const QString &data)
         return;
     }
     dataDirectory = data;
-    eyeThread = new QThreadEx;
+    eyeThread = new WorkerThread;
     m_tracker = new EyeTrack(&eyeCallbacks, data, nullptr);
     m_tracker->setSource(context.camera);
     eyeGui = new Gui(data, context.view);

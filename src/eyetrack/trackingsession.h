@@ -6,11 +6,11 @@
 #include <QObject>
 
 class Gui;
-class QThreadEx;
 
 namespace eyetrack {
 
 class EyeTrack;
+class WorkerThread;
 class eyes_actions_callback_func;
 
 // The eye-tracking session of the module: the worker thread and its tracker, the
@@ -48,7 +48,7 @@ private Q_SLOTS:
 private:
     SessionContext context;
     QString dataDirectory;
-    QThreadEx *eyeThread = nullptr;
+    WorkerThread *eyeThread = nullptr;
     EyeTrack *m_tracker = nullptr;
     eyes_actions_callback eyeCallbacks;
     eyes_actions_callback_func *keyBridge = nullptr;

@@ -5,7 +5,7 @@
 #include "eyetrack/eyesactionscallback.h"
 #include "eyetrack/eyetrack.h"
 #include "eyetrack/framesource.h"
-#include "eyetrack/qthreadex.h"
+#include "eyetrack/workerthread.h"
 #include "footage.h"
 #include "testsupport.h"
 
@@ -142,7 +142,7 @@ struct Worker
 {
     Worker(eyes_actions_callback *cb, const QString &source, std::unique_ptr<FrameSource> camera = nullptr)
     {
-        thread = new QThreadEx;
+        thread = new WorkerThread;
         tracker = new EyeTrack(cb, vektest::buildDir() + QStringLiteral("/share"));
         tracker->setSource(source);
         if (camera)
@@ -161,7 +161,7 @@ struct Worker
         thread->join();
         delete thread;
     }
-    QThreadEx *thread;
+    WorkerThread *thread;
     EyeTrack *tracker; // valid only while the thread runs
     std::shared_ptr<TrackerStop> stop;
     static inline std::atomic<bool> result { true };
