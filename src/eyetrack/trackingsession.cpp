@@ -2,7 +2,7 @@
 
 #include "eyetrack/eyesactionscallbackfunc.h"
 #include "eyetrack/eyetrack.h"
-#include "eyetrack/gui.h"
+#include "eyetrack/feedbackwindow.h"
 #include "eyetrack/logging.h"
 #include "eyetrack/workerthread.h"
 
@@ -66,14 +66,17 @@ void TrackingSession::enable(const QString &data)
     eyeThread = new WorkerThread;
     m_tracker = new EyeTrack(&eyeCallbacks, data, nullptr);
     m_tracker->setSource(context.camera);
-    eyeGui = new Gui(data, context.view);
+    eyeGui = new FeedbackWindow(data, context.view);
     keyBridge = new eyes_actions_callback_func(context.injector);
     helpShown = false;
     restoreView = false;
 
-    connect(&eyeCallbacks, &eyes_actions_callback::Sig_No_Device, eyeGui, &Gui::Slt_DisplayNoDevice);
-    connect(&eyeCallbacks, &eyes_actions_callback::Sig_Device_Back, eyeGui, &Gui::Slt_HideNoDevice);
-    connect(&eyeCallbacks, &eyes_actions_callback::Sig_EyesProblem, eyeGui, &Gui::Slt_DisplayEyesProblem);
+    connect(
+        &eyeCallbacks, &eyes_actions_callback::Sig_No_Device, eyeGui, &FeedbackWindow::Slt_DisplayNoDevice);
+    connect(
+        &eyeCallbacks, &eyes_actions_callback::Sig_Device_Back, eyeGui, &FeedbackWindow::Slt_HideNoDevice);
+    connect(&eyeCallbacks, &eyes_actions_callback::Sig_EyesProblem, eyeGui,
+        &FeedbackWindow::Slt_DisplayEyesProblem);
 
     m_tracker->moveToThread(eyeThread);
     connect(eyeThread, &QThread::started, m_tracker, &EyeTrack::run_tracker);

@@ -5,11 +5,10 @@
 
 #include <QObject>
 
-class Gui;
-
 namespace eyetrack {
 
 class EyeTrack;
+class FeedbackWindow;
 class WorkerThread;
 class eyes_actions_callback_func;
 
@@ -52,7 +51,7 @@ private:
     EyeTrack *m_tracker = nullptr;
     eyes_actions_callback eyeCallbacks;
     eyes_actions_callback_func *keyBridge = nullptr;
-    Gui *eyeGui = nullptr;
+    FeedbackWindow *eyeGui = nullptr;
     bool helpShown = false;
     // Enable chosen while the previous worker was still ending: start again once
     // it has.

@@ -8,7 +8,7 @@
 #include "eyetrack/eyes.h"
 #include "eyetrack/eyesactionscallback.h"
 #include "eyetrack/eyetrack.h"
-#include "eyetrack/gui.h"
+#include "eyetrack/feedbackwindow.h"
 #include "footage.h"
 #include "testsupport.h"
 
@@ -88,27 +88,28 @@ void TestE2eCameraReturn::cameraThatComesLaterIsCalibrated()
     bool helpSeen = false;
     QTimer sampler;
     connect(&sampler, &QTimer::timeout, this, [&] {
-        if (Gui *gui = qobject_cast<Gui *>(controller.eyeTrackingWindow()))
+        if (FeedbackWindow *gui = qobject_cast<FeedbackWindow *>(controller.eyeTrackingWindow()))
             helpSeen = helpSeen || gui->help()->isVisible();
     });
     sampler.start(20);
 
     tray.startEyeTrackingAction()->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(
-        qobject_cast<Gui *>(controller.eyeTrackingWindow())->noDevice()->isVisible(), 5000);
+        qobject_cast<FeedbackWindow *>(controller.eyeTrackingWindow())->noDevice()->isVisible(), 5000);
     QVERIFY(!view.isVisible());
     // Tried again quietly while it is not there.
     QTest::qWait(int(EyeTrack::CameraRetryMs) + 500);
-    QVERIFY(qobject_cast<Gui *>(controller.eyeTrackingWindow())->noDevice()->isVisible());
+    QVERIFY(qobject_cast<FeedbackWindow *>(controller.eyeTrackingWindow())->noDevice()->isVisible());
 
     QVERIFY(!helpSeen);
     QVERIFY(QFile::rename(ready, camera));
     QTRY_VERIFY_WITH_TIMEOUT(
-        !qobject_cast<Gui *>(controller.eyeTrackingWindow())->noDevice()->isVisible(), 5000);
+        !qobject_cast<FeedbackWindow *>(controller.eyeTrackingWindow())->noDevice()->isVisible(), 5000);
     // The calibration: its help hides the overlay until it ends.
     QTRY_VERIFY_WITH_TIMEOUT(helpSeen, 5000);
     QVERIFY(!view.isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(!qobject_cast<Gui *>(controller.eyeTrackingWindow())->help()->isVisible(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !qobject_cast<FeedbackWindow *>(controller.eyeTrackingWindow())->help()->isVisible(), 30000);
     QTRY_VERIFY(view.isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(view.isActiveWindow(), 3000);
     // The templates are this session's.

@@ -1,6 +1,6 @@
 // The eye-tracking feedback window: geometry, arrow lighting and the rules by
 // which it hides and shows the navigation overlay.
-#include "eyetrack/gui.h"
+#include "eyetrack/feedbackwindow.h"
 #include "testsupport.h"
 
 #include <QImage>
@@ -13,7 +13,7 @@ namespace {
 // Plays one event of the tables below on the window: h+/h- help, p+/p- eyes
 // problem, n/b no camera/camera back, T the top arrow lit, V/X the overlay shown
 // or hidden by someone else.
-void play(Gui &gui, QWidget &view, const QString &e)
+void play(FeedbackWindow &gui, QWidget &view, const QString &e)
 {
     if (e == QLatin1String("h+"))
         gui.Slt_DisplayHelp(true);
@@ -46,7 +46,7 @@ class TestEyeGui : public QObject
     QString dataDir() const { return vektest::buildDir() + QStringLiteral("/share"); }
 
     // "T", "R", "B", "L" for the lit arrows, "-" when none.
-    static QString lit(const Gui &gui)
+    static QString lit(const FeedbackWindow &gui)
     {
         QString s;
         if (gui.top()->isSelected())
@@ -76,7 +76,7 @@ private Q_SLOTS:
 void TestEyeGui::geometryOnFullHd()
 {
     QWidget view;
-    Gui gui(dataDir(), &view, QRect(0, 0, 1920, 1080));
+    FeedbackWindow gui(dataDir(), &view, QRect(0, 0, 1920, 1080));
     QCOMPARE(gui.top()->pos(), QPoint(910, 10));
     QCOMPARE(gui.right()->pos(), QPoint(1810, 490));
     QCOMPARE(gui.bottom()->pos(), QPoint(910, 970));
@@ -129,7 +129,7 @@ void TestEyeGui::arrowImages()
         }
     }
     QWidget view;
-    Gui gui(dataDir(), &view, QRect(0, 0, 1920, 1080));
+    FeedbackWindow gui(dataDir(), &view, QRect(0, 0, 1920, 1080));
     QVERIFY(!gui.left()->plainImage().pixmap().isNull());
     QVERIFY(gui.left()->plainImage().isVisibleTo(gui.left()));
     QVERIFY(!gui.left()->highlightedImage().isVisibleTo(gui.left()));
@@ -141,7 +141,7 @@ void TestEyeGui::missingImagesLeaveArrowsEmpty()
     vektest::IsolatedEnvironment env;
     QWidget view;
     view.show();
-    Gui gui(env.path(), &view, QRect(0, 0, 800, 600));
+    FeedbackWindow gui(env.path(), &view, QRect(0, 0, 800, 600));
     QVERIFY(gui.top()->plainImage().pixmap().isNull());
     // Nothing to show: one pixel is left (an empty mask would mean the whole
     // window).
@@ -175,7 +175,7 @@ void TestEyeGui::lighting()
     QFETCH(QStringList, calls);
     QFETCH(QStringList, expected);
     QWidget view;
-    Gui gui(dataDir(), &view, QRect(0, 0, 1920, 1080));
+    FeedbackWindow gui(dataDir(), &view, QRect(0, 0, 1920, 1080));
     const QHash<QChar, Direction> dirs { { 'T', TOP }, { 'R', RIGHT }, { 'B', BOTTOM }, { 'L', LEFT },
         { 'U', UNKNOWN } };
     for (int i = 0; i < calls.size(); ++i) {
@@ -224,7 +224,8 @@ void TestEyeGui::overlayHiding_data()
                                                 << "0100";
     QTest::newRow("no camera keeps it hidden") << true << QStringList { "n", "h-", "p-" } << "000"
                                                << "111";
-    QTest::newRow("camera back shows it again") << true << QStringList { "n", "b" } << "01" << "10";
+    QTest::newRow("camera back shows it again") << true << QStringList { "n", "b" } << "01"
+                                                << "10";
     QTest::newRow("overlay hidden before the message comes back after it")
         << false << QStringList { "p+", "p-" } << "01"
         << "10";
@@ -242,7 +243,7 @@ void TestEyeGui::overlayHiding()
     QFETCH(QString, hidden);
     QWidget view;
     view.setVisible(viewShownAtStart);
-    Gui gui(dataDir(), &view, QRect(0, 0, 1920, 1080));
+    FeedbackWindow gui(dataDir(), &view, QRect(0, 0, 1920, 1080));
     for (int i = 0; i < events.size(); ++i) {
         const QString &e = events[i];
         play(gui, view, e);
@@ -262,7 +263,7 @@ void TestEyeGui::restoreAfterDisable()
     QWidget view;
     view.show();
     {
-        Gui gui(dataDir(), &view, QRect(0, 0, 1920, 1080));
+        FeedbackWindow gui(dataDir(), &view, QRect(0, 0, 1920, 1080));
         gui.Slt_DisplayNoDevice();
         QVERIFY(!view.isVisible());
         gui.restoreView();
@@ -270,7 +271,7 @@ void TestEyeGui::restoreAfterDisable()
         QVERIFY(!gui.isViewHidden());
     }
     {
-        Gui gui(dataDir(), &view, QRect(0, 0, 1920, 1080));
+        FeedbackWindow gui(dataDir(), &view, QRect(0, 0, 1920, 1080));
         gui.Slt_DisplayHelp(true);
         view.hide();
         gui.forgetHiddenView();
@@ -303,7 +304,7 @@ void TestEyeGui::shape()
     QFETCH(QStringList, events);
     QFETCH(bool, message);
     QWidget view;
-    Gui gui(dataDir(), &view, QRect(0, 0, 1920, 1080));
+    FeedbackWindow gui(dataDir(), &view, QRect(0, 0, 1920, 1080));
     for (const QString &e : events)
         play(gui, view, e);
     const QRegion shape = gui.shape();
