@@ -213,14 +213,11 @@ int main(int argc, char **argv)
         if (tracking && source->measuring.load())
             commands << QLatin1String(name);
     };
-    QObject::connect(&callback, &eyes_actions_callback::Sig_LookTop, &app, [&] { command("look-top"); });
-    QObject::connect(&callback, &eyes_actions_callback::Sig_LookRight, &app, [&] { command("look-right"); });
-    QObject::connect(
-        &callback, &eyes_actions_callback::Sig_LookBottom, &app, [&] { command("look-bottom"); });
-    QObject::connect(&callback, &eyes_actions_callback::Sig_LookLeft, &app, [&] { command("look-left"); });
-    QObject::connect(
-        &callback, &eyes_actions_callback::Sig_LookUnknown, &app, [&] { command("look-unknown"); });
-    QObject::connect(&callback, &eyes_actions_callback::Sig_BlinkDouble, &app, [&] { command("blink"); });
+    static const char *const looks[]
+        = { "", "look-top", "look-right", "look-bottom", "look-left", "look-unknown" };
+    QObject::connect(&callback, &eyes_actions_callback::looked, &app,
+        [&](Direction d) { command(d >= TOP && d <= UNKNOWN ? looks[d] : "look-?"); });
+    QObject::connect(&callback, &eyes_actions_callback::blinked, &app, [&] { command("blink"); });
 
     double cpuBefore = 0.0, wallBefore = 0.0;
     int wholeAtStart = 0, placesAtStart = 0, wholeAtEnd = 0, placesAtEnd = 0;
@@ -235,7 +232,7 @@ int main(int argc, char **argv)
         placesAtEnd = tracker->placeSearches();
         app.quit();
     });
-    QObject::connect(&callback, &eyes_actions_callback::Sig_DisplayHelp, &app, [&](bool on) {
+    QObject::connect(&callback, &eyes_actions_callback::calibrating, &app, [&](bool on) {
         if (on || tracking)
             return;
         tracking = true;

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "eyetrack/elapsedclock.h"
-#include "eyetrack/history.h"
 #include "eyetrack/eyeimage.h"
 #include "eyetrack/eyetracktypes.h"
+#include "eyetrack/history.h"
 #include "eyetrack/objectdetect.h"
 
 #include <QString>

@@ -1,9 +1,9 @@
 #include "eyetrack/eyetrack.h"
 
 #include "eyetrack/elapsedclock.h"
-#include "eyetrack/history.h"
 #include "eyetrack/eyes.h"
 #include "eyetrack/eyesactionscallback.h"
+#include "eyetrack/history.h"
 #include "eyetrack/logging.h"
 #include "eyetrack/objectdetect.h"
 #include "eyetrack/opencvtime.h"
@@ -119,7 +119,7 @@ void EyeTrack::reportDeviceLost()
         + (m_capture->isFile() ? QStringLiteral(": eye tracking waits to be disabled")
                                : QStringLiteral(": trying again every 2 s")));
     if (callback)
-        Q_EMIT callback->Sig_No_Device();
+        Q_EMIT callback->cameraMissing();
 }
 
 bool EyeTrack::readFrame(cv::Mat &frame)
@@ -161,7 +161,7 @@ bool EyeTrack::waitForCamera()
         failures = 0;
         eyetrack::logInfo(QStringLiteral("The camera ") + m_source + QStringLiteral(" is back"));
         if (callback)
-            Q_EMIT callback->Sig_Device_Back();
+            Q_EMIT callback->cameraBack();
         return true;
     }
     return false;
@@ -230,7 +230,7 @@ bool EyeTrack::search_frame(const cv::Mat &bgr, Search search)
         if (!s.problemWindowOpen || t - s.problemWindowStart > 2000) {
             const bool verdict = s.eyesFoundHistory.mostFrequent();
             if (callback)
-                Q_EMIT callback->Sig_EyesProblem(!verdict);
+                Q_EMIT callback->eyesProblem(!verdict);
             s.eyesFoundHistory.clear();
             s.problemWindowOpen = true;
             s.problemWindowStart = t;
@@ -271,7 +271,7 @@ bool EyeTrack::calibrate()
 {
     cutShort = true;
     if (callback)
-        Q_EMIT callback->Sig_DisplayHelp(true);
+        Q_EMIT callback->calibrating(true);
     // The help is up for two full seconds before the first arrow: the clock
     // starts once it has been asked for.
     ElapsedClock clock;
@@ -296,7 +296,7 @@ bool EyeTrack::calibrate()
         cutShort = n != 6;
     }
     if (callback)
-        Q_EMIT callback->Sig_DisplayHelp(false);
+        Q_EMIT callback->calibrating(false);
     return m_eyes->load_templates();
 }
 
@@ -332,7 +332,7 @@ bool EyeTrack::run_tracker()
             + m_capture->errorString() + QStringLiteral("): trying again every 2 s"));
         m_deviceLost = true;
         if (callback)
-            Q_EMIT callback->Sig_No_Device();
+            Q_EMIT callback->cameraMissing();
         waitForCamera();
     }
 

@@ -128,7 +128,7 @@ void FeedbackWindow::paintEvent(QPaintEvent *)
         painter.fillRect(rect, kBackdropColour);
 }
 
-void FeedbackWindow::Update(Direction dir)
+void FeedbackWindow::showLook(Direction dir)
 {
     if (dir == m_current && dir != UNKNOWN)
         return;
@@ -156,67 +156,35 @@ void FeedbackWindow::Update(Direction dir)
     updateShape(); // a lit arrow has an image of its own
 }
 
-void FeedbackWindow::lookSlot(Direction dir)
-{
-    if (m_current == dir)
-        return;
-    Update(dir);
-}
-
-void FeedbackWindow::Slt_LookTop()
-{
-    lookSlot(TOP);
-}
-
-void FeedbackWindow::Slt_LookRight()
-{
-    lookSlot(RIGHT);
-}
-
-void FeedbackWindow::Slt_LookBottom()
-{
-    lookSlot(BOTTOM);
-}
-
-void FeedbackWindow::Slt_LookLeft()
-{
-    lookSlot(LEFT);
-}
-
-void FeedbackWindow::Slt_LookUnknown()
-{
-    Update(UNKNOWN);
-}
-
-void FeedbackWindow::Slt_DisplayHelp(bool status)
+void FeedbackWindow::showHelp(bool status)
 {
     helpLabel->setVisible(status);
     updateShape();
-    set_view_hidden(status);
+    setViewHidden(status);
 }
 
-void FeedbackWindow::Slt_DisplayNoDevice()
+void FeedbackWindow::showNoCamera()
 {
     noDeviceLabel->show();
     updateShape();
-    set_view_hidden(true);
+    setViewHidden(true);
 }
 
-void FeedbackWindow::Slt_HideNoDevice()
+void FeedbackWindow::hideNoCamera()
 {
     noDeviceLabel->hide();
     updateShape();
-    set_view_hidden(false);
+    setViewHidden(false);
 }
 
-void FeedbackWindow::Slt_DisplayEyesProblem(bool status)
+void FeedbackWindow::showEyesProblem(bool status)
 {
     problemLabel->setVisible(status);
     updateShape();
-    set_view_hidden(status);
+    setViewHidden(status);
 }
 
-void FeedbackWindow::set_view_hidden(bool hide)
+void FeedbackWindow::setViewHidden(bool hide)
 {
     if (hide) {
         if (!viewHidden) {

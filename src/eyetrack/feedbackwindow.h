@@ -31,7 +31,9 @@ public:
     FeedbackWindow(const QString &dataDirectory, QWidget *view, const QRect &screen = QRect());
     ~FeedbackWindow() override;
 
-    void set_view_hidden(bool hide);
+    // Hides the overlay (true), or shows it again once no message is left, if
+    // this window hid it (false).
+    void setViewHidden(bool hide);
     // Shows the overlay again if this window hid it (eye tracking disabled).
     void restoreView();
     // The overlay was hidden by someone else meanwhile (navigation stopped): this
@@ -52,23 +54,20 @@ public:
     QRegion shape() const { return m_shape; }
 
 public Q_SLOTS:
-    void Update(Direction dir);
-    void Slt_LookTop();
-    void Slt_LookRight();
-    void Slt_LookBottom();
-    void Slt_LookLeft();
-    void Slt_LookUnknown();
-    void Slt_DisplayHelp(bool status);
-    void Slt_DisplayNoDevice();
+    // Lights the arrow of a look (none for UNKNOWN); a look already lit
+    // changes nothing.
+    void showLook(eyetrack::Direction direction);
+    // The messages; while one is on screen the overlay is hidden.
+    void showHelp(bool on);
+    void showEyesProblem(bool on);
+    void showNoCamera();
     // The camera is back: the no-camera message goes.
-    void Slt_HideNoDevice();
-    void Slt_DisplayEyesProblem(bool status);
+    void hideNoCamera();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void lookSlot(Direction dir);
     void showView();
     // Recomputes the window's shape after an arrow or a message changed.
     void updateShape();

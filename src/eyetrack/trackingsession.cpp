@@ -14,15 +14,9 @@ TrackingSession::TrackingSession(const SessionContext &context)
     : context(context)
 {
     // The callback object serves every activation: connect the session once.
-    connect(&eyeCallbacks, &eyes_actions_callback::Sig_BlinkLeft, this, &TrackingSession::Slt_BlinkLeft);
-    connect(&eyeCallbacks, &eyes_actions_callback::Sig_BlinkRight, this, &TrackingSession::Slt_BlinkRight);
-    connect(&eyeCallbacks, &eyes_actions_callback::Sig_BlinkDouble, this, &TrackingSession::Slt_BlinkDouble);
-    connect(&eyeCallbacks, &eyes_actions_callback::Sig_LookLeft, this, &TrackingSession::Slt_LookLeft);
-    connect(&eyeCallbacks, &eyes_actions_callback::Sig_LookRight, this, &TrackingSession::Slt_LookRight);
-    connect(&eyeCallbacks, &eyes_actions_callback::Sig_LookBottom, this, &TrackingSession::Slt_LookBottom);
-    connect(&eyeCallbacks, &eyes_actions_callback::Sig_LookTop, this, &TrackingSession::Slt_LookTop);
-    connect(&eyeCallbacks, &eyes_actions_callback::Sig_LookUnknown, this, &TrackingSession::Slt_LookUnknown);
-    connect(&eyeCallbacks, &eyes_actions_callback::Sig_DisplayHelp, this, &TrackingSession::Slt_DisplayHelp);
+    connect(&eyeCallbacks, &eyes_actions_callback::looked, this, &TrackingSession::onLooked);
+    connect(&eyeCallbacks, &eyes_actions_callback::blinked, this, &TrackingSession::onBlinked);
+    connect(&eyeCallbacks, &eyes_actions_callback::calibrating, this, &TrackingSession::onCalibrating);
 }
 
 TrackingSession::~TrackingSession()
@@ -71,12 +65,9 @@ void TrackingSession::enable(const QString &data)
     helpShown = false;
     restoreView = false;
 
-    connect(
-        &eyeCallbacks, &eyes_actions_callback::Sig_No_Device, eyeGui, &FeedbackWindow::Slt_DisplayNoDevice);
-    connect(
-        &eyeCallbacks, &eyes_actions_callback::Sig_Device_Back, eyeGui, &FeedbackWindow::Slt_HideNoDevice);
-    connect(&eyeCallbacks, &eyes_actions_callback::Sig_EyesProblem, eyeGui,
-        &FeedbackWindow::Slt_DisplayEyesProblem);
+    connect(&eyeCallbacks, &eyes_actions_callback::cameraMissing, eyeGui, &FeedbackWindow::showNoCamera);
+    connect(&eyeCallbacks, &eyes_actions_callback::cameraBack, eyeGui, &FeedbackWindow::hideNoCamera);
+    connect(&eyeCallbacks, &eyes_actions_callback::eyesProblem, eyeGui, &FeedbackWindow::showEyesProblem);
 
     m_tracker->moveToThread(eyeThread);
     connect(eyeThread, &QThread::started, m_tracker, &EyeTrack::run_tracker);
@@ -137,69 +128,25 @@ void TrackingSession::cleanup()
     }
 }
 
-void TrackingSession::Slt_LookLeft()
+void TrackingSession::onLooked(Direction direction)
 {
     if (eyeGui)
-        eyeGui->Update(LEFT);
+        eyeGui->showLook(direction);
     if (!helpShown && keyBridge)
-        keyBridge->Slt_LookLeft();
+        keyBridge->look(direction);
 }
 
-void TrackingSession::Slt_LookRight()
+void TrackingSession::onBlinked()
+{
+    if (!helpShown && keyBridge)
+        keyBridge->blink();
+}
+
+void TrackingSession::onCalibrating(bool on)
 {
     if (eyeGui)
-        eyeGui->Update(RIGHT);
-    if (!helpShown && keyBridge)
-        keyBridge->Slt_LookRight();
-}
-
-void TrackingSession::Slt_LookTop()
-{
-    if (eyeGui)
-        eyeGui->Update(TOP);
-    if (!helpShown && keyBridge)
-        keyBridge->Slt_LookTop();
-}
-
-void TrackingSession::Slt_LookBottom()
-{
-    if (eyeGui)
-        eyeGui->Update(BOTTOM);
-    if (!helpShown && keyBridge)
-        keyBridge->Slt_LookBottom();
-}
-
-void TrackingSession::Slt_LookUnknown()
-{
-    if (eyeGui)
-        eyeGui->Update(UNKNOWN);
-    if (!helpShown && keyBridge)
-        keyBridge->Slt_LookUnknown();
-}
-
-void TrackingSession::Slt_BlinkLeft()
-{
-    if (!helpShown && keyBridge)
-        keyBridge->Slt_BlinkLeft();
-}
-
-void TrackingSession::Slt_BlinkRight()
-{
-    if (!helpShown && keyBridge)
-        keyBridge->Slt_BlinkRight();
-}
-
-void TrackingSession::Slt_BlinkDouble()
-{
-    if (!helpShown && keyBridge)
-        keyBridge->Slt_BlinkDouble();
-}
-
-void TrackingSession::Slt_DisplayHelp(bool status)
-{
-    if (eyeGui)
-        eyeGui->Slt_DisplayHelp(status);
-    helpShown = status;
+        eyeGui->showHelp(on);
+    helpShown = on;
 }
 
 } // namespace eyetrack

@@ -33,15 +33,9 @@ public:
     QObject *tracker() const override;
 
 private Q_SLOTS:
-    void Slt_LookLeft();
-    void Slt_LookRight();
-    void Slt_LookTop();
-    void Slt_LookBottom();
-    void Slt_LookUnknown();
-    void Slt_BlinkLeft();
-    void Slt_BlinkRight();
-    void Slt_BlinkDouble();
-    void Slt_DisplayHelp(bool status);
+    void onLooked(eyetrack::Direction direction);
+    void onBlinked();
+    void onCalibrating(bool on);
     void cleanup();
 
 private:

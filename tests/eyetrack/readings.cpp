@@ -40,19 +40,12 @@ public:
         auto add = [&out, video, &frame](const char *what) {
             out << QStringLiteral("%1 %2 %3").arg(video).arg(frame).arg(QLatin1String(what));
         };
-        const std::pair<void (eyes_actions_callback::*)(), const char *> plain[] = {
-            { &eyes_actions_callback::Sig_LookTop, "look-top" },
-            { &eyes_actions_callback::Sig_LookRight, "look-right" },
-            { &eyes_actions_callback::Sig_LookBottom, "look-bottom" },
-            { &eyes_actions_callback::Sig_LookLeft, "look-left" },
-            { &eyes_actions_callback::Sig_LookUnknown, "look-unknown" },
-            { &eyes_actions_callback::Sig_BlinkDouble, "blink" },
-            { &eyes_actions_callback::Sig_BlinkLeft, "blink-left" },
-            { &eyes_actions_callback::Sig_BlinkRight, "blink-right" },
-        };
-        for (const auto &[signal, name] : plain)
-            connections << QObject::connect(&cb, signal, &cb, [add, name = name] { add(name); });
-        connections << QObject::connect(&cb, &eyes_actions_callback::Sig_EyesProblem, &cb,
+        static const char *const looks[]
+            = { "", "look-top", "look-right", "look-bottom", "look-left", "look-unknown" };
+        connections << QObject::connect(&cb, &eyes_actions_callback::looked, &cb,
+            [add](Direction d) { add(d >= TOP && d <= UNKNOWN ? looks[d] : "look-?"); });
+        connections << QObject::connect(&cb, &eyes_actions_callback::blinked, &cb, [add] { add("blink"); });
+        connections << QObject::connect(&cb, &eyes_actions_callback::eyesProblem, &cb,
             [add](bool on) { add(on ? "problem+" : "problem-"); });
     }
     ~CommandLog()

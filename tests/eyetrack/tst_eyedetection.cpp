@@ -173,7 +173,7 @@ void TestEyeDetection::eyesProblemVerdict()
     vektest::IsolatedEnvironment env;
     EyeTrack::resetSharedState();
     eyes_actions_callback cb;
-    QSignalSpy problem(&cb, &eyes_actions_callback::Sig_EyesProblem);
+    QSignalSpy problem(&cb, &eyes_actions_callback::eyesProblem);
     EyeTrack tracker(&cb, share());
     const cv::Mat closed = footage::blinkFrame(base());
     QVERIFY(!closed.empty());

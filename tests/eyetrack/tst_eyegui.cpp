@@ -1,5 +1,6 @@
 // The eye-tracking feedback window: geometry, arrow lighting and the rules by
 // which it hides and shows the navigation overlay.
+#include "eyetrack/eyesactionscallback.h"
 #include "eyetrack/feedbackwindow.h"
 #include "testsupport.h"
 
@@ -16,19 +17,19 @@ namespace {
 void play(FeedbackWindow &gui, QWidget &view, const QString &e)
 {
     if (e == QLatin1String("h+"))
-        gui.Slt_DisplayHelp(true);
+        gui.showHelp(true);
     else if (e == QLatin1String("h-"))
-        gui.Slt_DisplayHelp(false);
+        gui.showHelp(false);
     else if (e == QLatin1String("p+"))
-        gui.Slt_DisplayEyesProblem(true);
+        gui.showEyesProblem(true);
     else if (e == QLatin1String("p-"))
-        gui.Slt_DisplayEyesProblem(false);
+        gui.showEyesProblem(false);
     else if (e == QLatin1String("n"))
-        gui.Slt_DisplayNoDevice();
+        gui.showNoCamera();
     else if (e == QLatin1String("b"))
-        gui.Slt_HideNoDevice();
+        gui.hideNoCamera();
     else if (e == QLatin1String("T"))
-        gui.Update(TOP);
+        gui.showLook(TOP);
     else if (e == QLatin1String("V"))
         view.show();
     else if (e == QLatin1String("X"))
@@ -146,12 +147,12 @@ void TestEyeGui::missingImagesLeaveArrowsEmpty()
     // Nothing to show: one pixel is left (an empty mask would mean the whole
     // window).
     QCOMPARE(gui.shape(), QRegion(0, 0, 1, 1));
-    gui.Update(TOP);
+    gui.showLook(TOP);
     QCOMPARE(lit(gui), QStringLiteral("T"));
-    gui.Slt_DisplayHelp(true);
+    gui.showHelp(true);
     QVERIFY(!view.isVisible());
     QVERIFY(gui.shape().contains(QPoint(400, 300)) && !gui.shape().contains(QPoint(0, 0)));
-    gui.Slt_DisplayHelp(false);
+    gui.showHelp(false);
     QVERIFY(view.isVisible());
     QCOMPARE(gui.top()->pos(), QPoint(350, 10));
     QCOMPARE(gui.bottom()->pos(), QPoint(350, 490));
@@ -159,8 +160,9 @@ void TestEyeGui::missingImagesLeaveArrowsEmpty()
 
 void TestEyeGui::lighting_data()
 {
-    // Calls as "U<dir>" (Update), "S<dir>" (look slot); lit arrows and current
-    // after each call. dir: T R B L U(nknown).
+    // Calls as "U<dir>" (the slot called), "S<dir>" (the slot as the receiver
+    // of the tracker's looks); lit arrows and current after each call. dir: T R
+    // B L U(nknown).
     QTest::addColumn<QStringList>("calls");
     QTest::addColumn<QStringList>("expected");
 
@@ -176,31 +178,16 @@ void TestEyeGui::lighting()
     QFETCH(QStringList, expected);
     QWidget view;
     FeedbackWindow gui(dataDir(), &view, QRect(0, 0, 1920, 1080));
+    eyes_actions_callback tracker;
+    connect(&tracker, &eyes_actions_callback::looked, &gui, &FeedbackWindow::showLook);
     const QHash<QChar, Direction> dirs { { 'T', TOP }, { 'R', RIGHT }, { 'B', BOTTOM }, { 'L', LEFT },
         { 'U', UNKNOWN } };
     for (int i = 0; i < calls.size(); ++i) {
         const Direction d = dirs.value(calls[i].at(1));
-        if (calls[i].at(0) == QLatin1Char('U')) {
-            gui.Update(d);
-        } else {
-            switch (d) {
-            case TOP:
-                gui.Slt_LookTop();
-                break;
-            case RIGHT:
-                gui.Slt_LookRight();
-                break;
-            case BOTTOM:
-                gui.Slt_LookBottom();
-                break;
-            case LEFT:
-                gui.Slt_LookLeft();
-                break;
-            default:
-                gui.Slt_LookUnknown();
-                break;
-            }
-        }
+        if (calls[i].at(0) == QLatin1Char('U'))
+            gui.showLook(d);
+        else
+            tracker.emit_look(d);
         QCOMPARE(lit(gui), expected[i]);
         QCOMPARE(gui.current(), d);
     }
@@ -264,7 +251,7 @@ void TestEyeGui::restoreAfterDisable()
     view.show();
     {
         FeedbackWindow gui(dataDir(), &view, QRect(0, 0, 1920, 1080));
-        gui.Slt_DisplayNoDevice();
+        gui.showNoCamera();
         QVERIFY(!view.isVisible());
         gui.restoreView();
         QVERIFY(view.isVisible());
@@ -272,7 +259,7 @@ void TestEyeGui::restoreAfterDisable()
     }
     {
         FeedbackWindow gui(dataDir(), &view, QRect(0, 0, 1920, 1080));
-        gui.Slt_DisplayHelp(true);
+        gui.showHelp(true);
         view.hide();
         gui.forgetHiddenView();
         gui.restoreView();
