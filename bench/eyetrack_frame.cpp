@@ -1,7 +1,7 @@
 // Per-frame cost of the eye tracker on recorded footage: the whole per-frame
-// work (grey conversion, face search, eye search, classification with ten
-// templates), the part of it spent outside the vision library's own calls, and
-// what that means for one core at 30 frames per second.
+// work of the tracking (grey conversion, face search, eye search, classification
+// with ten templates), the part of it spent outside the vision library's own
+// calls, and what that means for one core at 30 frames per second.
 //
 //   eyetrack_frame [video] [passes]
 //
@@ -79,13 +79,15 @@ int main(int argc, char **argv)
     OpenCvTime::setEnabled(true);
     std::vector<double> total, outside;
     int faces = 0, twoEyes = 0;
+    const int wholeBefore = tracker.wholeFaceSearches();
+    const int placesBefore = tracker.placeSearches();
     const double cpuBefore = cpuSeconds();
     const auto wallBefore = std::chrono::steady_clock::now();
     for (int pass = 0; pass < passes; ++pass) {
         for (const cv::Mat &f : frames) {
             OpenCvTime::reset();
             const auto t0 = std::chrono::steady_clock::now();
-            if (tracker.search_frame(f))
+            if (tracker.search_frame(f, EyeTrack::Search::Tracking))
                 ++twoEyes;
             eyes.process();
             const auto t1 = std::chrono::steady_clock::now();
@@ -102,6 +104,8 @@ int main(int argc, char **argv)
     std::printf("footage: %s, %zu frames %dx%d, %d passes, templates %d\n", path.c_str(), frames.size(),
         frames.front().cols, frames.front().rows, passes, int(eyes.leftTemplates.size()));
     std::printf("frames with a face: %d, with two eyes: %d of %.0f\n", faces, twoEyes, n);
+    std::printf("eye searches: %d of the whole face, %d around the eyes' places\n",
+        tracker.wholeFaceSearches() - wholeBefore, tracker.placeSearches() - placesBefore);
     std::printf("per-frame work:        median %.2f ms, p99 %.2f ms\n", percentile(total, 0.5),
         percentile(total, 0.99));
     std::printf("outside OpenCV calls:  median %.3f ms, p99 %.3f ms\n", percentile(outside, 0.5),

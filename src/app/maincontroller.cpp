@@ -223,19 +223,29 @@ QObject *MainController::eyeTracker() const
     return eyeSession ? eyeSession->tracker() : nullptr;
 }
 
+QString MainController::eyeTrackingCamera()
+{
+    // The module reads no setting itself: the camera is given in its context.
+    const QString camera = SettingsStore::instance().value(SettingsKeys::Camera).trimmed();
+    return camera.isEmpty() ? QString::fromLatin1(SettingsKeys::Camera.defaultValue) : camera;
+}
+
 void MainController::on_start_eyetracking()
 {
     if (m_quitting)
         return;
-    if (!eyeSession) {
+    eyetrack::SessionContext context;
+    context.view = &m_view;
+    context.injector = m_keyInjector.get(); // gaze keys wait for an action in progress
+    context.camera = eyeTrackingCamera();
+    if (eyeSession) {
+        eyeSession->setContext(context);
+    } else {
         eyetrack::SessionFactory *factory = EyeTrackingModule::factory();
         if (!factory) {
             eyeTrackingMissing = true;
             return;
         }
-        eyetrack::SessionContext context;
-        context.view = &m_view;
-        context.injector = m_keyInjector.get(); // gaze keys wait for an action in progress
         eyeSession = factory->createSession(context);
     }
     eyeSession->enable(eyeTrackingDataDirectory());

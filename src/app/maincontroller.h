@@ -127,6 +127,10 @@ public:
     QObject *eyeTracker() const;
     // False once an enable found no eye-tracking module.
     bool isEyeTrackingAvailable() const { return !eyeTrackingMissing; }
+    // The camera the eye tracker reads, from the setting "eyetrack/camera": a
+    // device index or the path of a video file; "0" when unset or blank. Read
+    // anew at each enable.
+    static QString eyeTrackingCamera();
 
 Q_SIGNALS:
     void programsEnded();

@@ -112,15 +112,15 @@ bool Eyes::train(Direction n)
     return true;
 }
 
-int Eyes::loadTemplatesFrom(const QString &folder, QVector<eye_s> &left, QVector<eye_s> &right) const
+int Eyes::loadTemplatesFrom(const QString &folder, QVector<EyeImage> &left, QVector<EyeImage> &right) const
 {
     left.clear();
     right.clear();
     for (int n = 1; n <= 5; ++n) {
-        eye_s l;
+        EyeImage l;
         if (!l.read(folder + templateName("LEFTEYE_", n), cv::IMREAD_GRAYSCALE))
             return n - 1;
-        eye_s r;
+        EyeImage r;
         if (!r.read(folder + templateName("RIGHTEYE_", n), cv::IMREAD_GRAYSCALE))
             return n - 1;
         l.direction = static_cast<Direction>(n);
@@ -135,10 +135,10 @@ bool Eyes::load_templates()
 {
     // A complete set in the first folder that has one; otherwise the longest
     // partial set (the earlier folder on a tie).
-    QVector<eye_s> bestLeft, bestRight;
+    QVector<EyeImage> bestLeft, bestRight;
     int best = -1;
     for (const QString &folder : templateFolders()) {
-        QVector<eye_s> left, right;
+        QVector<EyeImage> left, right;
         const int pairs = loadTemplatesFrom(folder, left, right);
         if (pairs > best) {
             best = pairs;
@@ -153,7 +153,7 @@ bool Eyes::load_templates()
     return best == 5;
 }
 
-eyes_blink Eyes::blink_state(const eye_s &left, const eye_s &right)
+eyes_blink Eyes::blink_state(const EyeImage &left, const EyeImage &right)
 {
     const bool l = left.present();
     const bool r = right.present();
@@ -166,7 +166,7 @@ eyes_blink Eyes::blink_state(const eye_s &left, const eye_s &right)
     return BLINK_NONE;
 }
 
-void Eyes::match(eye_s &current, const eye_s &templ)
+void Eyes::match(EyeImage &current, const EyeImage &templ)
 {
     if (!current.present() || !templ.present())
         return;
@@ -186,7 +186,7 @@ void Eyes::match(eye_s &current, const eye_s &templ)
     }
 }
 
-Direction Eyes::frame_direction(const eye_s &left, const eye_s &right)
+Direction Eyes::frame_direction(const EyeImage &left, const EyeImage &right)
 {
     if (left.direction == right.direction)
         return left.direction;
@@ -197,9 +197,9 @@ Direction Eyes::frame_direction(const eye_s &left, const eye_s &right)
 
 void Eyes::blink_step(eyes_blink state)
 {
-    blinkHistory.push_back(state);
+    blinkHistory.append(state);
     if (blinkTimer.elapsed() > 500) {
-        if (blinkHistory.most_frequent() != BLINK_NONE && callback)
+        if (blinkHistory.mostFrequent() != BLINK_NONE && callback)
             callback->emit_blink(BLINK_DOUBLE);
         blinkHistory.clear();
         blinkTimer.restart();
@@ -208,9 +208,9 @@ void Eyes::blink_step(eyes_blink state)
 
 void Eyes::direction_step(Direction direction)
 {
-    directionHistory.push_back(direction);
+    directionHistory.append(direction);
     if (directionTimer.elapsed() > 300) {
-        const Direction m = directionHistory.most_frequent();
+        const Direction m = directionHistory.mostFrequent();
         if (m != lastDirection() && callback)
             callback->emit_look(m);
         setLastDirection(m);
@@ -228,9 +228,9 @@ void Eyes::process()
     leftEye.direction = UNKNOWN;
     rightEye.score = 0.0;
     rightEye.direction = UNKNOWN;
-    for (const eye_s &t : leftTemplates)
+    for (const EyeImage &t : leftTemplates)
         match(leftEye, t);
-    for (const eye_s &t : rightTemplates)
+    for (const EyeImage &t : rightTemplates)
         match(rightEye, t);
     direction_step(frame_direction(leftEye, rightEye));
 }

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "eyetrack/elapsedclock.h"
-#include "eyetrack/extdeque.h"
-#include "eyetrack/eye_s.h"
+#include "eyetrack/eyeimage.h"
 #include "eyetrack/eyetracktypes.h"
+#include "eyetrack/history.h"
 #include "eyetrack/objectdetect.h"
 
 #include <QString>
@@ -48,11 +48,11 @@ public:
 
     // One template comparison: a strictly better score takes the template's
     // direction.
-    static void match(eye_s &current, const eye_s &templ);
+    static void match(EyeImage &current, const EyeImage &templ);
     // Blink state of a pair of eye images.
-    static eyes_blink blink_state(const eye_s &left, const eye_s &right);
+    static eyes_blink blink_state(const EyeImage &left, const EyeImage &right);
     // Direction of a frame from the two matched eyes.
-    static Direction frame_direction(const eye_s &left, const eye_s &right);
+    static Direction frame_direction(const EyeImage &left, const EyeImage &right);
 
     // Window steps of process, taking one frame's value.
     void blink_step(eyes_blink state);
@@ -67,15 +67,15 @@ public:
     static QString userTemplateFolder();
     QStringList templateFolders() const;
 
-    eye_s leftEye;
-    eye_s rightEye;
-    QVector<eye_s> rightTemplates;
-    QVector<eye_s> leftTemplates;
-    extdeque<Direction> directionHistory;
-    extdeque<eyes_blink> blinkHistory;
+    EyeImage leftEye;
+    EyeImage rightEye;
+    QVector<EyeImage> rightTemplates;
+    QVector<EyeImage> leftTemplates;
+    History<Direction> directionHistory;
+    History<eyes_blink> blinkHistory;
 
 private:
-    int loadTemplatesFrom(const QString &folder, QVector<eye_s> &left, QVector<eye_s> &right) const;
+    int loadTemplatesFrom(const QString &folder, QVector<EyeImage> &left, QVector<EyeImage> &right) const;
 
     ObjectDetect m_eyeDetector;
     ElapsedClock blinkTimer;

@@ -11,19 +11,11 @@ void eyes_actions_callback::emit_look(int direction)
 {
     switch (direction) {
     case TOP:
-        Q_EMIT Sig_LookTop();
-        break;
     case RIGHT:
-        Q_EMIT Sig_LookRight();
-        break;
     case BOTTOM:
-        Q_EMIT Sig_LookBottom();
-        break;
     case LEFT:
-        Q_EMIT Sig_LookLeft();
-        break;
     case UNKNOWN:
-        Q_EMIT Sig_LookUnknown();
+        Q_EMIT looked(static_cast<Direction>(direction));
         break;
     default:
         break;
@@ -32,19 +24,8 @@ void eyes_actions_callback::emit_look(int direction)
 
 void eyes_actions_callback::emit_blink(int state)
 {
-    switch (state) {
-    case BLINK_LEFT:
-        Q_EMIT Sig_BlinkLeft();
-        break;
-    case BLINK_RIGHT:
-        Q_EMIT Sig_BlinkRight();
-        break;
-    case BLINK_DOUBLE:
-        Q_EMIT Sig_BlinkDouble();
-        break;
-    default:
-        break;
-    }
+    if (state == BLINK_DOUBLE)
+        Q_EMIT blinked();
 }
 
 } // namespace eyetrack

@@ -16,27 +16,27 @@ class eyes_actions_callback : public QObject
 public:
     explicit eyes_actions_callback(QObject *parent = nullptr);
 
-    // TOP, RIGHT, BOTTOM, LEFT and UNKNOWN emit their look signal; any other
-    // value emits nothing.
+    // TOP, RIGHT, BOTTOM, LEFT and UNKNOWN emit looked(); any other value emits
+    // nothing.
     void emit_look(int direction);
-    // BLINK_LEFT, BLINK_RIGHT and BLINK_DOUBLE emit their blink signal; any other
-    // value emits nothing.
+    // BLINK_DOUBLE emits blinked(); any other value emits nothing (the windows
+    // report any closed eye as a double blink, and one closed eye was never a
+    // command).
     void emit_blink(int state);
 
 Q_SIGNALS:
-    void Sig_BlinkLeft();
-    void Sig_BlinkRight();
-    void Sig_BlinkDouble();
-    void Sig_LookTop();
-    void Sig_LookRight();
-    void Sig_LookBottom();
-    void Sig_LookLeft();
-    void Sig_LookUnknown();
-    void Sig_DisplayHelp(bool status);
-    void Sig_EyesProblem(bool status);
-    void Sig_No_Device();
-    // The camera delivers frames again after Sig_No_Device().
-    void Sig_Device_Back();
+    // A look to one side (TOP, RIGHT, BOTTOM, LEFT) or at the screen (UNKNOWN).
+    void looked(eyetrack::Direction direction);
+    // The eyes closed over a blink window: a validation.
+    void blinked();
+    // The calibration's help: on at its start, off at its end.
+    void calibrating(bool on);
+    // The verdict of an eyes-problem window: eyes missing in most frames.
+    void eyesProblem(bool problem);
+    // No frame from the camera: it cannot be opened, or it stopped delivering.
+    void cameraMissing();
+    // The camera delivers frames again after cameraMissing().
+    void cameraBack();
 };
 
 } // namespace eyetrack

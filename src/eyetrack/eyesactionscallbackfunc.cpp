@@ -51,40 +51,28 @@ void eyes_actions_callback_func::send_key(int qtKey)
     explorer->pressKey(virtualKey(qtKey));
 }
 
-void eyes_actions_callback_func::Slt_LookLeft()
+void eyes_actions_callback_func::look(Direction direction)
 {
-    keyEvent(Qt::Key_Left, 700);
+    switch (direction) {
+    case LEFT:
+        keyEvent(Qt::Key_Left, 700);
+        break;
+    case RIGHT:
+        keyEvent(Qt::Key_Right, 700);
+        break;
+    case TOP:
+        keyEvent(Qt::Key_Up, 700);
+        break;
+    case BOTTOM:
+        keyEvent(Qt::Key_Down, 700);
+        break;
+    case UNKNOWN:
+        m_key = Qt::Key_No;
+        break;
+    }
 }
 
-void eyes_actions_callback_func::Slt_LookRight()
-{
-    keyEvent(Qt::Key_Right, 700);
-}
-
-void eyes_actions_callback_func::Slt_LookTop()
-{
-    keyEvent(Qt::Key_Up, 700);
-}
-
-void eyes_actions_callback_func::Slt_LookBottom()
-{
-    keyEvent(Qt::Key_Down, 700);
-}
-
-void eyes_actions_callback_func::Slt_LookUnknown()
-{
-    m_key = Qt::Key_No;
-}
-
-void eyes_actions_callback_func::Slt_BlinkLeft()
-{
-}
-
-void eyes_actions_callback_func::Slt_BlinkRight()
-{
-}
-
-void eyes_actions_callback_func::Slt_BlinkDouble()
+void eyes_actions_callback_func::blink()
 {
     keyEvent(Qt::Key_Enter, 500);
 }

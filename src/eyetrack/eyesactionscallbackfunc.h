@@ -1,6 +1,7 @@
 #pragma once
 
 #include "eyetrack/elapsedclock.h"
+#include "eyetrack/eyetracktypes.h"
 
 #include <QObject>
 
@@ -29,14 +30,10 @@ public:
     static int virtualKey(int qtKey);
 
 public Q_SLOTS:
-    void Slt_LookLeft();
-    void Slt_LookRight();
-    void Slt_LookTop();
-    void Slt_LookBottom();
-    void Slt_LookUnknown();
-    void Slt_BlinkLeft();
-    void Slt_BlinkRight();
-    void Slt_BlinkDouble();
+    // A look to one side presses its arrow; the neutral gaze presses nothing.
+    void look(eyetrack::Direction direction);
+    // A blink presses Enter.
+    void blink();
 
 private:
     void keyEvent(int qtKey, qint64 gapMs);

@@ -1,9 +1,9 @@
 #include "eyetrack/eyetrack.h"
 
 #include "eyetrack/elapsedclock.h"
-#include "eyetrack/extdeque.h"
 #include "eyetrack/eyes.h"
 #include "eyetrack/eyesactionscallback.h"
+#include "eyetrack/history.h"
 #include "eyetrack/logging.h"
 #include "eyetrack/objectdetect.h"
 #include "eyetrack/opencvtime.h"
@@ -24,14 +24,27 @@ struct SharedDetection
 {
     cv::Mat frame;
     cv::Mat grey; // reused from frame to frame; face and eye images are views into it
-    extdeque<bool> eyesFoundHistory;
-    ElapsedClock problemTimer; // never started: counts as long expired
+    History<bool> eyesFoundHistory;
+    // Start of the eyes-problem window; none before the first verdict, which
+    // comes at the first frame with a face.
+    bool problemWindowOpen = false;
+    qint64 problemWindowStart = 0;
     int eyeCount = 0;
 };
 SharedDetection &shared()
 {
     static SharedDetection state;
     return state;
+}
+
+// The vision library's pool of worker threads splits each search among them;
+// on searches as small as the tracking's, waking and joining them costs more
+// than it saves, and they take a core from everything else. One thread, set
+// once for the process (only this module uses the library).
+void useOneVisionThread()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { cv::setNumThreads(1); });
 }
 } // namespace
 
@@ -57,15 +70,17 @@ void TrackerStop::wait() const
     woken.wait(lock, [this] { return flag.load(); });
 }
 
-EyeTrack::EyeTrack(eyes_actions_callback *callback, const QString &dataDirectory, QObject *parent)
+EyeTrack::EyeTrack(eyes_actions_callback *callback, const QString &dataDirectory, QObject *parent,
+    ElapsedClock::TimeSource clock)
     : QObject(parent)
+    , m_clock(clock)
     , m_capture(std::make_unique<FrameSource>())
     , m_faceDetector(new ObjectDetect)
-    , m_eyes(new Eyes(callback, dataDirectory))
+    , m_eyes(new Eyes(callback, dataDirectory, std::move(clock)))
     , callback(callback)
     , m_stop(std::make_shared<TrackerStop>())
-    , m_source(FrameSource::configured())
 {
+    useOneVisionThread();
     m_faceDetector->load_cascade(
         QFile::encodeName(dataDirectory + QStringLiteral("/resources/lbpcascade_frontalface.xml")));
 }
@@ -104,7 +119,7 @@ void EyeTrack::reportDeviceLost()
         + (m_capture->isFile() ? QStringLiteral(": eye tracking waits to be disabled")
                                : QStringLiteral(": trying again every 2 s")));
     if (callback)
-        Q_EMIT callback->Sig_No_Device();
+        Q_EMIT callback->cameraMissing();
 }
 
 bool EyeTrack::readFrame(cv::Mat &frame)
@@ -116,10 +131,10 @@ bool EyeTrack::readFrame(cv::Mat &frame)
     }
     // A camera that has gone away fails at once: wait a little longer after each
     // failure instead of spinning, and give up after about a second.
-    const qint64 now = ElapsedClock::monotonicNow();
+    const qint64 failedAt = ElapsedClock::monotonicNow();
     if (failingSince < 0)
-        failingSince = now;
-    if (now - failingSince >= DeviceLossMs) {
+        failingSince = failedAt;
+    if (failedAt - failingSince >= DeviceLossMs) {
         reportDeviceLost();
         return false;
     }
@@ -146,13 +161,43 @@ bool EyeTrack::waitForCamera()
         failures = 0;
         eyetrack::logInfo(QStringLiteral("The camera ") + m_source + QStringLiteral(" is back"));
         if (callback)
-            Q_EMIT callback->Sig_Device_Back();
+            Q_EMIT callback->cameraBack();
         return true;
     }
     return false;
 }
 
-bool EyeTrack::search_frame(const cv::Mat &bgr)
+bool EyeTrack::eyesWhereTheyWere(const cv::Rect &face)
+{
+    std::vector<cv::Rect> &places = m_tracked.places;
+    places.clear();
+    for (const cv::Rect &eye : m_tracked.eyes) {
+        if ((eye & face) == eye)
+            places.push_back(eye - face.tl());
+    }
+    if (places.size() != 2)
+        return false;
+    ObjectDetect &eyeDetector = m_eyes->eyeDetector();
+    eyeDetector.set_image(shared().grey(face));
+    m_tracked.placeSearches.fetch_add(1, std::memory_order_relaxed);
+    return eyeDetector.detectAround(places, EyeMargin, ScaleSteps, cv::Size(50, 37)) == 2;
+}
+
+int EyeTrack::searchWholeFace(const cv::Rect &face)
+{
+    ObjectDetect &eyeDetector = m_eyes->eyeDetector();
+    eyeDetector.set_image(shared().grey(face));
+    m_tracked.wholeFaceSearches.fetch_add(1, std::memory_order_relaxed);
+    const int found = eyeDetector.detect(2, cv::Size(50, 37), cv::Size(0, 0));
+    if (found == 2) {
+        m_tracked.eyes.clear();
+        for (const cv::Rect &eye : eyeDetector.objects())
+            m_tracked.eyes.push_back(eye + face.tl());
+    }
+    return found;
+}
+
+bool EyeTrack::search_frame(const cv::Mat &bgr, Search search)
 {
     SharedDetection &s = shared();
     try {
@@ -161,20 +206,34 @@ bool EyeTrack::search_frame(const cv::Mat &bgr)
             cv::cvtColor(bgr, s.grey, cv::COLOR_BGR2GRAY);
         }
         m_faceDetector->set_image(s.grey);
-        const int faces = m_faceDetector->detect(1, cv::Size(200, 200), cv::Size(0, 0));
-        if (faces == 0)
+        // The face is searched over the whole frame at every frame: a face the
+        // search misses now and then leaves the eyes of the frame before in use
+        // (their views show the same places of this frame), and the readings
+        // rest on that. While both eyes stay in view, each is searched only
+        // around where the last search of the whole face found it, at about its
+        // size: a small part of the work. Anything else (an eye closing or
+        // moving away, a face coming into view) is searched over the whole
+        // face, as every frame once was, so that what the tracker reads stays
+        // the same.
+        const bool steady = search == Search::Tracking && m_tracked.twoEyes;
+        m_tracked.twoEyes = false;
+        if (m_faceDetector->detect(1, cv::Size(200, 200), cv::Size(0, 0)) == 0)
             return false;
-        const cv::Mat face = s.grey(m_faceDetector->objects().front());
-        ObjectDetect &eyeDetector = m_eyes->eyeDetector();
-        eyeDetector.set_image(face);
-        s.eyeCount = eyeDetector.detect(2, cv::Size(50, 37), cv::Size(0, 0));
-        s.eyesFoundHistory.push_back(s.eyeCount != 0);
-        if (s.problemTimer.elapsed() > 2000) {
-            const bool verdict = s.eyesFoundHistory.most_frequent();
+        const cv::Rect face = m_faceDetector->objects().front();
+        if (steady && eyesWhereTheyWere(face))
+            s.eyeCount = 2;
+        else
+            s.eyeCount = searchWholeFace(face);
+        m_tracked.twoEyes = s.eyeCount == 2;
+        s.eyesFoundHistory.append(s.eyeCount != 0);
+        const qint64 t = now();
+        if (!s.problemWindowOpen || t - s.problemWindowStart > 2000) {
+            const bool verdict = s.eyesFoundHistory.mostFrequent();
             if (callback)
-                Q_EMIT callback->Sig_EyesProblem(!verdict);
+                Q_EMIT callback->eyesProblem(!verdict);
             s.eyesFoundHistory.clear();
-            s.problemTimer.restart();
+            s.problemWindowOpen = true;
+            s.problemWindowStart = t;
         }
         return s.eyeCount == 2;
     } catch (const cv::Exception &e) {
@@ -183,7 +242,7 @@ bool EyeTrack::search_frame(const cv::Mat &bgr)
     }
 }
 
-bool EyeTrack::detect_eyes(qint64 timeLimitMs)
+bool EyeTrack::detect_eyes(qint64 timeLimitMs, Search search)
 {
     SharedDetection &s = shared();
     ElapsedClock attempt;
@@ -194,7 +253,7 @@ bool EyeTrack::detect_eyes(qint64 timeLimitMs)
             return false;
         if (readFrame(s.frame)) {
             m_frameRead = true;
-            if (search_frame(s.frame))
+            if (search_frame(s.frame, search))
                 return true;
         }
         if (m_deviceLost)
@@ -212,7 +271,7 @@ bool EyeTrack::calibrate()
 {
     cutShort = true;
     if (callback)
-        Q_EMIT callback->Sig_DisplayHelp(true);
+        Q_EMIT callback->calibrating(true);
     // The help is up for two full seconds before the first arrow: the clock
     // starts once it has been asked for.
     ElapsedClock clock;
@@ -237,7 +296,7 @@ bool EyeTrack::calibrate()
         cutShort = n != 6;
     }
     if (callback)
-        Q_EMIT callback->Sig_DisplayHelp(false);
+        Q_EMIT callback->calibrating(false);
     return m_eyes->load_templates();
 }
 
@@ -251,7 +310,7 @@ void EyeTrack::calibrateTemplates()
 void EyeTrack::track()
 {
     while (!stopping() && !m_deviceLost) {
-        detect_eyes(0);
+        detect_eyes(0, Search::Tracking);
         if (m_frameRead)
             m_eyes->process();
     }
@@ -264,22 +323,25 @@ bool EyeTrack::run_tracker()
     cutShort = false;
     failingSince = -1;
     failures = 0;
-    bool calibration = true;
+    // Every enable calibrates: the templates on file may be another session's,
+    // even another person's. A camera absent or busy at the start is used once
+    // it comes, and calibrated then.
+    bool calibrated = false;
     if (!m_capture->open(m_source)) {
         eyetrack::logError(QStringLiteral("Cannot open the camera ") + m_source + QStringLiteral(" (")
             + m_capture->errorString() + QStringLiteral("): trying again every 2 s"));
         m_deviceLost = true;
         if (callback)
-            Q_EMIT callback->Sig_No_Device();
-        // A camera that was absent or busy at the start is used once it comes;
-        // the templates of an earlier calibration serve when they are complete.
-        if (waitForCamera())
-            calibration = !m_eyes->load_templates();
+            Q_EMIT callback->cameraMissing();
+        waitForCamera();
     }
 
+    bool calibration = true;
     while (!stopping() && !m_deviceLost) {
-        if (calibration)
+        if (calibration) {
             calibrateTemplates();
+            calibrated = calibrated || !cutShort;
+        }
         track();
         if (stopping() || !m_deviceLost)
             break;
@@ -289,11 +351,12 @@ bool EyeTrack::run_tracker()
             m_stop->wait();
             break;
         }
-        // A lost camera is tried again; back, it goes on with the templates it
-        // has, unless a calibration was cut short or they are incomplete.
+        // A lost camera is tried again; back, it goes on with the templates this
+        // session recorded, unless it has not finished a calibration yet or they
+        // are incomplete.
         if (!waitForCamera())
             break;
-        calibration = cutShort || !m_eyes->load_templates();
+        calibration = !calibrated || !m_eyes->load_templates();
     }
     // Ending without a camera, the worker waited for the stop above.
     const bool camera = !m_deviceLost;

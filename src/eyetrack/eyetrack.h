@@ -1,5 +1,6 @@
 #pragma once
 
+#include "eyetrack/elapsedclock.h"
 #include "eyetrack/framesource.h"
 
 #include <QObject>
@@ -9,6 +10,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace eyetrack {
 
@@ -46,12 +48,15 @@ class EyeTrack : public QObject
     Q_OBJECT
 
 public:
-    EyeTrack(eyes_actions_callback *callback, const QString &dataDirectory, QObject *parent = nullptr);
+    // clock replaces the system time source of the classification windows and of
+    // the eyes-problem window (a test drives them frame by frame).
+    EyeTrack(eyes_actions_callback *callback, const QString &dataDirectory, QObject *parent = nullptr,
+        ElapsedClock::TimeSource clock = ElapsedClock::TimeSource());
     ~EyeTrack() override;
 
-    // Camera source ("0", "1"... or a video file path); the setting
-    // "eyetrack/camera" by default.
-    void setSource(const QString &source) { m_source = source; }
+    // Camera source ("0", "1"... or a video file path); camera 0 by default
+    // and when empty.
+    void setSource(const QString &source) { m_source = source.isEmpty() ? QStringLiteral("0") : source; }
     QString source() const { return m_source; }
     // Replaces the frame source (before the worker starts).
     void setFrameSource(std::unique_ptr<FrameSource> source) { m_capture = std::move(source); }
@@ -59,13 +64,18 @@ public:
     // itself when its work is done.
     std::shared_ptr<TrackerStop> stopRequest() const { return m_stop; }
 
+    // How a frame is searched. Whole: the face over the whole frame, the eyes
+    // over the whole face. Tracking: the same, except that while both eyes
+    // stay in view each is searched only around where it was found.
+    enum class Search { Whole, Tracking };
+
     // Grabs and searches frames until one shows a face with exactly two eyes, or
     // timeLimitMs has passed (a negative limit never passes; a stop request or a
     // lost camera also ends the search). True when two eyes were found.
-    bool detect_eyes(qint64 timeLimitMs);
+    bool detect_eyes(qint64 timeLimitMs, Search search = Search::Whole);
     // One search on a given colour frame (grey conversion, face, eyes inside the
     // face, eyes-problem window); true when a face with two eyes was found.
-    bool search_frame(const cv::Mat &bgr);
+    bool search_frame(const cv::Mat &bgr, Search search = Search::Whole);
     // Records the ten eye templates while the arrows light in turn.
     bool calibrate();
     // Whether the last calibration was cut short by a lost camera (or a stop).
@@ -87,6 +97,10 @@ public:
     FrameSource &capture() { return *m_capture; }
     // Eyes found in the last frame with a face.
     static int eyeCount();
+    // Searches of a whole face for eyes, and of eyes around their places, by
+    // this tracker; safe from any thread.
+    int wholeFaceSearches() const { return m_tracked.wholeFaceSearches.load(std::memory_order_relaxed); }
+    int placeSearches() const { return m_tracked.placeSearches.load(std::memory_order_relaxed); }
     // Forgets the detection state shared by all trackers (frames, eyes-problem
     // window).
     static void resetSharedState();
@@ -95,6 +109,10 @@ public:
     static constexpr qint64 DeviceLossMs = 1000;
     // Interval of the attempts to open a camera that is absent, busy or lost (ms).
     static constexpr qint64 CameraRetryMs = 2000;
+    // The tracking search of an eye: its place widened by this share of its
+    // size on each side, at the scales within this many steps of its size.
+    static constexpr double EyeMargin = 0.15;
+    static constexpr int ScaleSteps = 2;
 
 public Q_SLOTS:
     // The whole work of the tracker, in the worker thread. False when it ends
@@ -110,6 +128,10 @@ Q_SIGNALS:
 
 private:
     bool stopping() const { return m_stop->requested(); }
+    // The eye searches of search_frame inside the face: both eyes around their
+    // places (true when both are there), or the whole face (the number found).
+    bool eyesWhereTheyWere(const cv::Rect &face);
+    int searchWholeFace(const cv::Rect &face);
     bool readFrame(cv::Mat &frame);
     void reportDeviceLost();
     // Tries the camera again every CameraRetryMs until it delivers a frame
@@ -119,13 +141,27 @@ private:
     // incomplete.
     void calibrateTemplates();
 
+    qint64 now() const { return m_clock ? m_clock() : ElapsedClock::monotonicNow(); }
+
+    ElapsedClock::TimeSource m_clock;
+    // Where the tracking search looks for the eyes: where the last search of
+    // the whole face found them (frame coordinates), and whether the frame
+    // searched last showed two eyes.
+    struct Tracked
+    {
+        std::vector<cv::Rect> eyes;
+        std::vector<cv::Rect> places; // buffer of the eye search
+        bool twoEyes = false;
+        std::atomic<int> wholeFaceSearches { 0 };
+        std::atomic<int> placeSearches { 0 };
+    } m_tracked;
     std::unique_ptr<FrameSource> m_capture;
     ObjectDetect *m_faceDetector;
     Eyes *m_eyes;
     eyes_actions_callback *callback;
     std::shared_ptr<TrackerStop> m_stop;
     std::atomic<bool> running { false };
-    QString m_source;
+    QString m_source = QStringLiteral("0");
     std::atomic<bool> m_deviceLost { false };
     bool m_frameRead = false;
     bool cutShort = false;

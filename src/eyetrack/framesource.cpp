@@ -1,12 +1,10 @@
 #include "eyetrack/framesource.h"
 
-#include "eyetrack/camerasetting.h"
 #include "eyetrack/elapsedclock.h"
 #include "eyetrack/logging.h"
 #include "eyetrack/opencvtime.h"
 
 #include <QFile>
-#include <QSettings>
 #include <QThread>
 
 #include <cmath>
@@ -16,11 +14,6 @@ namespace eyetrack {
 FrameSource::~FrameSource()
 {
     release();
-}
-
-QString FrameSource::configured()
-{
-    return configuredCamera();
 }
 
 bool FrameSource::open(const QString &source)

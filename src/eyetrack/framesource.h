@@ -24,9 +24,6 @@ public:
     FrameSource(const FrameSource &) = delete;
     FrameSource &operator=(const FrameSource &) = delete;
 
-    // The configured source: the setting "eyetrack/camera" (default "0").
-    static QString configured();
-
     // A number opens that camera device; anything else is a video file path.
     // Nothing is logged: a failure leaves its reason in errorString().
     virtual bool open(const QString &source);

@@ -3,9 +3,16 @@
 #include "eyetrack/logging.h"
 #include "eyetrack/opencvtime.h"
 
+#include <algorithm>
+#include <cmath>
 #include <iostream>
 
 namespace eyetrack {
+
+namespace {
+// Each scale of a search is this much larger than the one before.
+constexpr double kScaleFactor = 1.1;
+} // namespace
 
 bool ObjectDetect::load_cascade(const QByteArray &path)
 {
@@ -47,10 +54,58 @@ int ObjectDetect::detect(unsigned maxCount, const cv::Size &minSize, const cv::S
         return 0;
     {
         OpenCvTime::Scope timing;
-        m_cascade.detectMultiScale(m_image, m_objects, 1.1, 1, cv::CASCADE_SCALE_IMAGE, minSize, maxSize);
+        m_cascade.detectMultiScale(
+            m_image, m_objects, kScaleFactor, 1, cv::CASCADE_SCALE_IMAGE, minSize, maxSize);
     }
     if (maxCount != 0 && maxCount < m_objects.size())
         m_objects.resize(maxCount);
+    return static_cast<int>(m_objects.size());
+}
+
+int ObjectDetect::detectAround(
+    const std::vector<cv::Rect> &places, double margin, int scaleSteps, const cv::Size &minSize)
+{
+    m_objects.clear();
+    if (m_image.empty() || m_cascade.empty())
+        return 0;
+    const cv::Rect whole(0, 0, m_image.cols, m_image.rows);
+    const double spread = std::pow(kScaleFactor, scaleSteps);
+    for (const cv::Rect &place : places) {
+        const int dx = static_cast<int>(std::lround(place.width * margin));
+        const int dy = static_cast<int>(std::lround(place.height * margin));
+        const cv::Rect region
+            = cv::Rect(place.x - dx, place.y - dy, place.width + 2 * dx, place.height + 2 * dy) & whole;
+        const cv::Size smallest(std::max(minSize.width, static_cast<int>(place.width / spread)),
+            std::max(minSize.height, static_cast<int>(place.height / spread)));
+        const cv::Size largest(static_cast<int>(std::ceil(place.width * spread)),
+            static_cast<int>(std::ceil(place.height * spread)));
+        if (region.width <= smallest.width || region.height <= smallest.height)
+            continue;
+        {
+            OpenCvTime::Scope timing;
+            m_cascade.detectMultiScale(
+                m_image(region), m_found, kScaleFactor, 1, cv::CASCADE_SCALE_IMAGE, smallest, largest);
+        }
+        const cv::Point centre = (place.tl() + place.br()) / 2 - region.tl();
+        const cv::Rect *nearest = nullptr;
+        double best = 0.0;
+        for (const cv::Rect &r : m_found) {
+            const cv::Rect inImage = r + region.tl();
+            const bool kept = std::any_of(m_objects.begin(), m_objects.end(), [&](const cv::Rect &o) {
+                return (o & inImage).area() * 2 > std::min(o.area(), inImage.area());
+            });
+            if (kept)
+                continue;
+            const cv::Point d = (r.tl() + r.br()) / 2 - centre;
+            const double distance = double(d.x) * d.x + double(d.y) * d.y;
+            if (!nearest || distance < best) {
+                nearest = &r;
+                best = distance;
+            }
+        }
+        if (nearest)
+            m_objects.push_back(*nearest + region.tl());
+    }
     return static_cast<int>(m_objects.size());
 }
 

@@ -22,6 +22,15 @@ public:
     // Searches the image; maxCount 0 means no limit, a zero maximum size no upper
     // bound. Returns the number of rectangles kept in objects().
     int detect(unsigned maxCount, const cv::Size &minSize, const cv::Size &maxSize);
+    // Searches only around each of places (rectangles of the image): in the
+    // place widened by margin times its size on every side, for objects whose
+    // size is within scaleSteps steps of the search's scale factor of the
+    // place's, and not below minSize. Keeps, for each place, the object found
+    // nearest to it that is not mostly an object kept already; returns the
+    // number kept in objects(), in the order of places. A place that finds
+    // nothing keeps nothing.
+    int detectAround(
+        const std::vector<cv::Rect> &places, double margin, int scaleSteps, const cv::Size &minSize);
 
     const std::vector<cv::Rect> &objects() const { return m_objects; }
     const cv::Mat &image() const { return m_image; }
@@ -29,6 +38,7 @@ public:
 
 private:
     std::vector<cv::Rect> m_objects;
+    std::vector<cv::Rect> m_found; // one search's results, kept for its buffer
     cv::Mat m_image;
     QByteArray m_cascadePath;
     cv::CascadeClassifier m_cascade;

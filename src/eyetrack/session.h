@@ -22,6 +22,9 @@ struct SessionContext
     QWidget *view = nullptr;
     // Injects the keys that looks and blinks stand for.
     ICommunicationGraphicalServer *injector = nullptr;
+    // The camera: a device index ("0", "1"...) or the path of a video file that
+    // stands for one. Empty means camera 0.
+    QString camera;
 };
 
 // Eye tracking for the whole run: one worker thread at a time, its feedback
@@ -33,6 +36,9 @@ class Session
 public:
     virtual ~Session() = default;
 
+    // What the next enable works with (the camera may have changed since the
+    // session was made); a running worker keeps what it started with.
+    virtual void setContext(const SessionContext &context) = 0;
     // Starts the worker with the data folder (its "resources") given; while the
     // previous worker is still ending, starts again once it has ended.
     virtual void enable(const QString &dataDirectory) = 0;
@@ -58,5 +64,5 @@ public:
 
 } // namespace eyetrack
 
-#define VEK_EYETRACK_FACTORY_IID "vek.eyetrack.SessionFactory/1"
+#define VEK_EYETRACK_FACTORY_IID "vek.eyetrack.SessionFactory/2"
 Q_DECLARE_INTERFACE(eyetrack::SessionFactory, VEK_EYETRACK_FACTORY_IID)

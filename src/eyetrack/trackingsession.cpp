@@ -2,9 +2,9 @@
 
 #include "eyetrack/eyesactionscallbackfunc.h"
 #include "eyetrack/eyetrack.h"
-#include "eyetrack/gui.h"
+#include "eyetrack/feedbackwindow.h"
 #include "eyetrack/logging.h"
-#include "eyetrack/qthreadex.h"
+#include "eyetrack/workerthread.h"
 
 #include <QThread>
 
@@ -14,15 +14,9 @@ TrackingSession::TrackingSession(const SessionContext &context)
     : context(context)
 {
     // The callback object serves every activation: connect the session once.
-    connect(&eyeCallbacks, &eyes_actions_callback::Sig_BlinkLeft, this, &TrackingSession::Slt_BlinkLeft);
-    connect(&eyeCallbacks, &eyes_actions_callback::Sig_BlinkRight, this, &TrackingSession::Slt_BlinkRight);
-    connect(&eyeCallbacks, &eyes_actions_callback::Sig_BlinkDouble, this, &TrackingSession::Slt_BlinkDouble);
-    connect(&eyeCallbacks, &eyes_actions_callback::Sig_LookLeft, this, &TrackingSession::Slt_LookLeft);
-    connect(&eyeCallbacks, &eyes_actions_callback::Sig_LookRight, this, &TrackingSession::Slt_LookRight);
-    connect(&eyeCallbacks, &eyes_actions_callback::Sig_LookBottom, this, &TrackingSession::Slt_LookBottom);
-    connect(&eyeCallbacks, &eyes_actions_callback::Sig_LookTop, this, &TrackingSession::Slt_LookTop);
-    connect(&eyeCallbacks, &eyes_actions_callback::Sig_LookUnknown, this, &TrackingSession::Slt_LookUnknown);
-    connect(&eyeCallbacks, &eyes_actions_callback::Sig_DisplayHelp, this, &TrackingSession::Slt_DisplayHelp);
+    connect(&eyeCallbacks, &eyes_actions_callback::looked, this, &TrackingSession::onLooked);
+    connect(&eyeCallbacks, &eyes_actions_callback::blinked, this, &TrackingSession::onBlinked);
+    connect(&eyeCallbacks, &eyes_actions_callback::calibrating, this, &TrackingSession::onCalibrating);
 }
 
 TrackingSession::~TrackingSession()
@@ -46,6 +40,11 @@ QObject *TrackingSession::tracker() const
     return m_tracker;
 }
 
+void TrackingSession::setContext(const SessionContext &next)
+{
+    context = next;
+}
+
 void TrackingSession::enable(const QString &data)
 {
     if (eyeThread) {
@@ -58,16 +57,17 @@ void TrackingSession::enable(const QString &data)
         return;
     }
     dataDirectory = data;
-    eyeThread = new QThreadEx;
+    eyeThread = new WorkerThread;
     m_tracker = new EyeTrack(&eyeCallbacks, data, nullptr);
-    eyeGui = new Gui(data, context.view);
+    m_tracker->setSource(context.camera);
+    eyeGui = new FeedbackWindow(data, context.view);
     keyBridge = new eyes_actions_callback_func(context.injector);
     helpShown = false;
     restoreView = false;
 
-    connect(&eyeCallbacks, &eyes_actions_callback::Sig_No_Device, eyeGui, &Gui::Slt_DisplayNoDevice);
-    connect(&eyeCallbacks, &eyes_actions_callback::Sig_Device_Back, eyeGui, &Gui::Slt_HideNoDevice);
-    connect(&eyeCallbacks, &eyes_actions_callback::Sig_EyesProblem, eyeGui, &Gui::Slt_DisplayEyesProblem);
+    connect(&eyeCallbacks, &eyes_actions_callback::cameraMissing, eyeGui, &FeedbackWindow::showNoCamera);
+    connect(&eyeCallbacks, &eyes_actions_callback::cameraBack, eyeGui, &FeedbackWindow::hideNoCamera);
+    connect(&eyeCallbacks, &eyes_actions_callback::eyesProblem, eyeGui, &FeedbackWindow::showEyesProblem);
 
     m_tracker->moveToThread(eyeThread);
     connect(eyeThread, &QThread::started, m_tracker, &EyeTrack::run_tracker);
@@ -128,69 +128,25 @@ void TrackingSession::cleanup()
     }
 }
 
-void TrackingSession::Slt_LookLeft()
+void TrackingSession::onLooked(Direction direction)
 {
     if (eyeGui)
-        eyeGui->Update(LEFT);
+        eyeGui->showLook(direction);
     if (!helpShown && keyBridge)
-        keyBridge->Slt_LookLeft();
+        keyBridge->look(direction);
 }
 
-void TrackingSession::Slt_LookRight()
+void TrackingSession::onBlinked()
+{
+    if (!helpShown && keyBridge)
+        keyBridge->blink();
+}
+
+void TrackingSession::onCalibrating(bool on)
 {
     if (eyeGui)
-        eyeGui->Update(RIGHT);
-    if (!helpShown && keyBridge)
-        keyBridge->Slt_LookRight();
-}
-
-void TrackingSession::Slt_LookTop()
-{
-    if (eyeGui)
-        eyeGui->Update(TOP);
-    if (!helpShown && keyBridge)
-        keyBridge->Slt_LookTop();
-}
-
-void TrackingSession::Slt_LookBottom()
-{
-    if (eyeGui)
-        eyeGui->Update(BOTTOM);
-    if (!helpShown && keyBridge)
-        keyBridge->Slt_LookBottom();
-}
-
-void TrackingSession::Slt_LookUnknown()
-{
-    if (eyeGui)
-        eyeGui->Update(UNKNOWN);
-    if (!helpShown && keyBridge)
-        keyBridge->Slt_LookUnknown();
-}
-
-void TrackingSession::Slt_BlinkLeft()
-{
-    if (!helpShown && keyBridge)
-        keyBridge->Slt_BlinkLeft();
-}
-
-void TrackingSession::Slt_BlinkRight()
-{
-    if (!helpShown && keyBridge)
-        keyBridge->Slt_BlinkRight();
-}
-
-void TrackingSession::Slt_BlinkDouble()
-{
-    if (!helpShown && keyBridge)
-        keyBridge->Slt_BlinkDouble();
-}
-
-void TrackingSession::Slt_DisplayHelp(bool status)
-{
-    if (eyeGui)
-        eyeGui->Slt_DisplayHelp(status);
-    helpShown = status;
+        eyeGui->showHelp(on);
+    helpShown = on;
 }
 
 } // namespace eyetrack

@@ -5,12 +5,11 @@
 
 #include <QObject>
 
-class Gui;
-class QThreadEx;
-
 namespace eyetrack {
 
 class EyeTrack;
+class FeedbackWindow;
+class WorkerThread;
 class eyes_actions_callback_func;
 
 // The eye-tracking session of the module: the worker thread and its tracker, the
@@ -25,6 +24,7 @@ public:
     explicit TrackingSession(const SessionContext &context);
     ~TrackingSession() override;
 
+    void setContext(const SessionContext &context) override;
     void enable(const QString &dataDirectory) override;
     void disable() override;
     void stopWithNavigation() override;
@@ -33,25 +33,19 @@ public:
     QObject *tracker() const override;
 
 private Q_SLOTS:
-    void Slt_LookLeft();
-    void Slt_LookRight();
-    void Slt_LookTop();
-    void Slt_LookBottom();
-    void Slt_LookUnknown();
-    void Slt_BlinkLeft();
-    void Slt_BlinkRight();
-    void Slt_BlinkDouble();
-    void Slt_DisplayHelp(bool status);
+    void onLooked(eyetrack::Direction direction);
+    void onBlinked();
+    void onCalibrating(bool on);
     void cleanup();
 
 private:
     SessionContext context;
     QString dataDirectory;
-    QThreadEx *eyeThread = nullptr;
+    WorkerThread *eyeThread = nullptr;
     EyeTrack *m_tracker = nullptr;
     eyes_actions_callback eyeCallbacks;
     eyes_actions_callback_func *keyBridge = nullptr;
-    Gui *eyeGui = nullptr;
+    FeedbackWindow *eyeGui = nullptr;
     bool helpShown = false;
     // Enable chosen while the previous worker was still ending: start again once
     // it has.

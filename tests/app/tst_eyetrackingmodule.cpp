@@ -119,11 +119,13 @@ private Q_SLOTS:
 
         // A session of the loaded module: its worker and window come and go, and
         // what it logs lands in the program's log.
-        vektest::setSetting(QStringLiteral("eyetrack/camera"), env->filePath(QStringLiteral("none.avi")));
+        // The camera is the context's: the module reads no setting of its own.
+        vektest::setSetting(QStringLiteral("eyetrack/camera"), QStringLiteral("7"));
         QWidget overlay;
         overlay.show();
         eyetrack::SessionContext context;
         context.view = &overlay;
+        context.camera = env->filePath(QStringLiteral("none.avi"));
         std::unique_ptr<eyetrack::Session> session = factory->createSession(context);
         QVERIFY(session);
         QVERIFY(!session->isRunning());
@@ -132,7 +134,8 @@ private Q_SLOTS:
         QVERIFY(session->isRunning());
         QVERIFY(session->window());
         QVERIFY(session->tracker());
-        QTRY_VERIFY_WITH_TIMEOUT(env->logContains(QStringLiteral("ERROR: Cannot open the camera ")), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            env->logContains(QStringLiteral("ERROR: Cannot open the camera ") + context.camera), 5000);
         QTRY_VERIFY(!overlay.isVisible()); // hidden under the no-camera message
         session->disable();
         QTRY_VERIFY_WITH_TIMEOUT(!session->isRunning(), 5000);

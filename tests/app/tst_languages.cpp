@@ -5,7 +5,7 @@
 #include "testsupport.h"
 
 #ifdef VEK_EYETRACK_LINKED
-#include "eyetrack/gui.h"
+#include "eyetrack/feedbackwindow.h"
 #endif
 
 #include <QAbstractButton>
@@ -324,7 +324,7 @@ QStringList TestLanguages::read(Window window, Systray &tray)
     case EyeTrackingMessages: {
 #ifdef VEK_EYETRACK_LINKED
         QWidget overlay;
-        Gui gui(vektest::buildDir() + QStringLiteral("/share"), &overlay);
+        eyetrack::FeedbackWindow gui(vektest::buildDir() + QStringLiteral("/share"), &overlay);
         QStringList texts;
         for (QLabel *label : { gui.help(), gui.problem(), gui.noDevice() })
             texts << label->text();

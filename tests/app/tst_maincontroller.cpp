@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QPointer>
 #include <QProcess>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -336,6 +337,28 @@ private Q_SLOTS:
         QCOMPARE(layer->type(), 1);
         QCOMPARE(focusIndex(layer), 0);
         controller->showScene(layer); // the stack owns it from here
+    }
+
+    // The camera given to the eye tracker at each enable: the setting
+    // "eyetrack/camera", a device index or a video file path.
+    void eyeTrackingCamera_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("missing: camera 0") << QVariant() << "0";
+        QTest::newRow("device index") << QVariant(1) << "1";
+        QTest::newRow("file path") << QVariant(QStringLiteral("/tmp/eyes.avi")) << "/tmp/eyes.avi";
+        QTest::newRow("spaces around") << QVariant(QStringLiteral(" 2 ")) << "2";
+        QTest::newRow("blank: camera 0") << QVariant(QStringLiteral("  ")) << "0";
+    }
+
+    void eyeTrackingCamera()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(QString, expected);
+        if (stored.isValid())
+            QSettings().setValue(QStringLiteral("eyetrack/camera"), stored);
+        QCOMPARE(MainController::eyeTrackingCamera(), expected);
     }
 
     // The profile chosen in an earlier run ("general/profile") is current again

@@ -1,14 +1,14 @@
 // A camera that comes while eye tracking waits for it, in the real program on a
 // real X server: the camera (a video file) appears after Enable; the no-camera
-// message goes, the templates already recorded are used without a calibration,
-// and the gaze keys reach the overlay.
+// message goes, the session calibrates (the templates on file are an earlier
+// session's) and the gaze keys then reach the overlay.
 #include "actions/registration.h"
 #include "app/maincontroller.h"
 #include "app/systray.h"
 #include "eyetrack/eyes.h"
 #include "eyetrack/eyesactionscallback.h"
 #include "eyetrack/eyetrack.h"
-#include "eyetrack/gui.h"
+#include "eyetrack/feedbackwindow.h"
 #include "footage.h"
 #include "testsupport.h"
 
@@ -29,7 +29,7 @@ class TestE2eCameraReturn : public QObject
 
 private Q_SLOTS:
     void initTestCase();
-    void cameraThatComesLaterIsUsed();
+    void cameraThatComesLaterIsCalibrated();
 };
 
 void TestE2eCameraReturn::initTestCase()
@@ -40,31 +40,42 @@ void TestE2eCameraReturn::initTestCase()
     registerActionTypes(); // as the program does at start-up
 }
 
-void TestE2eCameraReturn::cameraThatComesLaterIsUsed()
+void TestE2eCameraReturn::cameraThatComesLaterIsCalibrated()
 {
     vektest::IsolatedEnvironment env;
     const cv::Mat &base = footage::sampleFrames().at(footage::BaseFrame);
     auto look = [&](Direction d) { return footage::lookFrame(base, d); };
 
-    // The templates of an earlier calibration.
+    // The templates of an earlier session, all of the neutral gaze: they cannot
+    // tell one look from another.
     QDir(Eyes::userTemplateFolder()).removeRecursively();
+    const QString earlierTemplate = Eyes::userTemplateFolder() + QStringLiteral("LEFTEYE_4.png");
     {
         eyes_actions_callback cb;
         EyeTrack recorder(&cb, vektest::buildDir() + QStringLiteral("/share"));
         for (int n = TOP; n <= UNKNOWN; ++n) {
-            QVERIFY(recorder.search_frame(look(Direction(n))));
+            QVERIFY(recorder.search_frame(look(UNKNOWN)));
             QVERIFY(recorder.eyes().train(Direction(n)));
         }
         QVERIFY(recorder.eyes().load_templates());
     }
+    const QByteArray earlier = [&] {
+        QFile file(earlierTemplate);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    QVERIFY(!earlier.isEmpty());
     Eyes::setLastDirection(UNKNOWN);
     EyeTrack::resetSharedState();
 
     // The camera is not there at Enable; it is ready beside, under another name.
+    // Once there it shows the calibration's looks in turn (each step ends about
+    // two seconds after the previous one), then a look to the left.
     const QString camera = env.filePath(QStringLiteral("camera.avi"));
     const QString ready = env.filePath(QStringLiteral("ready.avi"));
-    QVERIFY(footage::writeVideo(
-        ready, { { look(UNKNOWN), 1.5 }, { look(LEFT), 2.0 }, { look(UNKNOWN), 6.0 } }, 15.0));
+    QVERIFY(footage::writeVideo(ready,
+        { { look(TOP), 5.5 }, { look(RIGHT), 2.0 }, { look(BOTTOM), 2.0 }, { look(LEFT), 2.0 },
+            { look(UNKNOWN), 3.5 }, { look(LEFT), 2.0 }, { look(UNKNOWN), 6.0 } },
+        15.0));
     vektest::setSetting(QStringLiteral("eyetrack/camera"), camera);
 
     Systray tray;
@@ -77,28 +88,37 @@ void TestE2eCameraReturn::cameraThatComesLaterIsUsed()
     bool helpSeen = false;
     QTimer sampler;
     connect(&sampler, &QTimer::timeout, this, [&] {
-        if (Gui *gui = qobject_cast<Gui *>(controller.eyeTrackingWindow()))
+        if (FeedbackWindow *gui = qobject_cast<FeedbackWindow *>(controller.eyeTrackingWindow()))
             helpSeen = helpSeen || gui->help()->isVisible();
     });
     sampler.start(20);
 
     tray.startEyeTrackingAction()->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(
-        qobject_cast<Gui *>(controller.eyeTrackingWindow())->noDevice()->isVisible(), 5000);
+        qobject_cast<FeedbackWindow *>(controller.eyeTrackingWindow())->noDevice()->isVisible(), 5000);
     QVERIFY(!view.isVisible());
     // Tried again quietly while it is not there.
     QTest::qWait(int(EyeTrack::CameraRetryMs) + 500);
-    QVERIFY(qobject_cast<Gui *>(controller.eyeTrackingWindow())->noDevice()->isVisible());
+    QVERIFY(qobject_cast<FeedbackWindow *>(controller.eyeTrackingWindow())->noDevice()->isVisible());
 
+    QVERIFY(!helpSeen);
     QVERIFY(QFile::rename(ready, camera));
     QTRY_VERIFY_WITH_TIMEOUT(
-        !qobject_cast<Gui *>(controller.eyeTrackingWindow())->noDevice()->isVisible(), 5000);
+        !qobject_cast<FeedbackWindow *>(controller.eyeTrackingWindow())->noDevice()->isVisible(), 5000);
+    // The calibration: its help hides the overlay until it ends.
+    QTRY_VERIFY_WITH_TIMEOUT(helpSeen, 5000);
+    QVERIFY(!view.isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !qobject_cast<FeedbackWindow *>(controller.eyeTrackingWindow())->help()->isVisible(), 30000);
     QTRY_VERIFY(view.isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(view.isActiveWindow(), 3000);
-    // The look to the left reaches the overlay as a key.
+    // The templates are this session's.
+    QFile recorded(earlierTemplate);
+    QVERIFY(recorded.open(QIODevice::ReadOnly));
+    QVERIFY(recorded.readAll() != earlier);
+    // The look to the left, read with them, reaches the overlay as a key.
     const QString moveLeft = QStringLiteral("MoveAction::exec ") + QString::number(Qt::Key_Left);
     QTRY_VERIFY_WITH_TIMEOUT(env.logContains(moveLeft), 10000);
-    QVERIFY(!helpSeen); // no calibration: the recorded templates serve
 
     const QStringList log = env.logLines();
     QCOMPARE(log.filter(QStringLiteral("Cannot open the camera")).size(), 1);

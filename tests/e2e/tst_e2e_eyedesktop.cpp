@@ -9,7 +9,7 @@
 #include "app/systray.h"
 #include "configuration/box.h"
 #include "eyetrack/eyes.h"
-#include "eyetrack/gui.h"
+#include "eyetrack/feedbackwindow.h"
 #include "footage.h"
 #include "navigation/abstractitem.h"
 #include "navigation/abstractscene.h"
@@ -92,7 +92,7 @@ class TestE2eEyeDesktop : public QObject
     QStringList recorded() const;
     QImage screenshot(const QString &name);
     void launchRecorder();
-    void verifyArrowsOverTheDesktop(const QImage &shot, const QImage &overGrid, Gui *gui);
+    void verifyArrowsOverTheDesktop(const QImage &shot, const QImage &overGrid, FeedbackWindow *gui);
 
 private Q_SLOTS:
     void initTestCase();
@@ -203,7 +203,8 @@ void TestE2eEyeDesktop::launchRecorder()
 // (mostly) opaque the arrow covers it, and looks the same over the overlay's
 // grid (overGrid) as over the recorder: the window stays above the overlay. Points at the image's edges
 // (blended) and under the overlay's items are left out.
-void TestE2eEyeDesktop::verifyArrowsOverTheDesktop(const QImage &shot, const QImage &overGrid, Gui *gui)
+void TestE2eEyeDesktop::verifyArrowsOverTheDesktop(
+    const QImage &shot, const QImage &overGrid, FeedbackWindow *gui)
 {
     const QList<QWidget *> arrows { gui->top(), gui->right(), gui->bottom(), gui->left() };
     const QList<const QLabel *> shown {
@@ -324,11 +325,11 @@ void TestE2eEyeDesktop::clicksGoThroughTheFeedbackWindow()
     launchRecorder();
     tray->startEyeTrackingAction()->trigger();
     QVERIFY(controller().isEyeTrackingEnabled());
-    Gui *gui = qobject_cast<Gui *>(controller().eyeTrackingWindow());
+    FeedbackWindow *gui = qobject_cast<FeedbackWindow *>(controller().eyeTrackingWindow());
     QTRY_VERIFY_WITH_TIMEOUT(gui->help()->isVisible(), 5000);
     QTRY_VERIFY_WITH_TIMEOUT(!gui->help()->isVisible(), 40000);
     QTRY_VERIFY_WITH_TIMEOUT(controller().view().isActiveWindow(), 5000);
-    QCOMPARE(qobject_cast<Gui *>(controller().eyeTrackingWindow()), gui);
+    QCOMPARE(qobject_cast<FeedbackWindow *>(controller().eyeTrackingWindow()), gui);
 
     // The grid over the whole screen, under the arrows.
     QCOMPARE(frontName(), QStringLiteral("inputrecorder"));
@@ -390,7 +391,7 @@ void TestE2eEyeDesktop::trayMenuOverTheNoCameraMessage()
     launchRecorder();
     tray->startEyeTrackingAction()->trigger();
     QVERIFY(controller().isEyeTrackingEnabled());
-    Gui *gui = qobject_cast<Gui *>(controller().eyeTrackingWindow());
+    FeedbackWindow *gui = qobject_cast<FeedbackWindow *>(controller().eyeTrackingWindow());
     QTRY_VERIFY_WITH_TIMEOUT(gui->noDevice()->isVisible(), 5000);
     QTRY_VERIFY(!controller().view().isVisible());
 
@@ -421,7 +422,7 @@ void TestE2eEyeDesktop::trayMenuOverTheNoCameraMessage()
     clickAt(menu->mapToGlobal(menu->actionGeometry(disable).center()), 1);
     QTRY_VERIFY_WITH_TIMEOUT(!controller().isEyeTrackingEnabled(), 5000);
     QCOMPARE(disable->text(), QStringLiteral("Enable EyeTracking"));
-    QVERIFY(!qobject_cast<Gui *>(controller().eyeTrackingWindow()));
+    QVERIFY(!qobject_cast<FeedbackWindow *>(controller().eyeTrackingWindow()));
     QTRY_VERIFY(controller().view().isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(controller().view().isActiveWindow(), 5000);
 

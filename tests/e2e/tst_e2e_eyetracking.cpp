@@ -7,7 +7,7 @@
 #include "app/systray.h"
 #include "eyetrack/eyes.h"
 #include "eyetrack/eyetrack.h"
-#include "eyetrack/gui.h"
+#include "eyetrack/feedbackwindow.h"
 #include "footage.h"
 #include "navigation/abstractscene.h"
 #include "testsupport.h"
@@ -32,7 +32,7 @@ class TestE2eEyeTracking : public QObject
     static bool guiExists()
     {
         for (QWidget *w : QApplication::topLevelWidgets())
-            if (qobject_cast<Gui *>(w))
+            if (qobject_cast<FeedbackWindow *>(w))
                 return true;
         return false;
     }
@@ -89,7 +89,7 @@ void TestE2eEyeTracking::calibrateThenSteerWithTheEyes()
     bool helpSeen = false, viewHiddenDuringHelp = true;
     QTimer sampler;
     connect(&sampler, &QTimer::timeout, this, [&] {
-        Gui *gui = qobject_cast<Gui *>(controller.eyeTrackingWindow());
+        FeedbackWindow *gui = qobject_cast<FeedbackWindow *>(controller.eyeTrackingWindow());
         if (!gui)
             return;
         QString lit = QStringLiteral("-");
@@ -116,7 +116,7 @@ void TestE2eEyeTracking::calibrateThenSteerWithTheEyes()
     QVERIFY(guiExists());
     QTRY_VERIFY_WITH_TIMEOUT(helpSeen, 5000);
     QTRY_VERIFY_WITH_TIMEOUT(
-        !qobject_cast<Gui *>(controller.eyeTrackingWindow())->help()->isVisible(), 40000);
+        !qobject_cast<FeedbackWindow *>(controller.eyeTrackingWindow())->help()->isVisible(), 40000);
     QVERIFY(viewHiddenDuringHelp);
     QCOMPARE(arrows, (QStringList { "-", "T", "R", "B", "L", "-" }));
     for (const char *eye : { "LEFTEYE_", "RIGHTEYE_" })
@@ -165,9 +165,9 @@ void TestE2eEyeTracking::missingCameraShowsTheMessageUntilDisabled()
     tray.startEyeTrackingAction()->trigger();
     QVERIFY(controller.isEyeTrackingEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(
-        qobject_cast<Gui *>(controller.eyeTrackingWindow())->noDevice()->isVisible(), 5000);
+        qobject_cast<FeedbackWindow *>(controller.eyeTrackingWindow())->noDevice()->isVisible(), 5000);
     QVERIFY(!view.isVisible());
-    QVERIFY(!qobject_cast<Gui *>(controller.eyeTrackingWindow())->help()->isVisible());
+    QVERIFY(!qobject_cast<FeedbackWindow *>(controller.eyeTrackingWindow())->help()->isVisible());
     QTest::qWait(300);
     QVERIFY(controller.isEyeTrackingEnabled()); // the message stays
 
@@ -181,12 +181,12 @@ void TestE2eEyeTracking::missingCameraShowsTheMessageUntilDisabled()
     tray.startEyeTrackingAction()->trigger();
     tray.startEyeTrackingAction()->trigger();
     QVERIFY(controller.isEyeTrackingEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<Gui *>(controller.eyeTrackingWindow())
-            && qobject_cast<Gui *>(controller.eyeTrackingWindow())->noDevice()->isVisible(),
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<FeedbackWindow *>(controller.eyeTrackingWindow())
+            && qobject_cast<FeedbackWindow *>(controller.eyeTrackingWindow())->noDevice()->isVisible(),
         5000);
     int windows = 0;
     for (QWidget *w : QApplication::topLevelWidgets())
-        windows += qobject_cast<Gui *>(w) ? 1 : 0;
+        windows += qobject_cast<FeedbackWindow *>(w) ? 1 : 0;
     QCOMPARE(windows, 1);
     tray.startEyeTrackingAction()->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(!controller.isEyeTrackingEnabled(), 3000);
@@ -196,12 +196,12 @@ void TestE2eEyeTracking::missingCameraShowsTheMessageUntilDisabled()
 void TestE2eEyeTracking::quittingWhileTrackingEndsTheWorker()
 {
     vektest::setSetting(QStringLiteral("eyetrack/camera"), video);
-    QPointer<Gui> gui;
+    QPointer<FeedbackWindow> gui;
     {
         Systray tray;
         tray.startAction()->trigger();
         tray.startEyeTrackingAction()->trigger();
-        gui = qobject_cast<Gui *>(tray.controller().eyeTrackingWindow());
+        gui = qobject_cast<FeedbackWindow *>(tray.controller().eyeTrackingWindow());
         QTRY_VERIFY_WITH_TIMEOUT(gui->help()->isVisible(), 5000);
         // The tray goes with eye tracking on: the controller stops the worker
         // and waits for it (a thread destroyed while running would abort).

@@ -15,27 +15,38 @@ using namespace eyetrack;
 Q_DECLARE_METATYPE(QList<int>)
 
 namespace {
-// The eleven signals of the callback, in declaration order.
-struct SignalSpies
+// Every signal of the callback, in the order emitted: "top", "right",
+// "bottom", "left", "unknown" for the looks, "blink", "help+"/"help-",
+// "problem+"/"problem-", "nocamera", "back".
+struct EventLog
 {
-    explicit SignalSpies(eyes_actions_callback *cb)
+    explicit EventLog(eyes_actions_callback *cb)
     {
-        const char *const signalNames[] = { SIGNAL(Sig_BlinkLeft()), SIGNAL(Sig_BlinkRight()),
-            SIGNAL(Sig_BlinkDouble()), SIGNAL(Sig_LookTop()), SIGNAL(Sig_LookRight()),
-            SIGNAL(Sig_LookBottom()), SIGNAL(Sig_LookLeft()), SIGNAL(Sig_LookUnknown()),
-            SIGNAL(Sig_DisplayHelp(bool)), SIGNAL(Sig_EyesProblem(bool)), SIGNAL(Sig_No_Device()) };
-        for (const char *s : signalNames)
-            spies.emplace_back(std::make_unique<QSignalSpy>(cb, s));
+        static const char *const looks[] = { "", "top", "right", "bottom", "left", "unknown" };
+        QObject::connect(cb, &eyes_actions_callback::looked, cb, [this](Direction d) {
+            events << QString::fromLatin1(d >= TOP && d <= UNKNOWN ? looks[d] : "look?");
+        });
+        QObject::connect(
+            cb, &eyes_actions_callback::blinked, cb, [this] { events << QStringLiteral("blink"); });
+        QObject::connect(cb, &eyes_actions_callback::calibrating, cb,
+            [this](bool on) { events << QString::fromLatin1(on ? "help+" : "help-"); });
+        QObject::connect(cb, &eyes_actions_callback::eyesProblem, cb,
+            [this](bool on) { events << QString::fromLatin1(on ? "problem+" : "problem-"); });
+        QObject::connect(
+            cb, &eyes_actions_callback::cameraMissing, cb, [this] { events << QStringLiteral("nocamera"); });
+        QObject::connect(
+            cb, &eyes_actions_callback::cameraBack, cb, [this] { events << QStringLiteral("back"); });
     }
-    // Counts per signal, in declaration order.
-    QList<int> counts() const
+    int count(const char *event) const { return int(events.count(QLatin1String(event))); }
+    QStringList looks() const
     {
-        QList<int> c;
-        for (const auto &s : spies)
-            c << int(s->count());
-        return c;
+        QStringList out;
+        for (const QString &e : events)
+            if (e != QLatin1String("blink"))
+                out << e;
+        return out;
     }
-    std::vector<std::unique_ptr<QSignalSpy>> spies;
+    QStringList events;
 };
 
 // A grey image whose pixels encode their position, so that any view into it
@@ -66,9 +77,9 @@ cv::Mat texture(int w, int h, int seed)
     return m;
 }
 
-eye_s eye(const cv::Mat &image, Direction d = UNKNOWN, double score = 0.0)
+EyeImage eye(const cv::Mat &image, Direction d = UNKNOWN, double score = 0.0)
 {
-    eye_s e;
+    EyeImage e;
     e.image = image;
     e.direction = d;
     e.score = score;
@@ -139,26 +150,26 @@ void TestEyeClassification::mostFrequent()
     QFETCH(QList<int>, values);
     QFETCH(int, expected);
     QFETCH(int, countOfFirst);
-    extdeque<int> d;
+    History<int> d;
     for (int v : values)
-        d.push_back(v);
-    QCOMPARE(d.most_frequent(), expected);
+        d.append(v);
+    QCOMPARE(d.mostFrequent(), expected);
     QCOMPARE(d.count(values.isEmpty() ? 0 : values.first()), countOfFirst);
 }
 
 void TestEyeClassification::mostFrequentOfEnums()
 {
-    extdeque<Direction> dirs;
+    History<Direction> dirs;
     for (Direction d : { TOP, LEFT, LEFT, TOP })
-        dirs.push_back(d);
-    QCOMPARE(dirs.most_frequent(), TOP);
-    dirs.push_back(LEFT);
-    QCOMPARE(dirs.most_frequent(), LEFT);
+        dirs.append(d);
+    QCOMPARE(dirs.mostFrequent(), TOP);
+    dirs.append(LEFT);
+    QCOMPARE(dirs.mostFrequent(), LEFT);
 
-    extdeque<bool> found;
+    History<bool> found;
     for (bool b : { false, true, true, false })
-        found.push_back(b);
-    QCOMPARE(found.most_frequent(), false);
+        found.append(b);
+    QCOMPARE(found.mostFrequent(), false);
     found.clear();
     QCOMPARE(found.size(), size_t(0));
 }
@@ -205,7 +216,7 @@ void TestEyeClassification::extractEyes()
     eyes.rightEye.image = grey;
     eyes.extract_eyes(face, r);
 
-    auto check = [&](const eye_s &e, const QPoint &expected) {
+    auto check = [&](const EyeImage &e, const QPoint &expected) {
         if (expected == QPoint(-1, -1)) {
             QVERIFY(!e.present());
             QVERIFY(e.image.data == nullptr);
@@ -245,10 +256,10 @@ void TestEyeClassification::matchSizes()
     QFETCH(bool, scores);
 
     const cv::Mat big = texture(60, 60, 7);
-    eye_s cur;
+    EyeImage cur;
     if (!current.isEmpty())
         cur.image = big(cv::Rect(0, 0, current.width(), current.height()));
-    eye_s t;
+    EyeImage t;
     t.direction = BOTTOM;
     if (!templ.isEmpty())
         t.image = big(cv::Rect(0, 0, templ.width(), templ.height()));
@@ -265,12 +276,12 @@ void TestEyeClassification::matchSizes()
 void TestEyeClassification::matchKeepsEarlierTemplateOnEqualScore()
 {
     const cv::Mat img = texture(30, 30, 3);
-    eye_s cur = eye(img);
+    EyeImage cur = eye(img);
     Eyes::match(cur, eye(img, RIGHT));
     Eyes::match(cur, eye(img.clone(), LEFT)); // same score: no change
     QCOMPARE(cur.direction, RIGHT);
     // A worse template does not replace a better one; a negative best never wins.
-    eye_s fresh = eye(img);
+    EyeImage fresh = eye(img);
     cv::Mat inverted = 255 - img;
     Eyes::match(fresh, eye(inverted, TOP));
     QCOMPARE(fresh.direction, UNKNOWN);
@@ -300,8 +311,8 @@ void TestEyeClassification::frameDirection()
     QFETCH(int, rightDir);
     QFETCH(double, rightScore);
     QFETCH(int, expected);
-    const eye_s l = eye(cv::Mat(), Direction(leftDir), leftScore);
-    const eye_s r = eye(cv::Mat(), Direction(rightDir), rightScore);
+    const EyeImage l = eye(cv::Mat(), Direction(leftDir), leftScore);
+    const EyeImage r = eye(cv::Mat(), Direction(rightDir), rightScore);
     QCOMPARE(int(Eyes::frame_direction(l, r)), expected);
 }
 
@@ -328,7 +339,7 @@ void TestEyeClassification::blinkState()
 void TestEyeClassification::blinkWindow_data()
 {
     // Frames as (time in ms since the window opened, state); the counts of
-    // Sig_BlinkDouble after each frame.
+    // blinks announced after each frame.
     QTest::addColumn<QList<int>>("times");
     QTest::addColumn<QList<int>>("states");
     QTest::addColumn<QList<int>>("doubles");
@@ -362,14 +373,13 @@ void TestEyeClassification::blinkWindow()
     eyes_actions_callback cb;
     now = 1000;
     Eyes eyes(&cb, env.path(), fakeClock());
-    SignalSpies spies(&cb);
+    EventLog log(&cb);
     for (int i = 0; i < times.size(); ++i) {
         now = 1000 + times[i];
         eyes.blink_step(eyes_blink(states[i]));
-        QCOMPARE(spies.counts().at(2), doubles[i]);
+        QCOMPARE(log.count("blink"), doubles[i]);
     }
-    const QList<int> c = spies.counts();
-    QCOMPARE(c.at(0) + c.at(1), 0); // single-eye blinks are never emitted
+    QCOMPARE(log.events.size(), log.count("blink")); // nothing but blinks
 }
 
 void TestEyeClassification::directionWindow_data()
@@ -377,25 +387,26 @@ void TestEyeClassification::directionWindow_data()
     QTest::addColumn<int>("last"); // lastDirection before the frames
     QTest::addColumn<QList<int>>("times");
     QTest::addColumn<QList<int>>("dirs");
-    // Index of the look signal (3 top ... 7 unknown) emitted after each frame, -1 none.
-    QTest::addColumn<QList<int>>("emitted");
+    // The look announced after each frame, "" for none.
+    QTest::addColumn<QStringList>("emitted");
     QTest::addColumn<int>("lastAfter");
 
     QTest::newRow("300 ms exactly does not close")
-        << int(UNKNOWN) << QList<int> { 0, 300 } << QList<int> { LEFT, LEFT } << QList<int> { -1, -1 }
+        << int(UNKNOWN) << QList<int> { 0, 300 } << QList<int> { LEFT, LEFT } << QStringList { "", "" }
         << int(UNKNOWN);
     QTest::newRow("majority of three frames")
         << int(UNKNOWN) << QList<int> { 100, 200, 301 } << QList<int> { TOP, LEFT, LEFT }
-        << QList<int> { -1, -1, 6 } << int(LEFT);
+        << QStringList { "", "", "left" } << int(LEFT);
     QTest::newRow("tie of four frames: first wins")
         << int(UNKNOWN) << QList<int> { 100, 200, 250, 301 } << QList<int> { TOP, LEFT, LEFT, TOP }
-        << QList<int> { -1, -1, -1, 3 } << int(TOP);
+        << QStringList { "", "", "", "top" } << int(TOP);
     QTest::newRow("same as last: nothing")
-        << int(RIGHT) << QList<int> { 100, 301 } << QList<int> { RIGHT, RIGHT } << QList<int> { -1, -1 }
+        << int(RIGHT) << QList<int> { 100, 301 } << QList<int> { RIGHT, RIGHT } << QStringList { "", "" }
         << int(RIGHT);
     QTest::newRow("holding a look reports it once, neutral gaze lets it through again")
         << int(UNKNOWN) << QList<int> { 301, 602, 903, 1204 }
-        << QList<int> { BOTTOM, BOTTOM, UNKNOWN, BOTTOM } << QList<int> { 5, -1, 7, 5 } << int(BOTTOM);
+        << QList<int> { BOTTOM, BOTTOM, UNKNOWN, BOTTOM } << QStringList { "bottom", "", "unknown", "bottom" }
+        << int(BOTTOM);
 }
 
 void TestEyeClassification::directionWindow()
@@ -403,29 +414,20 @@ void TestEyeClassification::directionWindow()
     QFETCH(int, last);
     QFETCH(QList<int>, times);
     QFETCH(QList<int>, dirs);
-    QFETCH(QList<int>, emitted);
+    QFETCH(QStringList, emitted);
     QFETCH(int, lastAfter);
     vektest::IsolatedEnvironment env;
     eyes_actions_callback cb;
     now = 5000;
     Eyes eyes(&cb, env.path(), fakeClock());
     Eyes::setLastDirection(Direction(last));
-    SignalSpies spies(&cb);
-    QList<int> before = spies.counts();
+    EventLog log(&cb);
     for (int i = 0; i < times.size(); ++i) {
+        const qsizetype before = log.events.size();
         now = 5000 + times[i];
         eyes.direction_step(Direction(dirs[i]));
-        const QList<int> after = spies.counts();
-        int which = -1;
-        for (int s = 0; s < after.size(); ++s) {
-            if (after[s] != before[s]) {
-                QVERIFY2(which == -1, "two signals for one frame");
-                QCOMPARE(after[s] - before[s], 1);
-                which = s;
-            }
-        }
-        QCOMPARE(which, emitted[i]);
-        before = after;
+        QVERIFY2(log.events.size() - before <= 1, "two signals for one frame");
+        QCOMPARE(log.events.size() > before ? log.events.last() : QString(), emitted[i]);
     }
     QCOMPARE(int(Eyes::lastDirection()), lastAfter);
     Eyes::setLastDirection(UNKNOWN);
@@ -442,17 +444,16 @@ void TestEyeClassification::processWithoutTemplatesReportsUnknownOnce()
     Eyes eyes(&cb, env.path(), fakeClock());
     QVERIFY(eyes.leftTemplates.isEmpty());
     Eyes::setLastDirection(LEFT);
-    SignalSpies spies(&cb);
+    EventLog log(&cb);
     const cv::Mat face = texture(120, 100, 9);
     eyes.eyeDetector().set_image(face);
     for (int i = 1; i <= 10; ++i) {
         now = i * 200;
         eyes.process();
     }
-    // Look signals: only one Sig_LookUnknown; blinks: every window of empty eyes.
-    const QList<int> c = spies.counts();
-    QCOMPARE(c.mid(3, 5), (QList<int> { 0, 0, 0, 0, 1 }));
-    QVERIFY(c.at(2) >= 3);
+    // Looks: a single neutral one; blinks: every window of empty eyes.
+    QCOMPARE(log.looks(), QStringList { "unknown" });
+    QVERIFY(log.count("blink") >= 3);
     QCOMPARE(Eyes::lastDirection(), UNKNOWN);
 }
 
@@ -460,36 +461,34 @@ void TestEyeClassification::dispatch_data()
 {
     QTest::addColumn<bool>("look");
     QTest::addColumn<int>("value");
-    QTest::addColumn<int>("signal"); // index in declaration order, -1 none
+    QTest::addColumn<QStringList>("events");
 
-    QTest::newRow("look top") << true << int(TOP) << 3;
-    QTest::newRow("look right") << true << int(RIGHT) << 4;
-    QTest::newRow("look bottom") << true << int(BOTTOM) << 5;
-    QTest::newRow("look left") << true << int(LEFT) << 6;
-    QTest::newRow("look unknown") << true << int(UNKNOWN) << 7;
-    QTest::newRow("look 6 (end of calibration)") << true << 6 << -1;
-    QTest::newRow("look 0") << true << 0 << -1;
-    QTest::newRow("blink left") << false << int(BLINK_LEFT) << 0;
-    QTest::newRow("blink right") << false << int(BLINK_RIGHT) << 1;
-    QTest::newRow("blink double") << false << int(BLINK_DOUBLE) << 2;
-    QTest::newRow("blink none") << false << int(BLINK_NONE) << -1;
+    QTest::newRow("look top") << true << int(TOP) << QStringList { "top" };
+    QTest::newRow("look right") << true << int(RIGHT) << QStringList { "right" };
+    QTest::newRow("look bottom") << true << int(BOTTOM) << QStringList { "bottom" };
+    QTest::newRow("look left") << true << int(LEFT) << QStringList { "left" };
+    QTest::newRow("look unknown") << true << int(UNKNOWN) << QStringList { "unknown" };
+    QTest::newRow("look 6 (end of calibration)") << true << 6 << QStringList();
+    QTest::newRow("look 0") << true << 0 << QStringList();
+    // One closed eye is no command: nothing is announced for it.
+    QTest::newRow("blink left") << false << int(BLINK_LEFT) << QStringList();
+    QTest::newRow("blink right") << false << int(BLINK_RIGHT) << QStringList();
+    QTest::newRow("blink double") << false << int(BLINK_DOUBLE) << QStringList { "blink" };
+    QTest::newRow("blink none") << false << int(BLINK_NONE) << QStringList();
 }
 
 void TestEyeClassification::dispatch()
 {
     QFETCH(bool, look);
     QFETCH(int, value);
-    QFETCH(int, signal);
+    QFETCH(QStringList, events);
     eyes_actions_callback cb;
-    SignalSpies spies(&cb);
+    EventLog log(&cb);
     if (look)
         cb.emit_look(value);
     else
         cb.emit_blink(value);
-    QList<int> expected;
-    for (int i = 0; i < 11; ++i)
-        expected << (i == signal ? 1 : 0);
-    QCOMPARE(spies.counts(), expected);
+    QCOMPARE(log.events, events);
 }
 
 void TestEyeClassification::templatesReadFromUserFolderFirst()

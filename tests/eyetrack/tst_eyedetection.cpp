@@ -35,7 +35,17 @@ private Q_SLOTS:
     void eyesProblemVerdict();
     void blinkFrames();
     void directionsOfDerivedFrames();
+    void searchAroundPlaces();
+    void trackingSearchFallsBackToTheWholeFace();
 };
+
+namespace {
+// Whether two rectangles cover mostly the same pixels.
+bool sameObject(const cv::Rect &a, const cv::Rect &b)
+{
+    return (a & b).area() * 2 > std::max(a.area(), b.area());
+}
+} // namespace
 
 void TestEyeDetection::initTestCase()
 {
@@ -163,7 +173,7 @@ void TestEyeDetection::eyesProblemVerdict()
     vektest::IsolatedEnvironment env;
     EyeTrack::resetSharedState();
     eyes_actions_callback cb;
-    QSignalSpy problem(&cb, &eyes_actions_callback::Sig_EyesProblem);
+    QSignalSpy problem(&cb, &eyes_actions_callback::eyesProblem);
     EyeTrack tracker(&cb, share());
     const cv::Mat closed = footage::blinkFrame(base());
     QVERIFY(!closed.empty());
@@ -234,9 +244,9 @@ void TestEyeDetection::directionsOfDerivedFrames()
             eyes.extract_eyes();
             eyes.leftEye.score = eyes.rightEye.score = 0.0;
             eyes.leftEye.direction = eyes.rightEye.direction = UNKNOWN;
-            for (const eye_s &t : eyes.leftTemplates)
+            for (const EyeImage &t : eyes.leftTemplates)
                 Eyes::match(eyes.leftEye, t);
-            for (const eye_s &t : eyes.rightTemplates)
+            for (const EyeImage &t : eyes.rightTemplates)
                 Eyes::match(eyes.rightEye, t);
             QCOMPARE(Eyes::frame_direction(eyes.leftEye, eyes.rightEye), Direction(n));
             ++checked;
@@ -244,6 +254,71 @@ void TestEyeDetection::directionsOfDerivedFrames()
     }
     QVERIFY2(checked >= 25, qPrintable(QString::number(checked)));
     QDir(Eyes::userTemplateFolder()).removeRecursively();
+}
+
+void TestEyeDetection::searchAroundPlaces()
+{
+    vektest::IsolatedEnvironment env;
+    eyes_actions_callback cb;
+    EyeTrack tracker(&cb, share());
+    QVERIFY(tracker.search_frame(base()));
+    ObjectDetect &detector = tracker.eyes().eyeDetector();
+    const std::vector<cv::Rect> eyes = detector.objects();
+    const cv::Size smallest(50, 37);
+
+    // Each eye around its place, in the order of the places.
+    QCOMPARE(detector.detectAround({ eyes[1], eyes[0] }, 0.15, 1, smallest), 2);
+    QVERIFY(sameObject(detector.objects()[0], eyes[1]));
+    QVERIFY(sameObject(detector.objects()[1], eyes[0]));
+    // One eye is not kept twice, and a place without an eye keeps nothing.
+    const cv::Rect chin(eyes[0].x, detector.image().rows - eyes[0].height - 2, eyes[0].width, eyes[0].height);
+    QCOMPARE(detector.detectAround({ eyes[0], eyes[0], chin }, 0.15, 1, smallest), 1);
+    QVERIFY(sameObject(detector.objects()[0], eyes[0]));
+    // Nothing smaller than the minimum size: a place too small for it, even on
+    // an eye, finds nothing.
+    const cv::Rect small(eyes[0].x + eyes[0].width / 4, eyes[0].y + eyes[0].height / 4, 30, 30);
+    QCOMPARE(detector.detectAround({ small }, 0.15, 1, smallest), 0);
+    QVERIFY(detector.objects().empty());
+    QCOMPARE(detector.detectAround({}, 0.15, 1, smallest), 0);
+}
+
+void TestEyeDetection::trackingSearchFallsBackToTheWholeFace()
+{
+    // The tracking search looks for the eyes around their places while both
+    // stay in view, and over the whole face otherwise: after closed eyes, a
+    // face that comes back, or the first frame.
+    vektest::IsolatedEnvironment env;
+    eyes_actions_callback cb;
+    EyeTrack tracker(&cb, share());
+    const auto search
+        = [&](const cv::Mat &frame) { return tracker.search_frame(frame, EyeTrack::Search::Tracking); };
+    struct Step
+    {
+        cv::Mat frame;
+        bool twoEyes;
+        bool wholeFace;
+    };
+    const cv::Mat closed = footage::blinkFrame(base());
+    const std::vector<Step> steps = { { base(), true, true },
+        { footage::sampleFrames().at(footage::BaseFrame + 1), true, false }, { base(), true, false },
+        { closed, false, true }, { closed, false, true }, { base(), true, true }, { base(), true, false },
+        { footage::emptyFrame(base()), false, false }, { base(), true, true }, { base(), true, false } };
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const int whole = tracker.wholeFaceSearches();
+        const int around = tracker.placeSearches();
+        QCOMPARE(search(steps[i].frame), steps[i].twoEyes);
+        QVERIFY2(
+            tracker.wholeFaceSearches() - whole == int(steps[i].wholeFace), qPrintable(QString::number(i)));
+        if (steps[i].twoEyes && !steps[i].wholeFace)
+            QCOMPARE(tracker.placeSearches() - around, 1);
+    }
+    // Around their places the eyes are the ones the whole face shows.
+    QVERIFY(tracker.search_frame(base()));
+    const std::vector<cv::Rect> whole = tracker.eyes().eyeDetector().objects();
+    QVERIFY(search(base()));
+    const std::vector<cv::Rect> tracked = tracker.eyes().eyeDetector().objects();
+    QCOMPARE(tracked.size(), size_t(2));
+    QVERIFY(sameObject(tracked[0], whole[0]) && sameObject(tracked[1], whole[1]));
 }
 
 QTEST_MAIN(TestEyeDetection)

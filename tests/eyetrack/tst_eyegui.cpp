@@ -1,6 +1,7 @@
 // The eye-tracking feedback window: geometry, arrow lighting and the rules by
 // which it hides and shows the navigation overlay.
-#include "eyetrack/gui.h"
+#include "eyetrack/eyesactionscallback.h"
+#include "eyetrack/feedbackwindow.h"
 #include "testsupport.h"
 
 #include <QImage>
@@ -13,22 +14,22 @@ namespace {
 // Plays one event of the tables below on the window: h+/h- help, p+/p- eyes
 // problem, n/b no camera/camera back, T the top arrow lit, V/X the overlay shown
 // or hidden by someone else.
-void play(Gui &gui, QWidget &view, const QString &e)
+void play(FeedbackWindow &gui, QWidget &view, const QString &e)
 {
     if (e == QLatin1String("h+"))
-        gui.Slt_DisplayHelp(true);
+        gui.showHelp(true);
     else if (e == QLatin1String("h-"))
-        gui.Slt_DisplayHelp(false);
+        gui.showHelp(false);
     else if (e == QLatin1String("p+"))
-        gui.Slt_DisplayEyesProblem(true);
+        gui.showEyesProblem(true);
     else if (e == QLatin1String("p-"))
-        gui.Slt_DisplayEyesProblem(false);
+        gui.showEyesProblem(false);
     else if (e == QLatin1String("n"))
-        gui.Slt_DisplayNoDevice();
+        gui.showNoCamera();
     else if (e == QLatin1String("b"))
-        gui.Slt_HideNoDevice();
+        gui.hideNoCamera();
     else if (e == QLatin1String("T"))
-        gui.Update(TOP);
+        gui.showLook(TOP);
     else if (e == QLatin1String("V"))
         view.show();
     else if (e == QLatin1String("X"))
@@ -46,7 +47,7 @@ class TestEyeGui : public QObject
     QString dataDir() const { return vektest::buildDir() + QStringLiteral("/share"); }
 
     // "T", "R", "B", "L" for the lit arrows, "-" when none.
-    static QString lit(const Gui &gui)
+    static QString lit(const FeedbackWindow &gui)
     {
         QString s;
         if (gui.top()->isSelected())
@@ -76,7 +77,7 @@ private Q_SLOTS:
 void TestEyeGui::geometryOnFullHd()
 {
     QWidget view;
-    Gui gui(dataDir(), &view, QRect(0, 0, 1920, 1080));
+    FeedbackWindow gui(dataDir(), &view, QRect(0, 0, 1920, 1080));
     QCOMPARE(gui.top()->pos(), QPoint(910, 10));
     QCOMPARE(gui.right()->pos(), QPoint(1810, 490));
     QCOMPARE(gui.bottom()->pos(), QPoint(910, 970));
@@ -129,7 +130,7 @@ void TestEyeGui::arrowImages()
         }
     }
     QWidget view;
-    Gui gui(dataDir(), &view, QRect(0, 0, 1920, 1080));
+    FeedbackWindow gui(dataDir(), &view, QRect(0, 0, 1920, 1080));
     QVERIFY(!gui.left()->plainImage().pixmap().isNull());
     QVERIFY(gui.left()->plainImage().isVisibleTo(gui.left()));
     QVERIFY(!gui.left()->highlightedImage().isVisibleTo(gui.left()));
@@ -141,17 +142,17 @@ void TestEyeGui::missingImagesLeaveArrowsEmpty()
     vektest::IsolatedEnvironment env;
     QWidget view;
     view.show();
-    Gui gui(env.path(), &view, QRect(0, 0, 800, 600));
+    FeedbackWindow gui(env.path(), &view, QRect(0, 0, 800, 600));
     QVERIFY(gui.top()->plainImage().pixmap().isNull());
     // Nothing to show: one pixel is left (an empty mask would mean the whole
     // window).
     QCOMPARE(gui.shape(), QRegion(0, 0, 1, 1));
-    gui.Update(TOP);
+    gui.showLook(TOP);
     QCOMPARE(lit(gui), QStringLiteral("T"));
-    gui.Slt_DisplayHelp(true);
+    gui.showHelp(true);
     QVERIFY(!view.isVisible());
     QVERIFY(gui.shape().contains(QPoint(400, 300)) && !gui.shape().contains(QPoint(0, 0)));
-    gui.Slt_DisplayHelp(false);
+    gui.showHelp(false);
     QVERIFY(view.isVisible());
     QCOMPARE(gui.top()->pos(), QPoint(350, 10));
     QCOMPARE(gui.bottom()->pos(), QPoint(350, 490));
@@ -159,8 +160,9 @@ void TestEyeGui::missingImagesLeaveArrowsEmpty()
 
 void TestEyeGui::lighting_data()
 {
-    // Calls as "U<dir>" (Update), "S<dir>" (look slot); lit arrows and current
-    // after each call. dir: T R B L U(nknown).
+    // Calls as "U<dir>" (the slot called), "S<dir>" (the slot as the receiver
+    // of the tracker's looks); lit arrows and current after each call. dir: T R
+    // B L U(nknown).
     QTest::addColumn<QStringList>("calls");
     QTest::addColumn<QStringList>("expected");
 
@@ -175,32 +177,17 @@ void TestEyeGui::lighting()
     QFETCH(QStringList, calls);
     QFETCH(QStringList, expected);
     QWidget view;
-    Gui gui(dataDir(), &view, QRect(0, 0, 1920, 1080));
+    FeedbackWindow gui(dataDir(), &view, QRect(0, 0, 1920, 1080));
+    eyes_actions_callback tracker;
+    connect(&tracker, &eyes_actions_callback::looked, &gui, &FeedbackWindow::showLook);
     const QHash<QChar, Direction> dirs { { 'T', TOP }, { 'R', RIGHT }, { 'B', BOTTOM }, { 'L', LEFT },
         { 'U', UNKNOWN } };
     for (int i = 0; i < calls.size(); ++i) {
         const Direction d = dirs.value(calls[i].at(1));
-        if (calls[i].at(0) == QLatin1Char('U')) {
-            gui.Update(d);
-        } else {
-            switch (d) {
-            case TOP:
-                gui.Slt_LookTop();
-                break;
-            case RIGHT:
-                gui.Slt_LookRight();
-                break;
-            case BOTTOM:
-                gui.Slt_LookBottom();
-                break;
-            case LEFT:
-                gui.Slt_LookLeft();
-                break;
-            default:
-                gui.Slt_LookUnknown();
-                break;
-            }
-        }
+        if (calls[i].at(0) == QLatin1Char('U'))
+            gui.showLook(d);
+        else
+            tracker.emit_look(d);
         QCOMPARE(lit(gui), expected[i]);
         QCOMPARE(gui.current(), d);
     }
@@ -224,7 +211,8 @@ void TestEyeGui::overlayHiding_data()
                                                 << "0100";
     QTest::newRow("no camera keeps it hidden") << true << QStringList { "n", "h-", "p-" } << "000"
                                                << "111";
-    QTest::newRow("camera back shows it again") << true << QStringList { "n", "b" } << "01" << "10";
+    QTest::newRow("camera back shows it again") << true << QStringList { "n", "b" } << "01"
+                                                << "10";
     QTest::newRow("overlay hidden before the message comes back after it")
         << false << QStringList { "p+", "p-" } << "01"
         << "10";
@@ -242,7 +230,7 @@ void TestEyeGui::overlayHiding()
     QFETCH(QString, hidden);
     QWidget view;
     view.setVisible(viewShownAtStart);
-    Gui gui(dataDir(), &view, QRect(0, 0, 1920, 1080));
+    FeedbackWindow gui(dataDir(), &view, QRect(0, 0, 1920, 1080));
     for (int i = 0; i < events.size(); ++i) {
         const QString &e = events[i];
         play(gui, view, e);
@@ -262,16 +250,16 @@ void TestEyeGui::restoreAfterDisable()
     QWidget view;
     view.show();
     {
-        Gui gui(dataDir(), &view, QRect(0, 0, 1920, 1080));
-        gui.Slt_DisplayNoDevice();
+        FeedbackWindow gui(dataDir(), &view, QRect(0, 0, 1920, 1080));
+        gui.showNoCamera();
         QVERIFY(!view.isVisible());
         gui.restoreView();
         QVERIFY(view.isVisible());
         QVERIFY(!gui.isViewHidden());
     }
     {
-        Gui gui(dataDir(), &view, QRect(0, 0, 1920, 1080));
-        gui.Slt_DisplayHelp(true);
+        FeedbackWindow gui(dataDir(), &view, QRect(0, 0, 1920, 1080));
+        gui.showHelp(true);
         view.hide();
         gui.forgetHiddenView();
         gui.restoreView();
@@ -303,7 +291,7 @@ void TestEyeGui::shape()
     QFETCH(QStringList, events);
     QFETCH(bool, message);
     QWidget view;
-    Gui gui(dataDir(), &view, QRect(0, 0, 1920, 1080));
+    FeedbackWindow gui(dataDir(), &view, QRect(0, 0, 1920, 1080));
     for (const QString &e : events)
         play(gui, view, e);
     const QRegion shape = gui.shape();

@@ -1,5 +1,6 @@
 // The gaze-to-key bridge: key mapping and the minimum gaps measured on one
 // clock shared by every key.
+#include "eyetrack/eyesactionscallback.h"
 #include "eyetrack/eyesactionscallbackfunc.h"
 #include "platform/icommunicationgraphicalserver.h"
 #include "recordinginjector.h"
@@ -46,37 +47,34 @@ void TestEyeKeyBridge::virtualKeys()
 
 void TestEyeKeyBridge::gaps_data()
 {
-    // Events as "time:slot" (time in ms since the bridge was built); the
-    // virtual keys injected and the key member after the last event.
+    // Events as "time:event" (time in ms since the bridge was built), announced
+    // by the tracker's callback as the session passes them on: top, right,
+    // bottom, left, unknown, blink (both eyes), blink-left and blink-right (one
+    // eye closed); the virtual keys injected and the key member after the last
+    // event.
     QTest::addColumn<QStringList>("events");
     QTest::addColumn<QList<int>>("injected");
     QTest::addColumn<int>("lastKey");
 
     QTest::newRow("first arrow needs more than 700 ms after construction")
-        << QStringList { "700:Slt_LookLeft", "701:Slt_LookLeft" } << QList<int> { 0x25 } << int(Qt::Key_Left);
-    QTest::newRow("first enter needs more than 500 ms") << QStringList { "500:Slt_BlinkDouble",
-        "501:Slt_BlinkDouble" } << QList<int> { 0x0D } << int(Qt::Key_Enter);
-    QTest::newRow("dropped event does not restart the clock")
-        << QStringList { "800:Slt_LookTop", "1200:Slt_LookRight", "1501:Slt_LookBottom" }
-        << QList<int> { 0x26, 0x28 } << int(Qt::Key_Down);
-    QTest::newRow("arrow gap counts from an enter")
-        << QStringList { "600:Slt_BlinkDouble", "1300:Slt_LookRight", "1301:Slt_LookRight" }
-        << QList<int> { 0x0D, 0x27 } << int(Qt::Key_Right);
-    QTest::newRow("enter gap counts from an arrow")
-        << QStringList { "800:Slt_LookLeft", "1300:Slt_BlinkDouble", "1301:Slt_BlinkDouble" }
-        << QList<int> { 0x25, 0x0D } << int(Qt::Key_Enter);
-    QTest::newRow("enters about every half second") << QStringList { "501:Slt_BlinkDouble",
-        "900:Slt_BlinkDouble", "1002:Slt_BlinkDouble", "1503:Slt_BlinkDouble" }
-                                                    << QList<int> { 0x0D, 0x0D, 0x0D } << int(Qt::Key_Enter);
+        << QStringList { "700:left", "701:left" } << QList<int> { 0x25 } << int(Qt::Key_Left);
+    QTest::newRow("first enter needs more than 500 ms")
+        << QStringList { "500:blink", "501:blink" } << QList<int> { 0x0D } << int(Qt::Key_Enter);
+    QTest::newRow("dropped event does not restart the clock") << QStringList { "800:top", "1200:right",
+        "1501:bottom" } << QList<int> { 0x26, 0x28 } << int(Qt::Key_Down);
+    QTest::newRow("arrow gap counts from an enter") << QStringList { "600:blink", "1300:right", "1301:right" }
+                                                    << QList<int> { 0x0D, 0x27 } << int(Qt::Key_Right);
+    QTest::newRow("enter gap counts from an arrow") << QStringList { "800:left", "1300:blink", "1301:blink" }
+                                                    << QList<int> { 0x25, 0x0D } << int(Qt::Key_Enter);
+    QTest::newRow("enters about every half second")
+        << QStringList { "501:blink", "900:blink", "1002:blink", "1503:blink" }
+        << QList<int> { 0x0D, 0x0D, 0x0D } << int(Qt::Key_Enter);
     QTest::newRow("neutral gaze injects nothing and leaves the clock alone")
-        << QStringList { "650:Slt_LookUnknown", "701:Slt_LookTop", "900:Slt_LookUnknown" }
-        << QList<int> { 0x26 } << int(Qt::Key_No);
-    QTest::newRow("neutral between two looks, subject to the gap")
-        << QStringList { "800:Slt_LookTop", "1000:Slt_LookUnknown", "1400:Slt_LookTop", "1501:Slt_LookTop" }
-        << QList<int> { 0x26, 0x26 } << int(Qt::Key_Up);
-    QTest::newRow("single-eye blinks do nothing at all")
-        << QStringList { "800:Slt_LookLeft", "900:Slt_BlinkLeft", "2000:Slt_BlinkRight" }
-        << QList<int> { 0x25 } << int(Qt::Key_Left);
+        << QStringList { "650:unknown", "701:top", "900:unknown" } << QList<int> { 0x26 } << int(Qt::Key_No);
+    QTest::newRow("neutral between two looks, subject to the gap") << QStringList { "800:top", "1000:unknown",
+        "1400:top", "1501:top" } << QList<int> { 0x26, 0x26 } << int(Qt::Key_Up);
+    QTest::newRow("single-eye blinks do nothing at all") << QStringList { "800:left", "900:blink-left",
+        "2000:blink-right" } << QList<int> { 0x25 } << int(Qt::Key_Left);
 }
 
 void TestEyeKeyBridge::gaps()
@@ -88,12 +86,23 @@ void TestEyeKeyBridge::gaps()
     RecordingServer server;
     qint64 now = 10000;
     eyes_actions_callback_func bridge(&server, [&now] { return now; });
+    eyes_actions_callback tracker;
+    connect(&tracker, &eyes_actions_callback::looked, &bridge, &eyes_actions_callback_func::look);
+    connect(&tracker, &eyes_actions_callback::blinked, &bridge, &eyes_actions_callback_func::blink);
+    const QHash<QString, Direction> looks { { "top", TOP }, { "right", RIGHT }, { "bottom", BOTTOM },
+        { "left", LEFT }, { "unknown", UNKNOWN } };
+    const QHash<QString, eyes_blink> blinks { { "blink", BLINK_DOUBLE }, { "blink-left", BLINK_LEFT },
+        { "blink-right", BLINK_RIGHT } };
     QCOMPARE(bridge.key(), int(Qt::Key_No));
     for (const QString &event : events) {
         const QStringList parts = event.split(QLatin1Char(':'));
         now = 10000 + parts[0].toLongLong();
-        QString slot = parts[1];
-        QVERIFY2(QMetaObject::invokeMethod(&bridge, slot.toLatin1().constData()), qPrintable(slot));
+        const QString what = parts[1];
+        QVERIFY2(looks.contains(what) || blinks.contains(what), qPrintable(what));
+        if (looks.contains(what))
+            tracker.emit_look(looks.value(what));
+        else
+            tracker.emit_blink(blinks.value(what));
     }
     QCOMPARE(server.keys, injected);
     QCOMPARE(bridge.key(), lastKey);

@@ -5,7 +5,7 @@
 #include "eyetrack/eyesactionscallback.h"
 #include "eyetrack/eyetrack.h"
 #include "eyetrack/framesource.h"
-#include "eyetrack/qthreadex.h"
+#include "eyetrack/workerthread.h"
 #include "footage.h"
 #include "testsupport.h"
 
@@ -86,25 +86,42 @@ public:
     explicit Recorder(eyes_actions_callback *cb)
     {
         clock.start();
-        connect(cb, &eyes_actions_callback::Sig_LookTop, this, [this] { add("top"); });
-        connect(cb, &eyes_actions_callback::Sig_LookRight, this, [this] { add("right"); });
-        connect(cb, &eyes_actions_callback::Sig_LookBottom, this, [this] { add("bottom"); });
-        connect(cb, &eyes_actions_callback::Sig_LookLeft, this, [this] { add("left"); });
-        connect(cb, &eyes_actions_callback::Sig_LookUnknown, this, [this] { add("unknown"); });
-        connect(cb, &eyes_actions_callback::Sig_BlinkDouble, this, [this] { add("blink"); });
-        connect(cb, &eyes_actions_callback::Sig_BlinkLeft, this, [this] { add("blinkleft"); });
-        connect(cb, &eyes_actions_callback::Sig_BlinkRight, this, [this] { add("blinkright"); });
-        connect(cb, &eyes_actions_callback::Sig_DisplayHelp, this,
-            [this](bool on) { add(on ? "help+" : "help-"); });
-        connect(cb, &eyes_actions_callback::Sig_EyesProblem, this,
+        connect(cb, &eyes_actions_callback::looked, this, [this](Direction d) { add(lookName(d)); });
+        connect(cb, &eyes_actions_callback::blinked, this, [this] { add("blink"); });
+        connect(
+            cb, &eyes_actions_callback::calibrating, this, [this](bool on) { add(on ? "help+" : "help-"); });
+        connect(cb, &eyes_actions_callback::eyesProblem, this,
             [this](bool on) { add(on ? "problem+" : "problem-"); });
-        connect(cb, &eyes_actions_callback::Sig_No_Device, this, [this] { add("nodevice"); });
-        connect(cb, &eyes_actions_callback::Sig_Device_Back, this, [this] { add("back"); });
+        connect(cb, &eyes_actions_callback::cameraMissing, this, [this] { add("nodevice"); });
+        connect(cb, &eyes_actions_callback::cameraBack, this, [this] { add("back"); });
         // The times that matter are taken when the worker emits, in its thread: the
         // queued deliveries above may bunch up when this thread is slow.
-        connect(cb, &eyes_actions_callback::Sig_LookTop, this, [this] { stamp("top"); }, Qt::DirectConnection);
-        connect(cb, &eyes_actions_callback::Sig_DisplayHelp, this,
-            [this](bool on) { stamp(on ? "help+" : "help-"); }, Qt::DirectConnection);
+        connect(
+            cb, &eyes_actions_callback::looked, this,
+            [this](Direction d) {
+                if (d == TOP)
+                    stamp("top");
+            },
+            Qt::DirectConnection);
+        connect(
+            cb, &eyes_actions_callback::calibrating, this, [this](bool on) { stamp(on ? "help+" : "help-"); },
+            Qt::DirectConnection);
+    }
+    static const char *lookName(Direction d)
+    {
+        switch (d) {
+        case TOP:
+            return "top";
+        case RIGHT:
+            return "right";
+        case BOTTOM:
+            return "bottom";
+        case LEFT:
+            return "left";
+        case UNKNOWN:
+            return "unknown";
+        }
+        return "?";
     }
     void add(const char *event) { events << QString::fromLatin1(event); }
     // First emission of an event, in ms since the recorder was made.
@@ -142,7 +159,7 @@ struct Worker
 {
     Worker(eyes_actions_callback *cb, const QString &source, std::unique_ptr<FrameSource> camera = nullptr)
     {
-        thread = new QThreadEx;
+        thread = new WorkerThread;
         tracker = new EyeTrack(cb, vektest::buildDir() + QStringLiteral("/share"));
         tracker->setSource(source);
         if (camera)
@@ -161,7 +178,7 @@ struct Worker
         thread->join();
         delete thread;
     }
-    QThreadEx *thread;
+    WorkerThread *thread;
     EyeTrack *tracker; // valid only while the thread runs
     std::shared_ptr<TrackerStop> stop;
     static inline std::atomic<bool> result { true };
@@ -268,8 +285,6 @@ void TestEyeTracker::calibrationThenTracking()
     QVERIFY(tracking.indexOf(QStringLiteral("unknown"), left) > left);
     QCOMPARE(tracking.last(), QStringLiteral("nodevice"));
     QVERIFY(!tracking.contains(QStringLiteral("top")));
-    QVERIFY(
-        !tracking.contains(QStringLiteral("blinkleft")) && !tracking.contains(QStringLiteral("blinkright")));
     QDir(Eyes::userTemplateFolder()).removeRecursively();
 }
 
@@ -319,11 +334,15 @@ void TestEyeTracker::cameraComesBack_data()
 {
     // When the camera goes: "" absent from the start, or right after that event.
     QTest::addColumn<QString>("goneAfter");
-    // Whether a complete set of templates was recorded before the start.
+    // Whether a complete set of templates was recorded before the start (by an
+    // earlier session, perhaps of another person).
     QTest::addColumn<bool>("recorded");
     // Whether a calibration runs once the camera is back.
     QTest::addColumn<bool>("calibrates");
-    QTest::newRow("busy at the start, templates recorded") << "" << true << false;
+    // A session that has not calibrated since its start calibrates when its
+    // camera first delivers, whatever templates are on file; one that has
+    // calibrated goes on with its own templates when the camera returns.
+    QTest::newRow("busy at the start, templates recorded") << "" << true << true;
     QTest::newRow("busy at the start, no templates") << "" << false << true;
     QTest::newRow("unplugged during the calibration") << "top" << true << true;
     QTest::newRow("unplugged while tracking") << "help-" << false << false;

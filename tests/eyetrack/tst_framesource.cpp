@@ -1,10 +1,9 @@
-// The camera source: the setting that chooses it, and a video file played like
-// a live camera at its own frame rate.
+// The camera source: a video file played like a live camera at its own frame
+// rate, and the sources that cannot be opened.
 #include "eyetrack/framesource.h"
 #include "testsupport.h"
 
 #include <QElapsedTimer>
-#include <QSettings>
 #include <QThread>
 #include <QtTest>
 
@@ -29,34 +28,12 @@ class TestFrameSource : public QObject
     static int indexOf(const cv::Mat &frame) { return qRound(frame.at<cv::Vec3b>(24, 32)[0] / 12.0); }
 
 private Q_SLOTS:
-    void configuredSource_data();
-    void configuredSource();
     void fileIsPlayedAtItsFrameRate();
     void fileSkipsFramesWhoseTimeHasPassed();
     void unpacedFileAndEndOfFile();
     void openFailures_data();
     void openFailures();
 };
-
-void TestFrameSource::configuredSource_data()
-{
-    QTest::addColumn<QVariant>("stored");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("missing: camera 0") << QVariant() << "0";
-    QTest::newRow("device index") << QVariant(1) << "1";
-    QTest::newRow("file path") << QVariant(QStringLiteral("/tmp/eyes.avi")) << "/tmp/eyes.avi";
-    QTest::newRow("blank: camera 0") << QVariant(QStringLiteral("  ")) << "0";
-}
-
-void TestFrameSource::configuredSource()
-{
-    QFETCH(QVariant, stored);
-    QFETCH(QString, expected);
-    vektest::IsolatedEnvironment env;
-    if (stored.isValid())
-        vektest::setSetting(QStringLiteral("eyetrack/camera"), stored);
-    QCOMPARE(FrameSource::configured(), expected);
-}
 
 void TestFrameSource::fileIsPlayedAtItsFrameRate()
 {

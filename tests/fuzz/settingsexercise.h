@@ -15,6 +15,7 @@
 // is n x n cells.
 
 #include "app/defaultsettings.h"
+#include "app/maincontroller.h"
 #include "configuration/box.h"
 #include "configuration/boxstyle.h"
 #include "configuration/configuration.h"
@@ -84,6 +85,8 @@ inline SettingsExercise exerciseSettings(const uint8_t *data, size_t size, const
         check(QColor::isValidColorName(store.value(colour)));
     check(!store.language().isEmpty());
     check(!store.value(EegHost).isEmpty());
+    const QString camera = MainController::eyeTrackingCamera();
+    check(!camera.isEmpty());
 
     // Box styles: the settings' colours and opacity, the language's texts.
     const BoxStyle plain;

@@ -1,10 +1,11 @@
-#include "eyetrack/gui.h"
+#include "eyetrack/feedbackwindow.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
 
-using namespace eyetrack;
+namespace eyetrack {
 
 namespace {
 // Room around a message's text on its backdrop.
@@ -14,7 +15,7 @@ constexpr int kBackdropMargin = 16;
 const QColor kBackdropColour(255, 255, 255);
 } // namespace
 
-Gui::Gui(const QString &dataDirectory, QWidget *view, const QRect &screen)
+FeedbackWindow::FeedbackWindow(const QString &dataDirectory, QWidget *view, const QRect &screen)
     : QWidget(nullptr)
     , view(view)
 {
@@ -57,16 +58,19 @@ Gui::Gui(const QString &dataDirectory, QWidget *view, const QRect &screen)
     helpLabel = new QLabel(this);
     problemLabel = new QLabel(this);
     noDeviceLabel = new QLabel(this);
-    helpLabel->setText(tr("Procédure de calibrage des yeux") + QLatin1Char('\n')
-        + tr("Regardez les fleches qui s'allument en bleu à tour de rôle"));
+    // The messages keep the translation context of the translation files.
+    helpLabel->setText(QCoreApplication::translate("Gui", "Procédure de calibrage des yeux")
+        + QLatin1Char('\n')
+        + QCoreApplication::translate("Gui", "Regardez les fleches qui s'allument en bleu à tour de rôle"));
     helpLabel->setStyleSheet(QStringLiteral("QLabel { font-size: 36px; font-weight: bold; color: #F00; }"));
     problemLabel->setText(
-        tr("Le logiciel ne peut détecter correctement vos yeux. Veuillez vérifier votre position "
-           "par rapport à l'écran (60cm environ)")
-        + QLatin1Char('\n') + tr("Un recalibrage va s'exécuter."));
+        QCoreApplication::translate("Gui",
+            "Le logiciel ne peut détecter correctement vos yeux. Veuillez vérifier votre position "
+            "par rapport à l'écran (60cm environ)")
+        + QLatin1Char('\n') + QCoreApplication::translate("Gui", "Un recalibrage va s'exécuter."));
     problemLabel->setStyleSheet(QStringLiteral("QLabel { font-size: 36px; color: #F00; }"));
-    noDeviceLabel->setText(
-        tr("Aucune caméra détectée. Veuillez vérifier le bon fonctionnement de votre matériel."));
+    noDeviceLabel->setText(QCoreApplication::translate(
+        "Gui", "Aucune caméra détectée. Veuillez vérifier le bon fonctionnement de votre matériel."));
     noDeviceLabel->setStyleSheet(QStringLiteral("QLabel { font-size: 36px; color: #F00; }"));
     for (QLabel *label : { helpLabel, problemLabel, noDeviceLabel }) {
         label->hide();
@@ -79,9 +83,9 @@ Gui::Gui(const QString &dataDirectory, QWidget *view, const QRect &screen)
     updateShape();
 }
 
-Gui::~Gui() = default;
+FeedbackWindow::~FeedbackWindow() = default;
 
-QRect Gui::backdrop(const QLabel *label) const
+QRect FeedbackWindow::backdrop(const QLabel *label) const
 {
     label->ensurePolished(); // the style sheet's font
     const QRect text = label->fontMetrics().boundingRect(
@@ -91,7 +95,7 @@ QRect Gui::backdrop(const QLabel *label) const
         & label->geometry();
 }
 
-void Gui::updateShape()
+void FeedbackWindow::updateShape()
 {
     QRegion shape = topArrow->shape().translated(topArrow->pos());
     shape += rightArrow->shape().translated(rightArrow->pos());
@@ -115,7 +119,7 @@ void Gui::updateShape()
     }
 }
 
-void Gui::paintEvent(QPaintEvent *)
+void FeedbackWindow::paintEvent(QPaintEvent *)
 {
     if (m_backdrops.isEmpty())
         return;
@@ -124,7 +128,7 @@ void Gui::paintEvent(QPaintEvent *)
         painter.fillRect(rect, kBackdropColour);
 }
 
-void Gui::Update(Direction dir)
+void FeedbackWindow::showLook(Direction dir)
 {
     if (dir == m_current && dir != UNKNOWN)
         return;
@@ -152,67 +156,35 @@ void Gui::Update(Direction dir)
     updateShape(); // a lit arrow has an image of its own
 }
 
-void Gui::lookSlot(Direction dir)
-{
-    if (m_current == dir)
-        return;
-    Update(dir);
-}
-
-void Gui::Slt_LookTop()
-{
-    lookSlot(TOP);
-}
-
-void Gui::Slt_LookRight()
-{
-    lookSlot(RIGHT);
-}
-
-void Gui::Slt_LookBottom()
-{
-    lookSlot(BOTTOM);
-}
-
-void Gui::Slt_LookLeft()
-{
-    lookSlot(LEFT);
-}
-
-void Gui::Slt_LookUnknown()
-{
-    Update(UNKNOWN);
-}
-
-void Gui::Slt_DisplayHelp(bool status)
+void FeedbackWindow::showHelp(bool status)
 {
     helpLabel->setVisible(status);
     updateShape();
-    set_view_hidden(status);
+    setViewHidden(status);
 }
 
-void Gui::Slt_DisplayNoDevice()
+void FeedbackWindow::showNoCamera()
 {
     noDeviceLabel->show();
     updateShape();
-    set_view_hidden(true);
+    setViewHidden(true);
 }
 
-void Gui::Slt_HideNoDevice()
+void FeedbackWindow::hideNoCamera()
 {
     noDeviceLabel->hide();
     updateShape();
-    set_view_hidden(false);
+    setViewHidden(false);
 }
 
-void Gui::Slt_DisplayEyesProblem(bool status)
+void FeedbackWindow::showEyesProblem(bool status)
 {
     problemLabel->setVisible(status);
     updateShape();
-    set_view_hidden(status);
+    setViewHidden(status);
 }
 
-void Gui::set_view_hidden(bool hide)
+void FeedbackWindow::setViewHidden(bool hide)
 {
     if (hide) {
         if (!viewHidden) {
@@ -231,14 +203,14 @@ void Gui::set_view_hidden(bool hide)
     }
 }
 
-void Gui::restoreView()
+void FeedbackWindow::restoreView()
 {
     if (viewHidden && view)
         showView();
     viewHidden = false;
 }
 
-void Gui::showView()
+void FeedbackWindow::showView()
 {
     view->show();
     // The overlay gets the keyboard back (the gaze keys go to the focused
@@ -246,3 +218,5 @@ void Gui::showView()
     view->activateWindow();
     raise();
 }
+
+} // namespace eyetrack

@@ -6,14 +6,16 @@
 
 #include <opencv2/core.hpp>
 
+namespace eyetrack {
+
 // One eye image and its classification: for a current eye the direction of the
 // best template and its score; for a template the direction it was trained for.
 // Copies share the pixel buffer.
-struct eye_s
+struct EyeImage
 {
     cv::Mat image;
     double score = 0.0;
-    eyetrack::Direction direction = eyetrack::UNKNOWN;
+    Direction direction = UNKNOWN;
 
     // True when the image has pixel data and at least one element.
     bool present() const { return image.data != nullptr && !image.empty(); }
@@ -23,3 +25,5 @@ struct eye_s
     // Reads image from a file (flag as for cv::imread); true when it has pixels.
     bool read(const QString &path, int flag);
 };
+
+} // namespace eyetrack

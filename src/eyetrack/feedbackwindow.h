@@ -11,6 +11,8 @@
 #include <QString>
 #include <QWidget>
 
+namespace eyetrack {
+
 // The eye-tracking feedback window: a transparent full-screen window with four
 // arrows near the edges that light with the reported gaze, and three messages
 // (calibration help, eyes problem, no camera). While a message is on screen the
@@ -19,24 +21,26 @@
 // does not frame it, no pointer event stops on it, and only its arrows and
 // messages are part of it, so everything else of the desktop shows and takes
 // clicks, with or without a compositor.
-class Gui : public QWidget
+class FeedbackWindow : public QWidget
 {
     Q_OBJECT
 
 public:
     // view is the overlay this window hides and shows again; screen is the
     // geometry to cover (the primary screen's when null).
-    Gui(const QString &dataDirectory, QWidget *view, const QRect &screen = QRect());
-    ~Gui() override;
+    FeedbackWindow(const QString &dataDirectory, QWidget *view, const QRect &screen = QRect());
+    ~FeedbackWindow() override;
 
-    void set_view_hidden(bool hide);
+    // Hides the overlay (true), or shows it again once no message is left, if
+    // this window hid it (false).
+    void setViewHidden(bool hide);
     // Shows the overlay again if this window hid it (eye tracking disabled).
     void restoreView();
     // The overlay was hidden by someone else meanwhile (navigation stopped): this
     // window will not show it again.
     void forgetHiddenView() { viewHidden = false; }
 
-    eyetrack::Direction current() const { return m_current; }
+    Direction current() const { return m_current; }
     bool isViewHidden() const { return viewHidden; }
     LookAtWidget<1> *top() const { return topArrow; }
     LookAtWidget<2> *right() const { return rightArrow; }
@@ -50,23 +54,20 @@ public:
     QRegion shape() const { return m_shape; }
 
 public Q_SLOTS:
-    void Update(eyetrack::Direction dir);
-    void Slt_LookTop();
-    void Slt_LookRight();
-    void Slt_LookBottom();
-    void Slt_LookLeft();
-    void Slt_LookUnknown();
-    void Slt_DisplayHelp(bool status);
-    void Slt_DisplayNoDevice();
+    // Lights the arrow of a look (none for UNKNOWN); a look already lit
+    // changes nothing.
+    void showLook(eyetrack::Direction direction);
+    // The messages; while one is on screen the overlay is hidden.
+    void showHelp(bool on);
+    void showEyesProblem(bool on);
+    void showNoCamera();
     // The camera is back: the no-camera message goes.
-    void Slt_HideNoDevice();
-    void Slt_DisplayEyesProblem(bool status);
+    void hideNoCamera();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void lookSlot(eyetrack::Direction dir);
     void showView();
     // Recomputes the window's shape after an arrow or a message changed.
     void updateShape();
@@ -80,9 +81,11 @@ private:
     QLabel *helpLabel = nullptr;
     QLabel *problemLabel = nullptr;
     QLabel *noDeviceLabel = nullptr;
-    eyetrack::Direction m_current;
+    Direction m_current;
     QPointer<QWidget> view;
     bool viewHidden;
     QRegion m_shape;
     QList<QRect> m_backdrops;
 };
+
+} // namespace eyetrack

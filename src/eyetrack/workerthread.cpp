@@ -1,6 +1,8 @@
-#include "eyetrack/qthreadex.h"
+#include "eyetrack/workerthread.h"
 
 #include <QThreadStorage>
+
+namespace eyetrack {
 
 namespace {
 // Owned by the thread's storage, which Qt clears after everything else the
@@ -10,13 +12,13 @@ class EndMark
 {
 public:
     explicit EndMark(std::shared_ptr<std::mutex> lock)
-        : lock(std::move(lock))
+        : m_lock(std::move(lock))
     {
     }
-    ~EndMark() { std::lock_guard<std::mutex> released(*lock); }
+    ~EndMark() { std::lock_guard<std::mutex> released(*m_lock); }
 
 private:
-    std::shared_ptr<std::mutex> lock;
+    std::shared_ptr<std::mutex> m_lock;
 };
 
 QThreadStorage<EndMark *> &endMarks()
@@ -26,20 +28,22 @@ QThreadStorage<EndMark *> &endMarks()
 }
 } // namespace
 
-QThreadEx::QThreadEx(QObject *parent)
+WorkerThread::WorkerThread(QObject *parent)
     : QThread(parent)
-    , endLock(std::make_shared<std::mutex>())
+    , m_endLock(std::make_shared<std::mutex>())
 {
 }
 
-void QThreadEx::join()
+void WorkerThread::join()
 {
     wait();
-    std::lock_guard<std::mutex> acquired(*endLock);
+    std::lock_guard<std::mutex> acquired(*m_endLock);
 }
 
-void QThreadEx::run()
+void WorkerThread::run()
 {
-    endMarks().setLocalData(new EndMark(endLock));
+    endMarks().setLocalData(new EndMark(m_endLock));
     exec();
 }
+
+} // namespace eyetrack

@@ -1,4 +1,4 @@
-#include "eyetrack/eye_s.h"
+#include "eyetrack/eyeimage.h"
 
 #include <QFile>
 
@@ -6,7 +6,9 @@
 
 #include <iostream>
 
-bool eye_s::write(const QString &path) const
+namespace eyetrack {
+
+bool EyeImage::write(const QString &path) const
 {
     if (!present())
         return false;
@@ -21,7 +23,7 @@ bool eye_s::write(const QString &path) const
     }
 }
 
-bool eye_s::read(const QString &path, int flag)
+bool EyeImage::read(const QString &path, int flag)
 {
     if (!QFile::exists(path)) {
         image.release();
@@ -35,3 +37,5 @@ bool eye_s::read(const QString &path, int flag)
     }
     return present();
 }
+
+} // namespace eyetrack

@@ -5,13 +5,15 @@
 #include <memory>
 #include <mutex>
 
-// A thread whose run only runs its event loop.
-class QThreadEx : public QThread
+namespace eyetrack {
+
+// The eye tracker's thread: its run only runs its event loop.
+class WorkerThread : public QThread
 {
     Q_OBJECT
 
 public:
-    explicit QThreadEx(QObject *parent = nullptr);
+    explicit WorkerThread(QObject *parent = nullptr);
 
     // Waits until the thread has ended, as wait() does, then takes a lock that
     // the thread releases as its very last act, after its finished() slots and
@@ -24,5 +26,7 @@ protected:
     void run() override;
 
 private:
-    std::shared_ptr<std::mutex> endLock;
+    std::shared_ptr<std::mutex> m_endLock;
 };
+
+} // namespace eyetrack
