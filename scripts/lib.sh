@@ -24,7 +24,7 @@ VEK_PACKAGES=(
   libx11-dev libxtst-dev libxext-dev
   xvfb xauth openbox trayer x11-utils xdotool imagemagick fonts-dejavu-core dbus-daemon
   clang libclang-rt-14-dev
-  desktop-file-utils appstream dpkg-dev file librsvg2-bin
+  desktop-file-utils appstream dpkg-dev file librsvg2-bin lintian
 )
 
 vek_log() { printf '[vek] %s\n' "$*" >&2; }

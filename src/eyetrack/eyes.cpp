@@ -1,5 +1,6 @@
 #include "eyetrack/eyes.h"
 
+#include "eyetrack/cascadefile.h"
 #include "eyetrack/eyesactionscallback.h"
 #include "eyetrack/logging.h"
 #include "eyetrack/opencvtime.h"
@@ -31,7 +32,7 @@ Eyes::Eyes(eyes_actions_callback *callback, const QString &dataDirectory, Elapse
     , callback(callback)
     , dataDirectory(dataDirectory)
 {
-    m_eyeDetector.load_cascade(QFile::encodeName(
+    m_eyeDetector.load_cascade(cascadeFile(QStringLiteral(VEK_OPENCV_EYE_CASCADE),
         dataDirectory + QStringLiteral("/resources/haarcascades/haarcascade_eye_tree_eyeglasses.xml")));
     if (load_templates())
         std::cout << "Eyes configuration OK!" << std::endl;

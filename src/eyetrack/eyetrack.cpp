@@ -1,5 +1,6 @@
 #include "eyetrack/eyetrack.h"
 
+#include "eyetrack/cascadefile.h"
 #include "eyetrack/elapsedclock.h"
 #include "eyetrack/eyes.h"
 #include "eyetrack/eyesactionscallback.h"
@@ -81,8 +82,8 @@ EyeTrack::EyeTrack(eyes_actions_callback *callback, const QString &dataDirectory
     , m_stop(std::make_shared<TrackerStop>())
 {
     useOneVisionThread();
-    m_faceDetector->load_cascade(
-        QFile::encodeName(dataDirectory + QStringLiteral("/resources/lbpcascade_frontalface.xml")));
+    m_faceDetector->load_cascade(cascadeFile(QStringLiteral(VEK_OPENCV_FACE_CASCADE),
+        dataDirectory + QStringLiteral("/resources/lbpcascade_frontalface.xml")));
 }
 
 EyeTrack::~EyeTrack()

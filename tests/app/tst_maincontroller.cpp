@@ -357,7 +357,7 @@ private Q_SLOTS:
         QFETCH(QVariant, stored);
         QFETCH(QString, expected);
         if (stored.isValid())
-            QSettings().setValue(QStringLiteral("eyetrack/camera"), stored);
+            vektest::setSetting(QStringLiteral("eyetrack/camera"), stored);
         QCOMPARE(MainController::eyeTrackingCamera(), expected);
     }
 

@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
 # The installed program: "install" runs cmake --install into a fresh prefix,
-# "package" builds the Debian package with CPack, checks its control fields and
-# contents and unpacks it with dpkg -x. Either way the tree is checked (the
-# program, its data tree under share/vek, the desktop entry, icons and AppStream
-# metadata in their places, nothing of the build tree), the validators pass,
-# and the installed program, started from an unrelated folder, shows its tray
-# icon and the overlay, finds its menus, translations and eye-tracking data, and
-# ends cleanly. The eye-tracking module (unless the build leaves it out,
-# EYETRACKING=OFF) is installed in lib/vek, loaded when eye tracking is enabled
-# and brings its own dependencies; without it the program runs on and says so.
+# "package" builds the Debian packages with CPack (vek and, unless the build
+# leaves eye tracking out, vek-eyetracking), checks their control fields and
+# contents, runs lintian on them (no error, no warning, no hardening note) and
+# unpacks them with dpkg -x. Either way the tree is checked (the program, its
+# data tree under share/vek, the desktop entry, icons, AppStream metadata,
+# manual page and licence in their places, nothing of the build tree), the
+# validators pass, and the installed program, started from an unrelated folder,
+# shows its tray icon and the overlay, finds its menus, translations and
+# eye-tracking data, and ends cleanly. The eye-tracking module (unless the build
+# leaves it out, EYETRACKING=OFF) is installed in lib/vek, loaded when eye
+# tracking is enabled, reads its cascades from Debian's opencv-data and brings
+# its own dependencies; without it (the vek package alone) the program runs on
+# and says so.
 #
 # Needs DISPLAY (Xvfb + openbox + trayer), xdotool, xwininfo, desktop-file-utils,
-# appstream, dpkg-dev, librsvg2-bin and ImageMagick.
+# appstream, dpkg-dev, lintian, librsvg2-bin and ImageMagick.
 # Usage: installtree.sh install|package <build dir>
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
@@ -23,8 +27,23 @@ MODULE=lib/vek/libvekeyetracking.so
 WORK="$(mktemp -d "${TMPDIR:-/tmp}/vek-$MODE.XXXXXX")"
 LOG="$WORK/run/Vek.log"
 VEK_PID=""
+LINTIAN_PID=""
 on_fail() { echo "--- kept: $WORK"; }
-cleanup() { [ -n "$VEK_PID" ] && kill -KILL "$VEK_PID" 2>/dev/null; }
+# No error, no warning, and none of the hardening notes (bind-now and fortify
+# are only shown as information).
+lintian_verdict() {
+    local status=0
+    wait "$LINTIAN_PID" || status=$?
+    LINTIAN_PID=""
+    grep -v -x 'running with root privileges is not recommended!' "$WORK/lintian.txt"
+    grep -E '^(E|W): |^I: [^ ]+ hardening-' "$WORK/lintian.txt" && fail "lintian: errors, warnings or hardening notes above"
+    [ "$status" -eq 0 ] || fail "lintian failed (exit status $status)"
+    echo "lintian: ok"
+}
+cleanup() {
+    [ -n "$VEK_PID" ] && kill -KILL "$VEK_PID" 2>/dev/null
+    [ -n "$LINTIAN_PID" ] && kill "$LINTIAN_PID" 2>/dev/null
+}
 trap cleanup EXIT
 
 for tool in desktop-file-validate appstreamcli rsvg-convert compare identify xdotool; do
@@ -39,64 +58,125 @@ install)
     cmake --install "$BUILD" --prefix "$PREFIX" >"$WORK/install.txt" 2>&1 || fail "cmake --install: $(tail "$WORK/install.txt")"
     ;;
 package)
-    command -v dpkg-deb >/dev/null || fail "dpkg-deb is needed"
+    for tool in dpkg-deb lintian; do
+        command -v "$tool" >/dev/null || fail "$tool is needed (scripts/test installs it)"
+    done
     (cd "$BUILD" && cpack -G DEB -B "$WORK/packages") >"$WORK/cpack.txt" 2>&1 || fail "cpack: $(tail "$WORK/cpack.txt")"
     DEB="$(ls "$WORK"/packages/vek_*.deb 2>/dev/null | head -n1)"
-    [ -f "$DEB" ] || fail "no package in $WORK/packages"
-    echo "package: $(basename "$DEB")"
-    field() { dpkg-deb -f "$DEB" "$1"; }
-    [ "$(field Package)" = vek ] || fail "Package: $(field Package)"
-    [ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "Architecture: $(field Architecture)"
-    [ -n "$(field Maintainer)" ] && [ -n "$(field Description)" ] || fail "Maintainer or Description missing"
-    DEPENDS="$(field Depends)"
-    echo "Depends: $DEPENDS"
-    NAMES="$(tr ',' '\n' <<<"$DEPENDS" | sed -E 's/\(.*\)//; s/\|.*//; s/ //g')"
-    # depends_on <name>: a dependency of that name, or of that name and a
-    # version number (libopencv-core406).
-    depends_on() {
+    EYE_DEB="$(ls "$WORK"/packages/vek-eyetracking_*.deb 2>/dev/null | head -n1)"
+    [ -f "$DEB" ] || fail "no package vek in $WORK/packages"
+    DEBS=("$DEB")
+    if [ "$EYETRACKING" = ON ]; then
+        [ -f "$EYE_DEB" ] || fail "no package vek-eyetracking in $WORK/packages"
+        DEBS+=("$EYE_DEB")
+    else
+        [ -z "$EYE_DEB" ] || fail "vek-eyetracking made without eye tracking"
+    fi
+    made="$(cd "$WORK/packages" && ls *.deb | sort | tr '\n' ' ')"
+    [ "$(ls "$WORK"/packages/*.deb | wc -l)" -eq "${#DEBS[@]}" ] || fail "packages made: $made"
+    echo "packages: $made"
+    VERSION="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$BUILD/CMakeCache.txt")"
+    field() { dpkg-deb -f "$1" "$2"; }
+    # names <field value>: the package names of a relation field, one a line.
+    names() { tr ',' '\n' <<<"$1" | sed -E 's/\(.*\)//; s/\|.*//; s/ //g'; }
+    # has <name> <names>: that name, or that name and a version number (libopencv-core406).
+    has() {
         local n
-        for n in $NAMES; do
+        for n in $2; do
             [ "$n" = "$1" ] && return 0
             [[ "$n" == "$1"* && "${n#"$1"}" =~ ^[0-9]+$ ]] && return 0
         done
         return 1
     }
+    for deb in "${DEBS[@]}"; do
+        name="$(field "$deb" Package)"
+        [ "$(field "$deb" Version)" = "$VERSION" ] || fail "$name: Version $(field "$deb" Version), not $VERSION"
+        [ "$(field "$deb" Architecture)" = "$(dpkg --print-architecture)" ] || fail "$name: Architecture $(field "$deb" Architecture)"
+        [ -n "$(field "$deb" Maintainer)" ] && [ -n "$(field "$deb" Description)" ] || fail "$name: Maintainer or Description missing"
+        echo "$name Depends: $(field "$deb" Depends)"
+        echo "$name Recommends: $(field "$deb" Recommends)"
+        # Every dependency is a package this system knows and has (the packages
+        # were built here), vek itself aside: dpkg would accept them.
+        for dep in $(names "$(field "$deb" Depends)"); do
+            [ "$dep" = vek ] && continue
+            dpkg-query -W -f='${Status}' "$dep" 2>/dev/null | grep -q 'install ok installed' || fail "$name: dependency $dep is not installed here"
+        done
+        # No maintainer script: nothing to run at install (CPack's ldconfig calls
+        # for lib/vek are taken out; ldconfig never reads that folder).
+        scripts="$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | sed 's|^\./||' | grep -v -x -E 'control|md5sums|' | tr '\n' ' ')"
+        [ -z "$scripts" ] || fail "$name has control files $scripts"
+        dpkg-deb -c "$deb" | awk '{print $NF}' >"$WORK/$name.contents"
+        grep -v -E '^\./(usr(/|$)|$)' "$WORK/$name.contents" && fail "$name: files outside /usr"
+        grep -E 'cascade' "$WORK/$name.contents" && fail "$name ships cascades (opencv-data has them)"
+        for path in "usr/share/doc/$name/copyright" "usr/share/doc/$name/changelog.gz"; do
+            grep -q -x "\./$path" "$WORK/$name.contents" || fail "$name lacks /$path"
+        done
+    done
+    [ "$(field "$DEB" Package)" = vek ] || fail "Package: $(field "$DEB" Package)"
+    DEPENDS="$(names "$(field "$DEB" Depends)")"
     # From the libraries the program links, plus the X11 platform plugin.
     for dep in libqt6core6 libqt6gui6 libqt6widgets6 libqt6xml6 libqt6network6 libxml2 libx11-6 libxtst6 \
         qt6-qpa-plugins libc6 libstdc++6; do
-        depends_on "$dep" || fail "Depends lacks $dep"
+        has "$dep" "$DEPENDS" || fail "vek: Depends lacks $dep"
     done
-    # Those of the eye-tracking module.
-    for dep in libopencv-core libopencv-objdetect libopencv-videoio; do
-        if [ "$EYETRACKING" = ON ]; then
-            depends_on "$dep" || fail "Depends lacks $dep"
-        else
-            depends_on "$dep" && fail "Depends has $dep without eye tracking"
-        fi
+    # Nothing of OpenCV in vek: it is the eye tracker's, in its own package.
+    for dep in libopencv-core libopencv-imgproc libopencv-objdetect libopencv-videoio opencv-data; do
+        has "$dep" "$DEPENDS" && fail "vek depends on $dep"
     done
-    # Every dependency is a package this system knows and has (the package
-    # was built here): dpkg would accept it.
-    for dep in $NAMES; do
-        dpkg-query -W -f='${Status}' "$dep" 2>/dev/null | grep -q 'install ok installed' || fail "dependency $dep is not installed here"
-    done
-    dpkg-deb -c "$DEB" | awk '{print $NF}' >"$WORK/contents.txt"
-    grep -v -E '^\./usr(/|$)' "$WORK/contents.txt" && fail "files outside /usr"
+    grep -q -x './usr/share/man/man1/vek.1.gz' "$WORK/vek.contents" || fail "vek lacks its manual page"
+    grep -E 'libvekeyetracking|resources/gui/' "$WORK/vek.contents" && fail "vek holds the eye tracker's files"
+    if [ "$EYETRACKING" = ON ]; then
+        has vek-eyetracking "$(names "$(field "$DEB" Recommends)")" || fail "vek does not recommend vek-eyetracking"
+        [ "$(field "$EYE_DEB" Package)" = vek-eyetracking ] || fail "Package: $(field "$EYE_DEB" Package)"
+        EYE_DEPENDS="$(names "$(field "$EYE_DEB" Depends)")"
+        grep -q -F "vek (= $VERSION)" <<<"$(field "$EYE_DEB" Depends)" || fail "vek-eyetracking does not depend on vek (= $VERSION)"
+        for dep in opencv-data libopencv-core libopencv-objdetect libopencv-videoio; do
+            has "$dep" "$EYE_DEPENDS" || fail "vek-eyetracking: Depends lacks $dep"
+        done
+        # Only the module, its images and its documents: the rest is vek's.
+        others="$(grep -v -E '/$' "$WORK/vek-eyetracking.contents" | grep -v -x -E \
+            "\./usr/$MODULE|\./usr/share/vek/resources/gui/[a-z_]+\.png|\./usr/share/doc/vek-eyetracking/.*|\./usr/share/lintian/overrides/vek-eyetracking")"
+        [ -z "$others" ] || fail "vek-eyetracking holds files of vek: $others"
+    fi
+    # lintian as a distribution runs it, meanwhile (it takes a while): see lintian_verdict.
+    lintian --fail-on error,warning --display-info --tag-display-limit 0 "${DEBS[@]}" >"$WORK/lintian.txt" 2>&1 &
+    LINTIAN_PID=$!
     mkdir -p "$WORK/root"
-    dpkg -x "$DEB" "$WORK/root" || fail "dpkg -x"
+    for deb in "${DEBS[@]}"; do
+        dpkg -x "$deb" "$WORK/root" || fail "dpkg -x $deb"
+    done
     PREFIX="$WORK/root/usr"
     ;;
 *) fail "unknown mode $MODE" ;;
 esac
 
-EYE_FILES=(share/vek/resources/lbpcascade_frontalface.xml
-    share/vek/resources/haarcascades/haarcascade_eye_tree_eyeglasses.xml
-    share/vek/resources/gui/top.png share/vek/resources/gui/left_selected.png "$MODULE")
-[ "$EYETRACKING" = ON ] || EYE_FILES=()
+# The cascades as the build found them in opencv-data, where the eye tracker reads them.
+cache_path() { sed -n "s/^$1:FILEPATH=//p" "$BUILD/CMakeCache.txt"; }
+FACE_CASCADE="$(cache_path VEK_FACE_CASCADE)"
+EYE_CASCADE="$(cache_path VEK_EYE_CASCADE)"
+COPIES=(share/vek/resources/lbpcascade_frontalface.xml share/vek/resources/haarcascades/haarcascade_eye_tree_eyeglasses.xml)
+EYE_FILES=(share/vek/resources/gui/top.png share/vek/resources/gui/left_selected.png "$MODULE")
+DOC_FILES=(share/doc/vek/copyright share/doc/vek/changelog.gz)
+if [ "$EYETRACKING" = ON ]; then
+    DOC_FILES+=(share/doc/vek-eyetracking/copyright share/doc/vek-eyetracking/changelog.gz)
+    # The packages leave the copies out; an installed tree keeps them for
+    # where it may be moved.
+    [ "$MODE" = install ] && EYE_FILES+=("${COPIES[@]}")
+else
+    EYE_FILES=()
+fi
 for path in bin/vek share/vek/common/schema.xsd share/vek/config/menus/home.xml \
     share/vek/translations/vek_en_US.qm share/vek/translations/vek_fr_FR.qm "${EYE_FILES[@]}" \
-    share/applications/vek.desktop share/icons/hicolor/scalable/apps/vek.svg share/doc/vek/README.md; do
+    share/applications/vek.desktop share/icons/hicolor/scalable/apps/vek.svg share/doc/vek/README.md \
+    share/man/man1/vek.1.gz "${DOC_FILES[@]}"; do
     [ -f "$PREFIX/$path" ] || fail "missing $path"
 done
+for copyright in "$PREFIX"/share/doc/*/copyright; do
+    head -n 1 "$copyright" | grep -q -x 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+        fail "$copyright is not in the machine-readable format"
+    grep -q -x 'License: GPL-3+' "$copyright" || fail "$copyright does not give GPL-3+"
+done
+gzip -dc "$PREFIX/share/doc/vek/changelog.gz" | head -n 1 | grep -q "^vek (" || fail "changelog.gz is not a Debian changelog"
 # The program itself never links OpenCV: only the module does.
 readelf -d "$PREFIX/bin/vek" | grep -q 'NEEDED.*libopencv' && fail "bin/vek links OpenCV"
 if [ "$EYETRACKING" = ON ]; then
@@ -117,7 +197,7 @@ leftovers="$(cd "$PREFIX" && find . \( -name CMakeFiles -o -name '*.cmake' -o -n
     -o -name '*.ts' \) -print)"
 [ -z "$leftovers" ] || fail "build leftovers installed: $leftovers"
 # Only our own top-level folders under share.
-others="$(cd "$PREFIX/share" && ls | grep -v -x -E 'vek|applications|icons|metainfo|doc')"
+others="$(cd "$PREFIX/share" && ls | grep -v -x -E 'vek|applications|icons|metainfo|doc|man|lintian')"
 [ -z "$others" ] || fail "unexpected folders in share: $others"
 echo "tree: ok"
 
@@ -134,6 +214,7 @@ grep -q -x 'Icon=vek' "$desktop" || fail "the desktop entry does not use the ico
 out="$(appstreamcli validate --no-net "$METAINFO" 2>&1)" || fail "appstreamcli validate: $out"
 grep -q '<launchable type="desktop-id">vek.desktop</launchable>' "$METAINFO" || fail "metadata does not launch vek.desktop"
 grep -q '<screenshot' "$METAINFO" && grep -q '<release ' "$METAINFO" || fail "metadata lacks screenshots or releases"
+grep -q '<project_license>GPL-3.0-or-later</project_license>' "$METAINFO" || fail "metadata lacks the project licence"
 echo "validators: ok"
 
 # ---- icons: every size as named, and the SVG shows what the PNGs show --------------
@@ -157,15 +238,26 @@ language=fr_FR
 [eyetrack]
 camera=$WORK/no-camera.avi
 CONF
+# The manual page documents every option the program lists.
+"$PREFIX/bin/vek" --help >"$WORK/help.txt" 2>&1 || fail "vek --help: $(cat "$WORK/help.txt")"
+gzip -dc "$PREFIX/share/man/man1/vek.1.gz" | sed 's/\\-/-/g' >"$WORK/manpage.txt"
+options="$(grep -o -E '(^|[ ,])--?[a-zA-Z][a-zA-Z-]*' "$WORK/help.txt" | sed -E 's/^[ ,]//' | sort -u)"
+[ -n "$options" ] || fail "no option in vek --help: $(cat "$WORK/help.txt")"
+for option in $options; do
+    grep -q -E -- "(^|[^a-zA-Z-])$option([^a-zA-Z-]|$)" "$WORK/manpage.txt" || fail "the manual page lacks $option"
+done
+echo "manual page: ok ($(echo $options))"
+
 (cd "$WORK/run" && exec "$PREFIX/bin/vek" --start --eyetracking) >"$WORK/stderr.log" 2>&1 &
 VEK_PID=$!
 wait_for 20 "the tray icon" tray_icon
 wait_for 15 "navigation" log_has "Demarrage de la navigation."
 wait_for 10 "the overlay" overlay_window
 if [ "$EYETRACKING" = ON ]; then
-    wait_for 15 "the eye tracker's cascades" log_has "share/vek/resources/haarcascades/haarcascade_eye_tree_eyeglasses.xml loaded successfully"
+    # From opencv-data, not from copies (the packages have none).
+    wait_for 15 "the eye tracker's cascades" log_has "INFO: $EYE_CASCADE loaded successfully"
     log_has "INFO: Eye-tracking module loaded from $PREFIX/$MODULE" || fail "the module was not loaded from $MODULE"
-    log_has "share/vek/resources/lbpcascade_frontalface.xml loaded successfully" || fail "the face cascade was not found"
+    log_has "INFO: $FACE_CASCADE loaded successfully" || fail "the face cascade was not read from opencv-data"
 else
     wait_for 15 "the missing module" log_has "WARNING: Eye tracking is not installed: $PREFIX/$MODULE: no such file"
 fi
@@ -181,7 +273,12 @@ VEK_PID=""
 [ "$status" -eq 0 ] || fail "exit code $status"
 
 # ---- without the module: the program runs on and says why -----------------------
+# (the package vek alone, or the installed tree without the module's file)
 if [ "$EYETRACKING" = ON ]; then
+    if [ "$MODE" = package ]; then
+        dpkg -x "$DEB" "$WORK/root-vek" || fail "dpkg -x $DEB"
+        PREFIX="$WORK/root-vek/usr"
+    fi
     rm -f "$PREFIX/$MODULE"
     : >"$LOG"
     (cd "$WORK/run" && exec "$PREFIX/bin/vek" --start --eyetracking) >"$WORK/stderr2.log" 2>&1 &
@@ -197,4 +294,5 @@ if [ "$EYETRACKING" = ON ]; then
     [ "$status" -eq 0 ] || fail "exit code $status without the module"
     echo "without the module: ok"
 fi
+[ "$MODE" = package ] && lintian_verdict
 echo "PASS"

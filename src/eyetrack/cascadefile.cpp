@@ -1,0 +1,20 @@
+#include "eyetrack/cascadefile.h"
+
+#include "eyetrack/logging.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace eyetrack {
+
+QByteArray cascadeFile(const QString &systemFile, const QString &dataTreeFile)
+{
+    if (!systemFile.isEmpty() && QFileInfo(systemFile).isFile())
+        return QFile::encodeName(systemFile);
+    if (!QFileInfo(dataTreeFile).isFile())
+        logWarning(QStringLiteral("No cascade at ") + systemFile + QStringLiteral(" (Debian's opencv-data) nor at ")
+            + dataTreeFile);
+    return QFile::encodeName(dataTreeFile);
+}
+
+} // namespace eyetrack
