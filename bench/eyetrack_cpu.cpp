@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What eye tracking costs the machine, as a user sees it: the tracker's worker,
 // as a session runs it, reads a video file standing for an 800 x 600 camera at
 // 30 frames per second in real time, calibrates on it, then tracks. Over at

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Per-frame cost of the eye tracker on recorded footage: the whole per-frame
 // work of the tracking (grey conversion, face search, eye search, classification
 // with ten templates), the part of it spent outside the vision library's own

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up cost of reading the configuration and the profiles, with the shipped
 // data alone and with one hostile file added beside it:
 //  - a 50 MB menu of 416,000 boxes;

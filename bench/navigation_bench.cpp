@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cost of steering a 10 x 10 grid layer: moving the focus and repainting, and
 // building (zooming to) a new grid. Prints median and 99th percentile figures.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Navigation figures on a real X server (run it under the private session of
 // scripts/lib.sh, see below):
 //  - latency from an injected arrow key (XTest, through the desktop input

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CPU cost of the EEG button remote while VEK idles, the delay from a button
 // change written by a server to the change handler, and the time to be served
 // again by a server killed and restarted at once on its port.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks the includes of a source tree against the layer map of VekLayers.cmake.
 #   cmake -DSOURCE_DIR=<folder holding src/> [-DEXCEPTIONS=<file>] [-DSTAMP=<file>]
 #         -P CheckLayers.cmake

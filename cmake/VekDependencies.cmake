@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Every external dependency, with the Debian package that provides it.
 include(FindPkgConfig)
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Debian's hardening flags, as dpkg-buildflags gives them to the packages Debian
 # builds (hardening=+all): stack protector, format checks, _FORTIFY_SOURCE,
 # relro and bind-now, with position-independent executables. Every tree gets

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Where an installation puts the program's files, relative to the prefix
 # (cmake --install build --prefix P, or /usr in the Debian package):
 #   P/bin/vek                       the program

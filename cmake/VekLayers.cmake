@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The layers of the program, stated once. Each folder of src/ is one subsystem;
 # a subsystem may include headers of the subsystems listed for it and no others:
 #

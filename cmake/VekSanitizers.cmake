@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # VEK_SANITIZE: the program, its libraries and the tests built with AddressSanitizer
 # (LeakSanitizer included) and UndefinedBehaviorSanitizer. Undefined behaviour stops
 # the process as a memory error does, so every finding fails the test that hit it.

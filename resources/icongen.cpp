@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the application icon into an icon theme folder: the scalable SVG and
 // PNG files at the usual sizes, all from the same shapes (programicon.h).
 // Usage: icongen <folder>   (writes <folder>/hicolor/...)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Draws the program's compiled-in pictures and writes them as PNG files into the
 // folder given on the command line (resources/CMakeLists.txt lists the same paths).
 // Every picture is drawn in a 100 x 100 design square scaled to its pixel size:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's mark, shared by the picture generators: four arrows around a
 // disc (the five commands), drawn in a 100 x 100 design square as filled
 // shapes with a dark outline.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What a flooding EEG peer does to the desktop: the test VRPN server sends RATE
 # presses a second of the button typed as Right for SECONDS seconds. In the mode
 # "desktop" VEK runs with navigation stopped and a recorder window has the

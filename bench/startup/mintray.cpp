@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The smallest useful tray program, as a yardstick for VEK's own start: a tray
 // icon with a one-entry menu (Quit) and nothing else.
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up time and idle memory of VEK beside a minimal Qt tray program, in one
 // run and in the same X session:
 //  - time from exec to the program's tray icon being embedded by the tray host

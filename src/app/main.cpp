@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "actions/registration.h"
 #include "app/commandline.h"
 #include "app/defaultsettings.h"

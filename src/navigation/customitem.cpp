@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "navigation/customitem.h"
 
 CustomItem::CustomItem(Box *box, QGraphicsItem *parent)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Actions run on a context of the test's own (a scene stack over a plain view, a
 // configuration, a recording injector, a queue and a recorded overlay), with no
 // controller behind it.

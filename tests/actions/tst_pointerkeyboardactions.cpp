@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "actions/clickaction.h"
 #include "actions/keyboardaction.h"
 #include "app/defaultsettings.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pop-menu and close actions against a real controller and its scene stack.
 
 #include "actions/closeaction.h"

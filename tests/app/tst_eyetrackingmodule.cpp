@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The eye-tracking module as the program finds it: nothing of it (nor of OpenCV)
 // in the process before the first use, its file loaded then, and the program
 // working on, with the tray entry saying so, when it is missing or broken.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "actions/closeaction.h"
 #include "actions/execprocessaction.h"
 #include "actions/popmenuaction.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The data users get out of the box: the compiled-in images and the menus of the
 // data tree beside the program.
 #include "actions/cancelaction.h"

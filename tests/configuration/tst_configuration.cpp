@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "actions/iaction.h"
 #include "configuration/box.h"
 #include "configuration/configuration.h"

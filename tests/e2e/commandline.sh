@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The command line on a real X server: --help and --version without a display,
 # a usage error, --start showing the overlay with no tray click, --log-file, a
 # second start handing --start to the running VEK (exit 0, one tray icon), a

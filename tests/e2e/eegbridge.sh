@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The EEG button bridge on a real X server: a VRPN server of the tests publishes
 # the button device, VEK connects to it at the first navigation start (host from
 # the setting eeg/host) and its buttons move and validate the overlay's focus as

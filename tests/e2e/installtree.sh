@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The installed program: "install" runs cmake --install into a fresh prefix,
 # "package" builds the Debian packages with CPack (vek and, unless the build
 # leaves eye tracking out, vek-eyetracking), checks their control fields and

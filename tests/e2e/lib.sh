@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared by the end-to-end scripts: waiting, the log, VEK's windows on the X
 # server (Xvfb + openbox + trayer, as scripts/test starts them).
 # shellcheck shell=bash

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The navigator on a real X server: tray icon and balloon, Start from the tray
 # menu, the overlay over the whole screen with the keyboard focus, arrow keys and
 # Return injected through XTest, Read hiding the overlay, Cancel, Stop, a second

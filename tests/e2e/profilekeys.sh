@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A keyboard profile in the real program on a real X server: the profile chosen
 # in an earlier run (setting general/profile) is current again at start; keys it
 # pairs, typed through XTest, move and validate the overlay's focus (F8 moves

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Quitting with launched programs still running, in the real program on a real X
 # server. A program that saves when asked to end (it traps SIGTERM and writes its
 # file a second later) gets that second: after SIGTERM to VEK its file is there

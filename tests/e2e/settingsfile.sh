@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The user's settings file with the real program on a real X server:
 # - a second "vek --start" hands over and touches no file; the running VEK then
 #   gives a program without boxes the grid of the user's size, and the settings

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A camera that comes while eye tracking waits for it, in the real program on a
 // real X server: the camera (a video file) appears after Enable; the no-camera
 // message goes, the session calibrates (the templates on file are an earlier

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Eye tracking on a plain openbox desktop without a compositor, with the input
 // recorder as the application under the overlay and a video file as the
 // camera: the feedback window must let every click through (the Click actions,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program loads eye tracking only when it is enabled: started with
 // navigation on, it has nothing of OpenCV in its address space; enabled from
 // its tray entry (through a second start with --eyetracking, which hands the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Eye tracking in the real program on a real X server, with a video file made
 // from recorded footage as the camera: enabling it from the tray, calibration,
 // gaze keys reaching the overlay, disabling, a missing camera and quitting.

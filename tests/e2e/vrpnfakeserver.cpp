@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A VRPN button server in a process of its own, for tests that end it the way a
 // crash does (SIGKILL) and start another one on the same port.
 //

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "../fuzz/vrpnreaderexercise.h"
 #include "eeg/vrpnmessagereader.h"
 #include "fakevrpnserver.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the eye tracker reads its cascades: Debian's opencv-data first, the
 // data tree's copy where that is absent, and a warning naming both when neither
 // is there (the installed program's log shows the choice, tests/e2e/installtree.sh).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Classification rules of the eye tracker: majorities, eye assignment, template
 // matching, the frame direction, the two windows and the signal dispatch.
 #include "eyetrack/eyes.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Face and eye detection, blink states and gaze directions on recorded footage
 // (Debian's opencv-doc sample video) and on frames derived from it.
 #include "eyetrack/eyes.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The eye-tracking feedback window: geometry, arrow lighting and the rules by
 // which it hides and shows the navigation overlay.
 #include "eyetrack/eyesactionscallback.h"

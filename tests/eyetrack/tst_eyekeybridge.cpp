@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The gaze-to-key bridge: key mapping and the minimum gaps measured on one
 // clock shared by every key.
 #include "eyetrack/eyesactionscallback.h"

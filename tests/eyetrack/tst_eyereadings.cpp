@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the eye tracker reads on the recorded footage, compared with the copy
 // kept in tests/eyetrack/golden: the ten templates of the calibration, the face
 // and eyes found in every frame, and every look, blink and eyes-problem verdict.

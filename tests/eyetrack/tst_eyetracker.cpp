@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The eye-tracking worker in its thread, fed by video files made from recorded
 // footage and by a camera that is unplugged and plugged back: calibration,
 // tracking, stop requests, camera failures and returns.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The camera source: a video file played like a live camera at its own frame
 // rate, and the sources that cannot be opened.
 #include "eyetrack/framesource.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 // Process set-up shared by the libFuzzer targets that run program code: Qt's

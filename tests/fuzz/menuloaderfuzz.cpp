@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer entry for the menu and box loader.
 #include "fuzzapplication.h"
 #include "menuloaderexercise.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer entry for the profile reader.
 #include "fuzzapplication.h"
 #include "profilereaderexercise.h"

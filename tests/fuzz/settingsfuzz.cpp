@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer entry for the settings file and every reader of its values.
 #include "profiles/profiles.h"
 #include "fuzzapplication.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fuzzers' seeds and every failing input they kept (tests/fuzz/seeds/<target>
 // and tests/fuzz/regressions/<target>), replayed through the same exercise as
 // the fuzzers run them, on the unsanitized build. The VRPN reader's inputs are

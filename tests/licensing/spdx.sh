@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # scripts/spdx on a small tree of its own: each kind of source file gets exactly
 # one licence line in the right place (after a "#!" line, above code or a
 # comment), executables stay executable, other files are left alone, a second

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Program layers: focus moves that leave a row, the navigation action, the type
 // taken from the items, and the program launched for the layer.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Scenes as menus: item order and initialization, region, keys, and the focus
 // movement in the four directions.
 

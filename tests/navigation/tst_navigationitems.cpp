@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Navigation items: geometry, the item made for each box type, who owns the box,
 // focus colours and painting.
 

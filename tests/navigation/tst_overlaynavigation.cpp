@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Steering the overlay on a real X server: key presses on the view move the
 // focus of the front scene, the colours follow on screen, and a layer's focus
 // survives a menu shown in front of it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scene stack on a plain view: what it shows, its lookups, and closing a
 // layer from inside its own program's end.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A window that records what the desktop sends it, one line per event on the
 // standard output, for the tests that inject input from outside:
 //   ready 0x<window id>            the window is on the screen

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "app/maincontroller.h"
 #include "configuration/settingsstore.h"
 #include "configuration/stylesettings.h"

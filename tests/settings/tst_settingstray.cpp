@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings dialog reached from the tray on a real desktop: the tray menu,
 // the dialog and the profile editor are driven with real pointer and key input
 // (xdotool through XTest).

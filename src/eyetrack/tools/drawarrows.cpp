@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Draws the eight arrow images of the eye-tracking feedback window into the
 // folder given as the only argument: top, right, bottom and left, each plain
 // (grey) and highlighted (blue, "_selected"), 100 x 100 pixels with a

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "platform/x11/virtualkeymap.h"
 
 #include <X11/XF86keysym.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application wires everything together.
 #include "actions/action.h"
 #include "eeg/bridge.h"
