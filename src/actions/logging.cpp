@@ -1,3 +1,3 @@
 #include "actions/logging.h"
 
-Q_LOGGING_CATEGORY(lcActions, "vek.actions")
+Q_LOGGING_CATEGORY(lcActions, "vek.actions", QtInfoMsg)

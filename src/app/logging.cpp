@@ -1,3 +1,3 @@
 #include "app/logging.h"
 
-Q_LOGGING_CATEGORY(lcApp, "vek.app")
+Q_LOGGING_CATEGORY(lcApp, "vek.app", QtInfoMsg)

@@ -7,6 +7,7 @@
 #include "app/singleinstance.h"
 #include "app/systray.h"
 #include "app/translations.h"
+#include "configuration/settingskeys.h"
 #include "configuration/settingsstore.h"
 
 #include <QAction>
@@ -46,6 +47,7 @@ int main(int argc, char *argv[])
         return CommandLine::kUsageExitCode;
     if (!options.logFile().isEmpty())
         Log::setFilePath(options.logFile());
+    Log::showDebugLines(SettingsStore::instance().value(SettingsKeys::DebugLog));
 
     // One VEK per user and display: a later start hands its requests over, and
     // touches no file of the user's.

@@ -1,3 +1,3 @@
 #include "configuration/logging.h"
 
-Q_LOGGING_CATEGORY(lcConfiguration, "vek.configuration")
+Q_LOGGING_CATEGORY(lcConfiguration, "vek.configuration", QtInfoMsg)

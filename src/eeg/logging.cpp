@@ -1,3 +1,3 @@
 #include "eeg/logging.h"
 
-Q_LOGGING_CATEGORY(lcEeg, "vek.eeg")
+Q_LOGGING_CATEGORY(lcEeg, "vek.eeg", QtInfoMsg)

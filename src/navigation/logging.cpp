@@ -1,3 +1,3 @@
 #include "navigation/logging.h"
 
-Q_LOGGING_CATEGORY(lcNavigation, "vek.navigation")
+Q_LOGGING_CATEGORY(lcNavigation, "vek.navigation", QtInfoMsg)

@@ -1,3 +1,3 @@
 #include "platform/logging.h"
 
-Q_LOGGING_CATEGORY(lcPlatform, "vek.platform")
+Q_LOGGING_CATEGORY(lcPlatform, "vek.platform", QtInfoMsg)

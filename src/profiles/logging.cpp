@@ -1,3 +1,3 @@
 #include "profiles/logging.h"
 
-Q_LOGGING_CATEGORY(lcProfiles, "vek.profiles")
+Q_LOGGING_CATEGORY(lcProfiles, "vek.profiles", QtInfoMsg)

@@ -1,3 +1,3 @@
 #include "settings/logging.h"
 
-Q_LOGGING_CATEGORY(lcSettings, "vek.settings")
+Q_LOGGING_CATEGORY(lcSettings, "vek.settings", QtInfoMsg)

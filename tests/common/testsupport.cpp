@@ -19,6 +19,7 @@ namespace vektest {
 IsolatedEnvironment::IsolatedEnvironment()
 {
     Log::release();
+    Log::setFilePath(m_dir.filePath(QStringLiteral("Vek.log")));
     Log::installMessageHandler();
     QCoreApplication::setOrganizationName(QStringLiteral("Omba"));
     QCoreApplication::setApplicationName(QStringLiteral("VEK"));
@@ -34,6 +35,7 @@ IsolatedEnvironment::IsolatedEnvironment()
 IsolatedEnvironment::~IsolatedEnvironment()
 {
     Log::release();
+    Log::setFilePath(QString());
     SettingsStore::instance().reload();
     QDir::setCurrent(m_previousDir);
 }
@@ -41,6 +43,11 @@ IsolatedEnvironment::~IsolatedEnvironment()
 QStringList IsolatedEnvironment::logLines() const
 {
     return readLogLines(m_dir.filePath(QStringLiteral("Vek.log")));
+}
+
+void showDebugLines()
+{
+    Log::showDebugLines(true);
 }
 
 QStringList readLogLines(const QString &path)
