@@ -7,6 +7,7 @@
 #include "app/singleinstance.h"
 #include "app/systray.h"
 #include "app/translations.h"
+#include "configuration/languages.h"
 #include "configuration/settingskeys.h"
 #include "configuration/settingsstore.h"
 
@@ -93,10 +94,11 @@ int main(int argc, char *argv[])
 
     registerActionTypes();
 
-    const QString language = Translations::chosenLanguage();
+    // One language for the run, decided here: the translations and the texts of
+    // the boxes (read with the configuration, next) both speak it.
     auto qtTranslator = std::make_unique<QTranslator>();
     auto vekTranslator = std::make_unique<QTranslator>();
-    Translations::load(*qtTranslator, *vekTranslator, language);
+    Languages::setCurrent(Translations::load(*qtTranslator, *vekTranslator, Translations::chosenLanguage()));
     QCoreApplication::installTranslator(qtTranslator.get());
     QCoreApplication::installTranslator(vekTranslator.get());
 
