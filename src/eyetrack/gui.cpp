@@ -215,9 +215,10 @@ void Gui::Slt_DisplayEyesProblem(bool status)
 void Gui::set_view_hidden(bool hide)
 {
     if (hide) {
-        if (!viewHidden) {
-            if (view)
-                view->hide();
+        // An overlay that is not on the screen (navigation stopped, "Hide VEK")
+        // is not this window's to bring back later.
+        if (!viewHidden && view && view->isVisible()) {
+            view->hide();
             viewHidden = true;
         }
         return;
