@@ -10,6 +10,7 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QTest>
@@ -110,6 +111,7 @@ private Q_SLOTS:
     void programItems();
     void userFilesWin_data();
     void userFilesWin();
+    void documentedExamplesLoad();
 };
 
 void TestConfiguration::initTestCase()
@@ -769,6 +771,40 @@ void TestConfiguration::userFilesWin()
     QCOMPARE(about, expectedLines);
     // A missing user folder is no problem: no warning names it.
     QVERIFY(logged.filter(user).filter(QStringLiteral("doesn't exist")).isEmpty());
+}
+
+// The examples of docs/menus.md follow the schema and load as they say: a
+// Home menu of six boxes (one of them for a desktop without a tray) and the
+// boxes of a program.
+void TestConfiguration::documentedExamplesLoad()
+{
+    QFile documentation(vektest::sourceDir() + QStringLiteral("/docs/menus.md"));
+    QVERIFY(documentation.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(documentation.readAll());
+    static const QRegularExpression block(
+        QStringLiteral("```xml\\n(.*?)```"), QRegularExpression::DotMatchesEverythingOption);
+
+    vektest::IsolatedEnvironment environment;
+    const Tree tree(environment);
+    QVERIFY(tree.copySchema(QStringLiteral("share/vek/common")));
+    int examples = 0;
+    for (auto it = block.globalMatch(text); it.hasNext();) {
+        const QString xml = it.next().captured(1);
+        const QString folder
+            = xml.contains(QLatin1String("<boxes")) ? QStringLiteral("boxes") : QStringLiteral("menus");
+        tree.write(
+            QStringLiteral("share/vek/config/%1/example%2.xml").arg(folder).arg(++examples), xml.toUtf8());
+    }
+    QCOMPARE(examples, 2);
+
+    const Configuration configuration(tree.appDir());
+    const QStringList logged = environment.logLines();
+    QVERIFY2(logged.filter(QRegularExpression(QStringLiteral("^(WARNING|ERROR): "))).isEmpty(),
+        qPrintable(logged.join(QLatin1Char('\n'))));
+    QCOMPARE(configuration.menus().value(QStringLiteral("Home")).size(), 6);
+    QCOMPARE(configuration.menus().value(QStringLiteral("Home")).last()->shown(), Box::Shown::WithoutTray);
+    QCOMPARE(configuration.programs().value(QStringLiteral("mousepad")).size(), 2);
+    QCOMPARE(configuration.programs().value(QStringLiteral("mousepad")).first()->children().size(), 1);
 }
 
 QTEST_MAIN(TestConfiguration)
