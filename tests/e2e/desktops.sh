@@ -93,6 +93,7 @@ VEK_TRAY_HOST=none vek_start_xsession || fail "no private session without tray"
 started=$SECONDS
 start_vek notray --start
 wait_for 20 "the overlay without a tray" overlay_window
+overlay_after=$((SECONDS - started))
 wait_for 10 "the overlay to have the keyboard focus" overlay_focused
 log_has "WARNING: No system tray on this desktop" || fail "the missing tray was not logged"
 [ "$(log_count "No system tray")" -eq 1 ] || fail "the missing tray logged $(log_count "No system tray") times"
@@ -104,7 +105,7 @@ for entry in "Hide VEK" "Eye tracking on/off" "Settings" "Quit VEK"; do
 done
 wait_for 10 "the message that there is no tray" message_window
 wait_for 20 "the message to go by itself" no_message
-echo "no tray: overlay at once (after $((SECONDS - started)) s), message gone by itself, Home: $texts"
+echo "no tray: overlay at once (within ${overlay_after} s), message gone by itself after $((SECONDS - started)) s, Home: $texts"
 
 # Settings from its box, closed from the keyboard: the overlay leaves meanwhile.
 # Home: Navigation Pointer Read / Close-program Hide-VEK Eye-tracking /
