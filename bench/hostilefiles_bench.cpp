@@ -12,7 +12,7 @@
 // the program reads its files when it starts: the configuration of every menu
 // and program file, then every profile. Printed per case: the wall time of the
 // child (process start and Qt included), the time of the reading itself, the
-// peak memory of the child and the size of its Vek.log. A child that does not
+// peak memory of the child and the size of its log. A child that does not
 // finish within the time limit (default 60 s) is killed and reported so.
 //
 //   build/bench/hostilefiles_bench [time limit in s]
@@ -155,7 +155,7 @@ int main(int argc, char *argv[])
         { "+ 4 MB profile of 110,000 shortcuts", QStringLiteral("profils/long.xml"), longProfile() },
     };
 
-    std::printf("%-48s %10s %10s %10s %12s\n", "case", "wall ms", "read ms", "peak MB", "Vek.log B");
+    std::printf("%-48s %10s %10s %10s %12s\n", "case", "wall ms", "read ms", "peak MB", "log B");
     int index = 0;
     for (const Case &c : cases) {
         const QString root = temporary.filePath(QString::number(index++));
@@ -176,6 +176,7 @@ int main(int argc, char *argv[])
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/xdg"));
         env.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/xdg-data"));
+        env.insert(QStringLiteral("XDG_STATE_HOME"), root + QStringLiteral("/state"));
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(root + QStringLiteral("/work"));
         process.setStandardErrorFile(QProcess::nullDevice());
@@ -189,7 +190,7 @@ int main(int argc, char *argv[])
             process.kill();
             process.waitForFinished();
         }
-        const qint64 logBytes = QFileInfo(root + QStringLiteral("/work/Vek.log")).size();
+        const qint64 logBytes = QFileInfo(root + QStringLiteral("/state/vek/vek.log")).size();
         const QList<QByteArray> fields = process.readAllStandardOutput().trimmed().split(' ');
         if (!finished) {
             std::printf("%-48s %10s %10s %10s %12lld   killed after %d s\n", c.name, "-", "-", "-",

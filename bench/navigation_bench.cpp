@@ -6,6 +6,7 @@
 // error; the figures go to standard output.
 
 #include "actions/registration.h"
+#include "app/log.h"
 #include "configuration/box.h"
 #include "configuration/configuration.h"
 #include "configuration/stylesettings.h"
@@ -80,12 +81,13 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
-    // Private settings and working directory (Vek.log).
+    // Private settings, working directory and log.
     QTemporaryDir dir;
     QSettings::setPath(
         QSettings::NativeFormat, QSettings::UserScope, dir.filePath(QStringLiteral("settings")));
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath(QStringLiteral("settings")));
     QDir::setCurrent(dir.path());
+    Log::setFilePath(dir.filePath(QStringLiteral("Vek.log")));
 
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Omba"));

@@ -105,7 +105,8 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("VEK"));
     QSettings::setPath(
         QSettings::NativeFormat, QSettings::UserScope, home.filePath(QStringLiteral("settings")));
-    QDir::setCurrent(home.path()); // Vek.log goes there
+    QDir::setCurrent(home.path());
+    Log::setFilePath(home.filePath(QStringLiteral("Vek.log")));
 
     QApplication app(argc, argv);
     if (QGuiApplication::platformName() != QLatin1String("xcb")) {

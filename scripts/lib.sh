@@ -26,6 +26,7 @@ VEK_PACKAGES=(
   xvfb xauth openbox trayer x11-utils xdotool imagemagick fonts-dejavu-core dbus-daemon
   clang libclang-rt-14-dev
   desktop-file-utils appstream dpkg-dev file librsvg2-bin lintian
+  haskell-status-notifier-item-utils haskell-gtk-sni-tray-utils
 )
 
 vek_log() { printf '[vek] %s\n' "$*" >&2; }
@@ -64,6 +65,10 @@ vek_build() {
 
 # Starts a private X server with a window manager and a tray host; sets DISPLAY
 # and VEK_XSESSION_PIDS. vek_stop_xsession stops everything it started.
+# VEK_TRAY_HOST chooses the tray: "trayer" (the X11 notification area, the
+# default), "sni" (a StatusNotifierItem host on the session bus, as KDE and
+# most panels have: status-notifier-watcher and gtk-sni-tray-standalone) or
+# "none" (a desktop without a tray, as GNOME is when installed).
 vek_start_xsession() {
   local size="${VEK_SCREEN_SIZE:-1280x1024}"
   local fdfile
@@ -104,15 +109,49 @@ vek_start_xsession() {
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
     sleep 0.1
   done
-  setsid trayer --edge top --align right --widthtype request --height 32 --SetDockType true \
-    --transparent false --tint 0x303030 >/dev/null 2>&1 &
-  VEK_XSESSION_PIDS="$VEK_XSESSION_PIDS $!"
-  for i in $(seq 1 50); do
-    xwininfo -root -children 2>/dev/null | grep -q '"trayer"' && break
-    sleep 0.1
-  done
+  local tray="${VEK_TRAY_HOST:-trayer}"
+  case "$tray" in
+    trayer)
+      setsid trayer --edge top --align right --widthtype request --height 32 --SetDockType true \
+        --transparent false --tint 0x303030 >/dev/null 2>&1 &
+      VEK_XSESSION_PIDS="$VEK_XSESSION_PIDS $!"
+      for i in $(seq 1 50); do
+        xwininfo -root -children 2>/dev/null | grep -q '"trayer"' && break
+        sleep 0.1
+      done
+      ;;
+    sni)
+      if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
+        vek_log "a StatusNotifierItem host needs the session bus"
+        return 1
+      fi
+      setsid status-notifier-watcher >/dev/null 2>&1 &
+      VEK_XSESSION_PIDS="$VEK_XSESSION_PIDS $!"
+      setsid gtk-sni-tray-standalone --top --end --size 32 >/dev/null 2>&1 &
+      VEK_XSESSION_PIDS="$VEK_XSESSION_PIDS $!"
+      # Ready once the host has registered with the watcher: Qt then uses it.
+      for i in $(seq 1 100); do
+        vek_sni_host_registered && break
+        sleep 0.1
+      done
+      vek_sni_host_registered || { vek_log "the StatusNotifierItem host did not register"; return 1; }
+      ;;
+    none) ;;
+    *)
+      vek_log "unknown VEK_TRAY_HOST: $tray (trayer, sni or none)"
+      return 1
+      ;;
+  esac
   sleep 0.5
-  vek_log "X session on $DISPLAY ($size) with openbox and trayer"
+  vek_log "X session on $DISPLAY ($size) with openbox and tray host: $tray"
+}
+
+# Whether a StatusNotifierItem host has registered with the watcher on the
+# session bus.
+vek_sni_host_registered() {
+  dbus-send --session --print-reply --dest=org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
+    org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierWatcher \
+    string:IsStatusNotifierHostRegistered 2>/dev/null | grep -q 'boolean true'
 }
 
 vek_stop_xsession() {

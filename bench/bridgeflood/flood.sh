@@ -26,7 +26,7 @@ VEK="$BUILD/bin/vek"
 SERVER="$BUILD/tests/bin/vrpn_fake_server"
 RECORDER="$BUILD/tests/bin/inputrecorder"
 WORK="$(mktemp -d "${TMPDIR:-/tmp}/vek-flood.XXXXXX")"
-LOG="$WORK/run/Vek.log"
+LOG="$WORK/state/vek/vek.log"
 RECORDED="$WORK/recorder.txt"
 VEK_PID=""
 SERVER_PID=""
@@ -61,9 +61,10 @@ PORT="$(sed -n 's/^port \([0-9]*\)$/\1/p' "$WORK/server/out" | head -n1)"
 [ -n "$PORT" ] || fail "the VRPN server does not serve"
 
 # ---- VEK, connected ------------------------------------------------------------------
-export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config"
+export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" XDG_STATE_HOME="$WORK/state"
 unset QT_QPA_PLATFORM
-printf '[general]\nlanguage=en_US\n[eeg]\nhost=127.0.0.1:%s\n' "$PORT" >"$XDG_CONFIG_HOME/Omba/VEK.conf"
+# The keys that arrive are counted from the moves' debug traces.
+printf '[general]\nlanguage=en_US\n[eeg]\nhost=127.0.0.1:%s\n[log]\ndebug=true\n' "$PORT" >"$XDG_CONFIG_HOME/Omba/VEK.conf"
 (cd "$WORK/run" && exec "$VEK") >"$WORK/stderr.log" 2>&1 &
 VEK_PID=$!
 wait_for 20 "the tray icon" tray_icon
@@ -180,7 +181,7 @@ awk -v sent="$SENT" -v keys="$KEYS" -v rate="$RATE" -v s="$SECONDS_OF_FLOOD" \
     printf "keys that arrived: %d (still arriving %.1f s after the flood)\n", keys, (t2 - t1) / 1e9 - 2
     printf "VEK CPU during the flood: %.0f %% of one core (%.2f s in %.1f s)\n", 100 * cpu / hz / wall, cpu / hz, wall
     printf "VEK RSS: %d KiB before, %d KiB after (%+d KiB)\n", rss0, rss1, rss1 - rss0
-    printf "Vek.log growth: %d bytes\n", log1 - log0
+    printf "log growth: %d bytes\n", log1 - log0
     printf "tray menu opens during the flood: %s; after it: %s\n", during, after
     printf "a click reaches the recorder after the flood: %s\n", click
 }'

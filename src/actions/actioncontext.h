@@ -9,6 +9,7 @@ class Configuration;
 class ICommunicationGraphicalServer;
 class Layer;
 class QObject;
+class QString;
 class SceneStack;
 struct ProgramContext;
 
@@ -43,4 +44,20 @@ public:
     // Parent of what an action leaves running (its remaining steps, a program
     // being started): it goes with the context.
     virtual QObject *actionOwner() = 0;
+
+    // A short message for the user over the overlay (a program that cannot be
+    // started, ...); it goes away by itself, nothing has to be chosen.
+    virtual void showMessage(const QString &text) = 0;
+
+    // What the tray menu offers, asked from a box: where no tray shows the
+    // icon, the boxes are the only way to these. The program does it once the
+    // action in progress has ended.
+    enum class ProgramRequest {
+        ToggleEyeTracking,
+        EnableEyeTracking,
+        DisableEyeTracking,
+        OpenSettings,
+        Quit,
+    };
+    virtual void requestOfProgram(ProgramRequest request) = 0;
 };

@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include <climits>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -50,18 +51,38 @@ QStringList finderCommand(const QString &finder)
     return command;
 }
 
+// A failure to start a program, with why.
+using Report = std::function<void(const QString &reason)>;
+
+// What the user is told of a program that could not be started, on the overlay
+// for a while, and the log's warning with the program's name: nothing visible
+// would happen otherwise.
+void reportFailure(ActionContext &context, const QString &name, const QString &what, const QString &reason)
+{
+    LogSink::write(lcActions(), LogSink::Warning,
+        QStringLiteral("Program %1 not started: %2 (%3)")
+            .arg(name.isEmpty() ? QStringLiteral("(none)") : LogSink::excerpt(name, 80), what,
+                LogSink::excerpt(reason)));
+    context.showMessage(name.isEmpty()
+            ? QCoreApplication::translate("ExecProcessAction", "This box names no program to start.")
+            : QCoreApplication::translate(
+                "ExecProcessAction", "The program \"%1\" could not be started: it may not be installed.")
+                  .arg(name));
+}
+
 // Starts the command and ends the step when the process has started; on a
-// failure to start, or when it has not started within the limit, logs the
+// failure to start, or when it has not started within the limit, reports the
 // failure and ends the action.
-void awaitStart(ActionSequence &sequence, QProcess *process, QStringList command, const QString &failure)
+void awaitStart(ActionSequence &sequence, QProcess *process, QStringList command, const Report &report)
 {
     auto settled = std::make_shared<bool>(false);
-    auto fail = [&sequence, process, settled, failure] {
+    auto fail = [&sequence, process, settled, report] {
         if (*settled)
             return;
         *settled = true;
         QObject::disconnect(process, nullptr, &sequence, nullptr);
-        debug(failure);
+        report(process->error() == QProcess::FailedToStart ? process->errorString()
+                                                           : QStringLiteral("it did not start in time"));
         sequence.finish(); // the process goes with the sequence
     };
     if (command.isEmpty()) {
@@ -89,8 +110,8 @@ void awaitStart(ActionSequence &sequence, QProcess *process, QStringList command
 }
 
 // Ends the step when the process has ended; when it has not within the limit,
-// logs the failure and ends the action.
-void awaitFinish(ActionSequence &sequence, QProcess *process, const QString &failure)
+// reports the failure and ends the action.
+void awaitFinish(ActionSequence &sequence, QProcess *process, const Report &report)
 {
     auto *limit = new QTimer(process);
     limit->setSingleShot(true);
@@ -99,9 +120,9 @@ void awaitFinish(ActionSequence &sequence, QProcess *process, const QString &fai
         QObject::disconnect(process, nullptr, &sequence, nullptr);
         sequence.next();
     });
-    QObject::connect(limit, &QTimer::timeout, &sequence, [&sequence, process, failure] {
+    QObject::connect(limit, &QTimer::timeout, &sequence, [&sequence, process, report] {
         QObject::disconnect(process, nullptr, &sequence, nullptr);
-        debug(failure);
+        report(QStringLiteral("it did not end in time"));
         sequence.finish(); // the process is killed with the sequence
     });
     limit->start(s_waitTimeoutMs);
@@ -196,17 +217,24 @@ void ExecProcessAction::exec(ActionContext &context)
     const QString arguments = m_arguments;
     const int time = int(qMin<unsigned long>(m_time, INT_MAX));
     auto *sequence = new ActionSequence(context);
+    // The name the user knows the program by: the path's, or the finder's
+    // ("browser" for ".../finders/browser.sh") while the finder has not told it.
+    const auto report = [&context, path, pathFinder](const QString &what) -> Report {
+        return [&context, path, pathFinder, what](const QString &reason) {
+            reportFailure(context, programName(path->isEmpty() ? pathFinder : *path), what, reason);
+        };
+    };
     auto finder = std::make_shared<QPointer<QProcess>>();
     if (!pathFinder.isEmpty()) {
-        sequence->await([finder, pathFinder](ActionSequence &s) {
+        const Report finderFailed = report(
+            QStringLiteral("its finder ") + LogSink::excerpt(pathFinder) + QStringLiteral(" failed"));
+        sequence->await([finder, pathFinder, finderFailed](ActionSequence &s) {
             auto *process = new QProcess(&s);
             process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
             *finder = process;
-            awaitStart(s, process, finderCommand(pathFinder), QStringLiteral("Finder command doesnot work."));
+            awaitStart(s, process, finderCommand(pathFinder), finderFailed);
         });
-        sequence->await([finder](ActionSequence &s) {
-            awaitFinish(s, *finder, QStringLiteral("Finder command meets some issues to finish."));
-        });
+        sequence->await([finder, finderFailed](ActionSequence &s) { awaitFinish(s, *finder, finderFailed); });
         sequence->then([finder, path] {
             QProcess *process = *finder;
             const QString found = QString::fromLocal8Bit(process->readAllStandardOutput()).trimmed();
@@ -216,9 +244,13 @@ void ExecProcessAction::exec(ActionContext &context)
         });
     }
     auto program = std::make_shared<QPointer<QProcess>>();
-    sequence->await([path, arguments, program](ActionSequence &s) {
+    const Report notFound = report(pathFinder.isEmpty() ? QStringLiteral("its box names no program")
+                                                        : QStringLiteral("none of its kind is installed"));
+    const Report startFailed = report(QStringLiteral("its command does not work"));
+    sequence->await([path, arguments, program, notFound, startFailed](ActionSequence &s) {
         if (path->isEmpty()) {
-            debug(QStringLiteral("No path found"));
+            // The finder printed nothing: none of the programs it knows is here.
+            notFound(QStringLiteral("no path found"));
             s.finish();
             return;
         }
@@ -227,8 +259,7 @@ void ExecProcessAction::exec(ActionContext &context)
         auto *process = new QProcess(&s);
         process->setProcessChannelMode(QProcess::ForwardedChannels);
         *program = process;
-        awaitStart(s, process, splitCommand(*path + QLatin1Char(' ') + arguments),
-            QStringLiteral("Program command doesn't work."));
+        awaitStart(s, process, splitCommand(*path + QLatin1Char(' ') + arguments), startFailed);
     });
     sequence->pause(time);
     sequence->then([&context, sequence, path, program] {

@@ -24,7 +24,8 @@ void IDomFactory::registerType(const QString &typeName, ActionCreator creator)
     BoxAction::setFactory([](const QDomElement &element) -> BoxAction * { return createInstance(element); });
     const QString address = QStringLiteral("0x")
         + QString::number(reinterpret_cast<quintptr>(creator), 16);
-    LogSink::write(lcActions(), LogSink::Info,
+    // A pointer address says nothing to a user: a debug line.
+    LogSink::write(lcActions(), LogSink::Debug,
         QStringLiteral("Action enregistree: ") + typeName + QStringLiteral("Valeur du pointeur : ")
             + address);
     registry().insert(typeName, creator);

@@ -2,4 +2,4 @@
 
 #include "actions/logging.h"
 
-Q_LOGGING_CATEGORY(lcActions, "vek.actions")
+Q_LOGGING_CATEGORY(lcActions, "vek.actions", QtInfoMsg)

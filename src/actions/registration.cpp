@@ -11,6 +11,7 @@
 #include "actions/keyboardaction.h"
 #include "actions/moveaction.h"
 #include "actions/popmenuaction.h"
+#include "actions/programactions.h"
 #include "actions/quitaction.h"
 #include "actions/readaction.h"
 #include "actions/zoomaction.h"
@@ -26,7 +27,7 @@ IAction *create(const QDomElement &element)
 void registerActionTypes()
 {
     // Order: Cancel, Click, Close, Keyboard, ExecMenu, ExecProcess, Move, PopMenu,
-    // Quit, Read, Zoom.
+    // Quit, Read, Zoom, then EyeTracking, Settings, Exit.
     IDomFactory::registerType(QStringLiteral("Cancel"), &create<CancelAction>);
     IDomFactory::registerType(QStringLiteral("Click"), &create<ClickAction>);
     IDomFactory::registerType(QStringLiteral("Close"), &create<CloseAction>);
@@ -38,4 +39,8 @@ void registerActionTypes()
     IDomFactory::registerType(QStringLiteral("Quit"), &create<QuitAction>);
     IDomFactory::registerType(QStringLiteral("Read"), &create<ReadAction>);
     IDomFactory::registerType(QStringLiteral("Zoom"), &create<ZoomAction>);
+    // What the tray menu offers, for boxes.
+    IDomFactory::registerType(QStringLiteral("EyeTracking"), &create<EyeTrackingAction>);
+    IDomFactory::registerType(QStringLiteral("Settings"), &create<SettingsAction>);
+    IDomFactory::registerType(QStringLiteral("Exit"), &create<ExitAction>);
 }

@@ -46,7 +46,8 @@ CommandLine::Outcome CommandLine::parse(const QStringList &arguments)
     const QCommandLineOption eyeTracking(QStringLiteral("eyetracking"),
         QStringLiteral("Also enable eye tracking at start (or in the VEK already running)."));
     const QCommandLineOption logFile(QStringLiteral("log-file"),
-        QStringLiteral("Append the log to <path> instead of Vek.log in the working directory."),
+        QStringLiteral(
+            "Append the log to <path> instead of the user's state folder (~/.local/state/vek/vek.log)."),
         QStringLiteral("path"));
     parser.addOptions({ start, eyeTracking, logFile });
 

@@ -4,6 +4,8 @@
 
 #include "platform/logsink.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLoggingCategory>
 
 #include <cstdio>
@@ -11,7 +13,9 @@
 
 namespace {
 const char *const kPrefixes[] = { "DEBUG: ", "INFO: ", "WARNING: ", "ERROR: " };
-const char kLogFileName[] = "Vek.log";
+const char kLogFolder[] = "/vek";
+const char kLogFileName[] = "/vek.log";
+const char kRotatedSuffix[] = ".1";
 
 QMutex &instanceMutex()
 {
@@ -90,16 +94,69 @@ void Log::setFilePath(const QString &path)
 QString Log::filePath()
 {
     QMutexLocker locker(&instanceMutex());
-    return configuredPath().isEmpty() ? QString::fromLatin1(kLogFileName) : configuredPath();
+    return configuredPath().isEmpty() ? defaultFilePath() : configuredPath();
+}
+
+QString Log::defaultFilePath()
+{
+    // A relative XDG_STATE_HOME is invalid and ignored, as the XDG base
+    // directory rules say.
+    QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    if (state.isEmpty() || QDir::isRelativePath(state))
+        state = QDir::homePath() + QStringLiteral("/.local/state");
+    return QDir::cleanPath(state) + QLatin1String(kLogFolder) + QLatin1String(kLogFileName);
+}
+
+void Log::showDebugLines(bool show)
+{
+    QLoggingCategory::setFilterRules(show ? QStringLiteral("vek.*.debug=true") : QString());
 }
 
 Log::Log()
     : minimumLevel(0)
-    , file(std::make_unique<QFile>(
-          configuredPath().isEmpty() ? QString::fromLatin1(kLogFileName) : configuredPath()))
+    , file(std::make_unique<QFile>(configuredPath().isEmpty() ? defaultFilePath() : configuredPath()))
 {
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Append))
+    if (!open())
         log(Warning, QStringLiteral("Failed to open ") + file->fileName());
+}
+
+bool Log::open()
+{
+    const QFileInfo info(file->fileName());
+    if (configuredPath().isEmpty() && !info.dir().exists()) {
+        // The state folder is the user's own: nobody else reads the log.
+        const QString folder = info.absolutePath();
+        if (QDir().mkpath(folder))
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    // What an earlier run left over the bound goes aside before this run adds to it.
+    if (info.isFile() && !info.isSymLink() && info.size() >= kMaxFileBytes) {
+        QFile::remove(info.filePath() + QLatin1String(kRotatedSuffix));
+        QFile::rename(info.filePath(), info.filePath() + QLatin1String(kRotatedSuffix));
+    }
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Append))
+        return false;
+    m_size = file->size();
+    return true;
+}
+
+void Log::rotate()
+{
+    const QString path = file->fileName();
+    const QFileInfo info(path);
+    // Only a file of our own is moved: a FIFO, a device or a link given as
+    // --log-file is written on as it is.
+    if (!info.isFile() || info.isSymLink()) {
+        m_size = 0;
+        return;
+    }
+    file->close();
+    QFile::remove(path + QLatin1String(kRotatedSuffix));
+    // When the folder does not let the file be renamed, it starts again empty:
+    // the bound holds either way.
+    const bool moved = QFile::rename(path, path + QLatin1String(kRotatedSuffix));
+    file->open(QIODevice::WriteOnly | (moved ? QIODevice::Append : QIODevice::Truncate));
+    m_size = 0;
 }
 
 Log::~Log()
@@ -148,8 +205,13 @@ void Log::log(int level, const QString &message)
     // A log file deleted while we run is not re-created.
     if (file && file->isOpen() && QFile::exists(file->fileName())) {
         const QByteArray copy = formatLine(level, text, QTime::currentTime()).toLocal8Bit() + '\n';
-        file->write(copy);
-        file->flush();
+        if (m_size > 0 && m_size + copy.size() > kMaxFileBytes)
+            rotate();
+        if (file->isOpen()) {
+            file->write(copy);
+            file->flush();
+            m_size += copy.size();
+        }
     }
 }
 

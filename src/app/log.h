@@ -12,10 +12,15 @@
 class QLoggingCategory;
 
 // Process-wide logger: every line goes to standard error and, while the file
-// exists, to the log file: "Vek.log" in the working directory unless
+// exists, to the log file: defaultFilePath() (the user's state folder) unless
 // setFilePath chose another one. Each subsystem logs through its Qt logging
 // category ("vek.app", "vek.eeg", ...), so that Qt's logging rules can silence or
-// enable one subsystem; the lines keep one format and one file.
+// enable one subsystem; the lines keep one format and one file. The categories
+// hide their debug lines unless a rule (QT_LOGGING_RULES, or the setting
+// "log/debug" through showDebugLines) turns them on.
+//
+// The file never grows without bound: once it holds kMaxFileBytes, it becomes
+// the same name + ".1" (replacing the one before) and a new file begins.
 class Log
 {
 public:
@@ -23,14 +28,22 @@ public:
 
     static constexpr int kMaxMessageCharacters = 1000;
     static constexpr int kMaxExcerptCharacters = 200;
+    static constexpr qint64 kMaxFileBytes = 2 * 1024 * 1024;
 
     static Log *instance();
     // Closes the log file and destroys the logger; a later instance() makes a new one.
     static void release();
     // The file the next logger appends to (relative paths from the working
-    // directory); an empty path restores "Vek.log".
+    // directory); an empty path restores defaultFilePath().
     static void setFilePath(const QString &path);
     static QString filePath();
+    // "$XDG_STATE_HOME/vek/vek.log", or "~/.local/state/vek/vek.log" when that
+    // variable is not set or not an absolute path. Its folder is made (for the
+    // user only) when the log opens it.
+    static QString defaultFilePath();
+    // Turns the debug lines of every subsystem on (the setting "log/debug"); the
+    // rules of QT_LOGGING_RULES still win over it.
+    static void showDebugLines(bool show);
     // Makes the messages of the program's logging categories ("vek.*", those of
     // the modules loaded at run time) lines of this log; every other message goes
     // on to the handler that was in place. Called once the toolkit's own handler
@@ -59,7 +72,12 @@ private:
     Log();
     ~Log();
 
+    bool open();
+    // Moves a full file aside and starts a new one.
+    void rotate();
+
     int minimumLevel;
     std::unique_ptr<QFile> file;
+    qint64 m_size = 0;
     QMutex lineMutex; // whole lines, whatever thread logs
 };

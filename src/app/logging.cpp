@@ -2,4 +2,4 @@
 
 #include "app/logging.h"
 
-Q_LOGGING_CATEGORY(lcApp, "vek.app")
+Q_LOGGING_CATEGORY(lcApp, "vek.app", QtInfoMsg)

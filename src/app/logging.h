@@ -5,6 +5,7 @@
 #include <QLoggingCategory>
 
 // The logging category of this subsystem, "vek.app". Its lines go to the log
-// (Vek.log and standard error) through Log; QT_LOGGING_RULES silences or enables
-// them ("vek.app.debug=false", "vek.app=false").
+// (the log file and standard error) through Log. Its debug lines are off unless
+// a rule turns them on ("vek.app.debug=true" in QT_LOGGING_RULES, or the setting
+// "log/debug"); QT_LOGGING_RULES also silences it ("vek.app=false").
 Q_DECLARE_LOGGING_CATEGORY(lcApp)

@@ -9,11 +9,13 @@
 #include "app/singleinstance.h"
 #include "app/systray.h"
 #include "app/translations.h"
+#include "configuration/box.h"
+#include "configuration/languages.h"
+#include "configuration/settingskeys.h"
 #include "configuration/settingsstore.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QMessageBox>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QTranslator>
@@ -48,13 +50,15 @@ int main(int argc, char *argv[])
         return CommandLine::kUsageExitCode;
     if (!options.logFile().isEmpty())
         Log::setFilePath(options.logFile());
+    Log::showDebugLines(SettingsStore::instance().value(SettingsKeys::DebugLog));
 
     // One VEK per user and display: a later start hands its requests over, and
     // touches no file of the user's.
     auto instance = std::make_unique<SingleInstance>();
     if (!instance->claim()) {
         QStringList requests { QStringLiteral("activate") };
-        if (options.start())
+        // Without a tray, starting VEK again is the way back to its overlay.
+        if (options.start() || !QSystemTrayIcon::isSystemTrayAvailable())
             requests << SingleInstance::wordFor(SingleInstance::StartNavigation);
         if (options.eyeTracking())
             requests << SingleInstance::wordFor(SingleInstance::EnableEyeTracking);
@@ -80,29 +84,34 @@ int main(int argc, char *argv[])
         Log::instance()->log(lcApp(), Log::Warning,
             QStringLiteral("The default settings could not be written: ") + settingsError);
 
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-        QMessageBox box(QMessageBox::Critical, QObject::tr("Systray"),
-            QObject::tr("Couldn't detect any system tray on this system."), QMessageBox::Ok);
-        box.setDefaultButton(static_cast<QPushButton *>(nullptr));
-        box.exec();
-        app.reset();
-        return 1;
-    }
+    // Without a tray (GNOME as installed, kiosks, some tiling desktops) VEK runs
+    // all the same: the overlay comes at once, since nothing else could bring it,
+    // and the Home menu shows the boxes of what the tray's menu offers.
+    const bool trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
+    if (!trayAvailable)
+        Log::instance()->log(lcApp(), Log::Warning,
+            QStringLiteral(
+                "No system tray on this desktop: navigation starts at once, and the Home menu offers "
+                "eye tracking, the settings and Quit"));
+    Box::setTrayProbe([] { return QSystemTrayIcon::isSystemTrayAvailable(); });
+    const bool startNavigationNow = options.start() || !trayAvailable;
 
     QApplication::setQuitOnLastWindowClosed(false);
 
     registerActionTypes();
 
-    const QString language = Translations::chosenLanguage();
+    // One language for the run, decided here: the translations and the texts of
+    // the boxes (read with the configuration, next) both speak it.
     auto qtTranslator = std::make_unique<QTranslator>();
     auto vekTranslator = std::make_unique<QTranslator>();
-    Translations::load(*qtTranslator, *vekTranslator, language);
+    Languages::setCurrent(Translations::load(*qtTranslator, *vekTranslator, Translations::chosenLanguage()));
     QCoreApplication::installTranslator(qtTranslator.get());
     QCoreApplication::installTranslator(vekTranslator.get());
 
     // Builds the controller, the overlay and the configuration, then shows the
     // tray icon with its start-up balloon.
     auto systray = std::make_unique<Systray>();
+    systray->announceStart(startNavigationNow);
     const QString settingsProblem = SettingsStore::instance().problem();
     if (!settingsProblem.isEmpty())
         systray->warnOfSettings(SettingsStore::instance().filePath(), settingsProblem);
@@ -125,7 +134,7 @@ int main(int argc, char *argv[])
                 enableEyeTracking();
         });
     instance->listen();
-    if (options.start())
+    if (startNavigationNow)
         QTimer::singleShot(0, systray.get(), startNavigation);
     if (options.eyeTracking())
         QTimer::singleShot(0, systray.get(), enableEyeTracking);

@@ -24,6 +24,9 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
+#include <QTimer>
+
+#include <iterator>
 
 namespace {
 // Set by the first navigation start; shared by every controller (there is one).
@@ -99,6 +102,17 @@ void MainController::endPrograms(int limitMs)
     m_scenes.clear();
 
     m_programEnder.waitForAll(limitMs);
+}
+
+void MainController::requestOfProgram(ProgramRequest request)
+{
+    static const char *const names[]
+        = { "eye tracking on/off", "eye tracking on", "eye tracking off", "settings", "quit" };
+    const int index = int(request);
+    Log::instance()->log(lcApp(), Log::Info,
+        QStringLiteral("A box asks for the tray's entry: ")
+            + QLatin1String(index >= 0 && index < int(std::size(names)) ? names[index] : "?"));
+    QTimer::singleShot(0, this, [this, request] { Q_EMIT programRequested(int(request)); });
 }
 
 void MainController::killPrograms()

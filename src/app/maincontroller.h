@@ -4,6 +4,7 @@
 
 #include "actions/actioncontext.h"
 #include "actions/actionqueue.h"
+#include "app/overlaymessage.h"
 #include "app/programender.h"
 #include "app/view.h"
 #include "configuration/configuration.h"
@@ -76,6 +77,12 @@ public:
     void activateOverlay() override { m_view.activateWindow(); }
     void closeOverlay() override { m_view.close(); }
     QObject *actionOwner() override { return this; }
+    void showMessage(const QString &text) override { m_message.showText(text); }
+    // Handed to the tray widget (programRequested) once control is back in the
+    // event loop, so that the action has ended first.
+    void requestOfProgram(ProgramRequest request) override;
+    // The message on the overlay, for tests and the tray widget.
+    OverlayMessage &message() { return m_message; }
 
     // One command at a time: an action in progress makes the others wait.
     ActionQueue &actions() override { return m_actions; }
@@ -136,6 +143,8 @@ public:
 
 Q_SIGNALS:
     void programsEnded();
+    // A box asked for what the tray menu offers (an ActionContext::ProgramRequest).
+    void programRequested(int request);
 
 public Q_SLOTS:
     void on_start_navigation();
@@ -151,6 +160,7 @@ private:
     QString eyeTrackingDataDirectory() const;
 
     View m_view;
+    OverlayMessage m_message;
     // Keeps the programs of closed layers while they end, and all of them at
     // Quit. Before the scenes: their layers hand their programs to it.
     ProgramEnder m_programEnder;

@@ -54,11 +54,64 @@ Systray::Systray(QWidget *parent)
     connect(this, &Systray::navigationStoped, &_controller, &MainController::on_stop_navigation);
     connect(this, &Systray::eyeTrackingStarted, &_controller, &MainController::on_start_eyetracking);
     connect(this, &Systray::eyeTrackingStopped, &_controller, &MainController::on_stop_eyetracking);
+    connect(&_controller, &MainController::programRequested, this, &Systray::onProgramRequested);
 
     setWindowIcon(icon);
+    // Without a tray now, the icon goes into one that appears later.
+    m_hasTray = QSystemTrayIcon::isSystemTrayAvailable();
     _trayIcon->setVisible(true);
-    _trayIcon->showMessage(tr("Information Message"), tr("Click on Start to launch the Default Navigator"),
+}
+
+void Systray::announceStart(bool navigationStarting)
+{
+    if (!m_hasTray) {
+        _controller.showMessage(tr("There is no system tray on this desktop: eye tracking, the settings and "
+                                   "Quit VEK are in the Home menu."));
+        return;
+    }
+    _trayIcon->showMessage(tr("Information Message"),
+        navigationStarting ? tr("VEK is running with navigation on. Choose Stop in this menu to hide it.")
+                           : tr("Click on Start to launch the Default Navigator"),
         QSystemTrayIcon::NoIcon, 7000);
+}
+
+void Systray::onProgramRequested(int request)
+{
+    using Request = ActionContext::ProgramRequest;
+    switch (Request(request)) {
+    case Request::ToggleEyeTracking:
+    case Request::EnableEyeTracking:
+    case Request::DisableEyeTracking: {
+        const bool on = isEyeTrackingOn();
+        if ((Request(request) == Request::EnableEyeTracking && on)
+            || (Request(request) == Request::DisableEyeTracking && !on))
+            return;
+        on__startEyeTracking_triggered();
+        if (!_controller.isEyeTrackingAvailable())
+            _controller.showMessage(tr("Eye tracking is not installed."));
+        return;
+    }
+    case Request::OpenSettings:
+        openSettingsFromOverlay();
+        return;
+    case Request::Quit:
+        on__quitAction_triggered();
+        return;
+    }
+}
+
+void Systray::openSettingsFromOverlay()
+{
+    if (_quitting || !_settingAction->isEnabled())
+        return;
+    View &view = _controller.view();
+    const bool shown = view.isVisible();
+    // The overlay stays above every window: the dialog would be under it, and
+    // the commands must reach the dialog.
+    view.hide();
+    on__settingAction_triggered();
+    if (shown && isNavigationRunning() && !_quitting)
+        _controller.showOverlay();
 }
 
 Systray::~Systray()
@@ -86,11 +139,14 @@ bool Systray::isEyeTrackingOn() const
 
 void Systray::warnOfSettings(const QString &path, const QString &problem)
 {
-    _trayIcon->showMessage(tr("Settings"),
-        tr("Your settings could not be read from %1 (%2). VEK uses its default settings and leaves the "
-           "file as it is.")
-            .arg(path, problem),
-        QSystemTrayIcon::Warning, 15000);
+    const QString text = tr("Your settings could not be read from %1 (%2). VEK uses its default settings and "
+                            "leaves the file as it is.")
+                             .arg(path, problem);
+    if (!m_hasTray) {
+        _controller.showMessage(text);
+        return;
+    }
+    _trayIcon->showMessage(tr("Settings"), text, QSystemTrayIcon::Warning, 15000);
 }
 
 void Systray::on__startAction_triggered()

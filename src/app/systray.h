@@ -12,6 +12,11 @@ class QSystemTrayIcon;
 
 // The program's permanent presence: the tray icon with its menu. It owns the main
 // controller and is the parent of the dialogs it opens; it is never shown itself.
+//
+// Where the desktop has no system tray (hasTray() false at start), the icon
+// waits for one to appear, and the boxes offer what its menu would: the Home
+// menu's boxes marked when="no-tray" ask for it (MainController::programRequested),
+// and messages go on the overlay instead of balloons.
 class Systray : public QWidget
 {
     Q_OBJECT
@@ -32,6 +37,15 @@ public:
     // Tells the user, in a balloon, that their settings file could not be read and
     // the defaults are in use.
     void warnOfSettings(const QString &path, const QString &problem);
+    // Whether the desktop showed a system tray when VEK started.
+    bool hasTray() const { return m_hasTray; }
+    // The start-up message: a balloon that tells how to start navigation, or
+    // that it is on already; without a tray, a message on the overlay that
+    // says where the tray's entries are.
+    void announceStart(bool navigationStarting);
+    // The settings dialog asked for from a box: the overlay leaves the screen
+    // while the dialog is open (the keys go to the dialog) and comes back after.
+    void openSettingsFromOverlay();
     // Quit has been asked: the launched programs are being waited for.
     bool isQuitting() const { return _quitting; }
 
@@ -54,6 +68,8 @@ public Q_SLOTS:
     void on__quitAction_triggered();
 
 private Q_SLOTS:
+    // What a box asked for (an ActionContext::ProgramRequest).
+    void onProgramRequested(int request);
     void on__aboutQtAction_triggered();
     void on__settingAction_triggered();
     void on__aboutVekAction_triggered();
@@ -69,4 +85,5 @@ private:
     QAction *_aboutVekAction = nullptr;
     QAction *_quitAction = nullptr;
     bool _quitting = false;
+    bool m_hasTray = false;
 };

@@ -45,7 +45,7 @@ QString chosenLanguage()
     return SettingsStore::instance().language();
 }
 
-void load(QTranslator &qtTranslator, QTranslator &vekTranslator, const QString &language)
+QString load(QTranslator &qtTranslator, QTranslator &vekTranslator, const QString &language)
 {
     const QString vekBase = QStringLiteral("vek_") + language;
     const bool loaded = loadProgramTranslation(vekTranslator, vekBase);
@@ -68,6 +68,7 @@ void load(QTranslator &qtTranslator, QTranslator &vekTranslator, const QString &
     logOutcome(loaded, vekBase);
     if (!fallbackBase.isEmpty())
         logOutcome(fallbackLoaded, fallbackBase);
+    return used;
 }
 
 } // namespace Translations

@@ -18,7 +18,9 @@ QString chosenLanguage();
 // the language actually used from Qt's, into the translators (which the caller
 // installs). When the program has no translation for the language, a shipped
 // one of the same language or else English is used instead, so that the user
-// interface always speaks a single language. Each outcome is logged.
-void load(QTranslator &qtTranslator, QTranslator &vekTranslator, const QString &language);
+// interface always speaks a single language. Each outcome is logged. Returns
+// the language the interface speaks (the one asked for when its translation
+// loaded, else the shipped one used instead), which the box texts then use too.
+QString load(QTranslator &qtTranslator, QTranslator &vekTranslator, const QString &language);
 
 } // namespace Translations

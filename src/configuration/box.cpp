@@ -28,7 +28,37 @@ qint64 readNumber(const QString &text)
         return 0;
     return match.captured(1) == QLatin1String("-") ? -kFarAway : kFarAway;
 }
+
+std::function<bool()> &trayProbe()
+{
+    static std::function<bool()> probe;
+    return probe;
+}
 } // namespace
+
+void Box::setTrayProbe(std::function<bool()> probe)
+{
+    trayProbe() = std::move(probe);
+}
+
+bool Box::trayAvailable()
+{
+    const std::function<bool()> &probe = trayProbe();
+    return !probe || probe();
+}
+
+bool Box::isShownHere() const
+{
+    switch (m_shown) {
+    case Shown::WithTray:
+        return trayAvailable();
+    case Shown::WithoutTray:
+        return !trayAvailable();
+    case Shown::Always:
+        break;
+    }
+    return true;
+}
 
 Box::Box(const QDomElement &element, Box *parent)
     : m_parent(parent)
@@ -105,6 +135,17 @@ void Box::load(const QDomElement &element)
                     .arg(element.attribute(QStringLiteral("type"))));
             m_type = CustomBox;
         }
+    }
+    if (element.hasAttribute(QStringLiteral("when"))) {
+        const QString when = element.attribute(QStringLiteral("when"));
+        if (when == QLatin1String("tray"))
+            m_shown = Shown::WithTray;
+        else if (when == QLatin1String("no-tray"))
+            m_shown = Shown::WithoutTray;
+        else if (when != QLatin1String("always"))
+            LogSink::write(lcConfiguration(), LogSink::Warning,
+                QStringLiteral("Box with when=\"%1\": shown always (the values are always, tray and no-tray)")
+                    .arg(LogSink::excerpt(when, 40)));
     }
     QRect rect = m_rect;
     m_fits = readRect(element, &rect);

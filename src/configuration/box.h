@@ -5,9 +5,10 @@
 #include "configuration/boxstyle.h"
 
 #include <QDomElement>
-
 #include <QList>
 #include <QRect>
+
+#include <functional>
 
 class BoxAction;
 
@@ -18,6 +19,10 @@ class Box
 {
 public:
     enum Type : quint32 { GridCell = 0, CustomBox = 1, MenuEntry = 2 };
+    // Where a box is shown (its attribute "when"): everywhere, only on a
+    // desktop with a system tray ("tray"), or only on one without ("no-tray"),
+    // where the boxes must offer what the tray's menu would.
+    enum class Shown { Always, WithTray, WithoutTray };
 
     // A box read from a "box" element; parent is null for a top-level box.
     explicit Box(const QDomElement &element, Box *parent = nullptr);
@@ -53,6 +58,14 @@ public:
     BoxAction *action() const { return m_action; }
     const BoxStyle &style() const { return m_style; }
     const QList<Box *> &children() const { return m_children; }
+    Shown shown() const { return m_shown; }
+    // Whether the box is shown on this desktop, as the tray probe tells.
+    bool isShownHere() const;
+
+    // Tells whether the desktop shows a system tray now; without a probe it is
+    // taken to.
+    static void setTrayProbe(std::function<bool()> probe);
+    static bool trayAvailable();
 
 private:
     quint32 m_type = CustomBox;
@@ -63,4 +76,5 @@ private:
     BoxStyle m_style;
     QList<Box *> m_children;
     bool m_fits = true;
+    Shown m_shown = Shown::Always;
 };

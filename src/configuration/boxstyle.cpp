@@ -2,8 +2,7 @@
 
 #include "configuration/boxstyle.h"
 
-#include "configuration/settingskeys.h"
-#include "configuration/settingsstore.h"
+#include "configuration/languages.h"
 #include "configuration/stylesettings.h"
 
 BoxStyle::BoxStyle() = default;
@@ -28,11 +27,9 @@ void BoxStyle::load(const QDomElement &element)
     if (element.hasAttribute(QStringLiteral("imagePath")))
         m_imagePath = element.attribute(QStringLiteral("imagePath"));
 
-    // Text in the user's language: "<code>-text" before "text".
-    const QString language
-        = SettingsStore::instance().storedText(SettingsKeys::Language.name()).value_or(QString());
-    const QString code = language.split(QLatin1Char('_'), Qt::KeepEmptyParts).value(0);
-    const QString localized = code + QStringLiteral("-text");
+    // Text in the language the program speaks (its translations' too):
+    // "<code>-text" before "text".
+    const QString localized = Languages::codeOf(Languages::current()) + QStringLiteral("-text");
     if (element.hasAttribute(localized))
         m_text = element.attribute(localized);
     else if (element.hasAttribute(QStringLiteral("text")))

@@ -17,7 +17,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QRegularExpression>
 #include <QScreen>
+#include <QStandardPaths>
+#include <QUrl>
 
 #include <algorithm>
 #include <memory>
@@ -95,28 +98,48 @@ Configuration::~Configuration()
     deleteBoxes(m_programs);
 }
 
+QString Configuration::userDirectory()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/vek/config");
+}
+
 void Configuration::loadDirectory(const QString &subDirectory)
 {
     const QStringList roots = { m_applicationDir + QStringLiteral("/../share/vek/config"),
         m_applicationDir + QStringLiteral("/../config") };
     for (const QString &root : roots) {
         const QString path = root + QLatin1Char('/') + subDirectory;
-        QDir directory(path);
-        if (!directory.exists()) {
+        if (!QDir(path).exists()) {
             LogSink::write(lcConfiguration(), LogSink::Warning,
-                QDir::cleanPath(directory.absolutePath()) + QStringLiteral(" doesn't exist"));
+                QDir::cleanPath(QDir(path).absolutePath()) + QStringLiteral(" doesn't exist"));
             continue;
         }
-        directory.setNameFilters({ QStringLiteral("*.xml") });
-        directory.setSorting(QDir::Name | QDir::IgnoreCase);
-        const QFileInfoList entries = directory.entryInfoList();
-        for (const QFileInfo &entry : entries)
-            loadFile(entry.absoluteFilePath());
-        return;
+        scanDirectory(path, Origin::DataTree);
+        break;
     }
+    // The user's folder is optional: nothing is said when it is not there.
+    const QString user = userDirectory() + QLatin1Char('/') + subDirectory;
+    if (QDir(user).exists())
+        scanDirectory(user, Origin::User);
+}
+
+void Configuration::scanDirectory(const QString &path, Origin origin)
+{
+    QDir directory(path);
+    directory.setNameFilters({ QStringLiteral("*.xml") });
+    directory.setSorting(QDir::Name | QDir::IgnoreCase);
+    const QFileInfoList entries = directory.entryInfoList();
+    for (const QFileInfo &entry : entries)
+        loadFile(entry.absoluteFilePath(), origin);
 }
 
 void Configuration::loadFile(const QString &path)
+{
+    loadFile(path, Origin::DataTree);
+}
+
+void Configuration::loadFile(const QString &path, Origin origin)
 {
     const QString absolutePath = QFileInfo(path).absoluteFilePath();
     QByteArray content;
@@ -172,12 +195,29 @@ void Configuration::loadFile(const QString &path)
         return;
 
     QMap<QString, QList<Box *>> &map = isPrograms ? m_programs : m_menus;
+    QMap<QString, QString> &userFiles = isPrograms ? m_userPrograms : m_userMenus;
+    const QString kind = isPrograms ? QStringLiteral("program") : QStringLiteral("menu");
+    const auto user = userFiles.constFind(id);
+    if (origin == Origin::DataTree && user != userFiles.constEnd()) {
+        LogSink::write(lcConfiguration(), LogSink::Info,
+            QStringLiteral("The %1 %2 of %3 is left for the user's %4")
+                .arg(kind, LogSink::excerpt(id), absolutePath, user.value()));
+        qDeleteAll(boxes);
+        return;
+    }
     // Nothing points to the boxes being replaced yet: items are made only after
     // loading has finished.
     const auto previous = map.constFind(id);
-    if (previous != map.constEnd())
+    if (previous != map.constEnd()) {
+        if (origin == Origin::User && user == userFiles.constEnd())
+            LogSink::write(lcConfiguration(), LogSink::Info,
+                QStringLiteral("The user's %1 replaces the %2 %3 of the data tree")
+                    .arg(absolutePath, kind, LogSink::excerpt(id)));
         qDeleteAll(previous.value());
+    }
     map.insert(id, boxes);
+    if (origin == Origin::User)
+        userFiles.insert(id, absolutePath);
 }
 
 bool Configuration::acceptBox(const QDomElement &element, const QString &path)
@@ -235,9 +275,30 @@ bool Configuration::validate(const QString &path, const QByteArray *content)
         return false;
     }
     if (!(content ? validator->validateContent(*content, path) : validator->validate(path))) {
-        LogSink::write(lcConfiguration(), LogSink::Error, QStringLiteral("xml file not valid"));
-        for (const QString &message : validator->messages())
-            LogSink::write(lcConfiguration(), LogSink::Debug, message);
+        // The file is read all the same; the user who wrote it is told where and
+        // why it differs from the format, one line per reason.
+        const QString absolutePath = QFileInfo(path).absoluteFilePath();
+        QStringList reasons = validator->messages();
+        if (reasons.isEmpty())
+            reasons << QStringLiteral("no reason given");
+        static const QRegularExpression position(QStringLiteral("^(\\d+):(\\d+): "));
+        for (QString reason : std::as_const(reasons)) {
+            // libxml2 names the document itself ("path:line:column: text", the
+            // path sometimes as a file: URL): the path once is enough.
+            for (const QString &name : { path, absolutePath, QUrl::fromLocalFile(absolutePath).toString() }) {
+                if (reason.startsWith(name + QLatin1Char(':'))) {
+                    reason = reason.mid(name.size() + 1);
+                    const QRegularExpressionMatch match = position.match(reason);
+                    if (match.hasMatch())
+                        reason = QStringLiteral("line %1, column %2: %3")
+                                     .arg(match.captured(1), match.captured(2),
+                                         reason.mid(match.capturedLength()));
+                    break;
+                }
+            }
+            LogSink::write(lcConfiguration(), LogSink::Warning,
+                QStringLiteral("xml file not valid: ") + absolutePath + QStringLiteral(": ") + reason);
+        }
         return false;
     }
     return true;

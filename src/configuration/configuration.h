@@ -13,9 +13,12 @@
 class Box;
 class QDomElement;
 
-// Menus and program boxes read from the XML files beside the program, and the
-// queries that select boxes from them (or from the screen grid). The items that
-// show these boxes are built by navigation's ItemBuilder.
+// Menus and program boxes read from the XML files beside the program and from
+// the user's own folder (userDirectory()), and the queries that select boxes
+// from them (or from the screen grid). A user's file wins over a file of the
+// data tree with the same menu id or program name, so that a user never has to
+// change the installed files. The items that show these boxes are built by
+// navigation's ItemBuilder.
 class Configuration
 {
 public:
@@ -32,6 +35,12 @@ public:
     // refused; real menus hold tens. The file size is bounded by SafeXmlReader.
     static constexpr int kMaxBoxes = 10000;
 
+    // The folder of the user's menus and boxes: "$XDG_CONFIG_HOME/vek/config"
+    // (~/.config/vek/config), with "menus/" and "boxes/" in it as in the data tree.
+    static QString userDirectory();
+
+    // Reads the sub-directory ("menus/", "boxes/") of the data tree, then the
+    // user's one.
     void loadDirectory(const QString &subDirectory);
     void loadFile(const QString &path);
     // Logs the outcome; returns whether the file follows the schema.
@@ -63,6 +72,9 @@ public:
     static void setDesktopGeometryOverride(const QRect &geometry);
 
 private:
+    enum class Origin { DataTree, User };
+    void scanDirectory(const QString &path, Origin origin);
+    void loadFile(const QString &path, Origin origin);
     // Validates the file, or its content when already read.
     bool validate(const QString &path, const QByteArray *content);
     // Whether a "box" element's rectangle fits (a Warning names the file and the
@@ -72,4 +84,8 @@ private:
     QString m_applicationDir;
     QMap<QString, QList<Box *>> m_programs;
     QMap<QString, QList<Box *>> m_menus;
+    // The user's files each entry of the maps came from; no file of the data tree
+    // replaces those entries.
+    QMap<QString, QString> m_userPrograms;
+    QMap<QString, QString> m_userMenus;
 };

@@ -2,10 +2,18 @@
 
 #include "configuration/languages.h"
 
+#include "configuration/settingsstore.h"
+
 namespace {
 QString languagePart(const QString &localeName)
 {
     return localeName.section(QLatin1Char('_'), 0, 0).section(QLatin1Char('-'), 0, 0).toLower();
+}
+
+QString &currentLanguage()
+{
+    static QString language;
+    return language;
 }
 } // namespace
 
@@ -27,6 +35,22 @@ QString shippedFor(const QString &localeName)
             return candidate;
     }
     return languages.first();
+}
+
+QString current()
+{
+    const QString &chosen = currentLanguage();
+    return chosen.isEmpty() ? shippedFor(SettingsStore::instance().language()) : chosen;
+}
+
+void setCurrent(const QString &language)
+{
+    currentLanguage() = language;
+}
+
+QString codeOf(const QString &localeName)
+{
+    return languagePart(localeName);
 }
 
 } // namespace Languages

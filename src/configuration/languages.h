@@ -16,4 +16,14 @@ QStringList shipped();
 // shipped one of the same language ("fr_CA" gives "fr_FR"), else English.
 QString shippedFor(const QString &localeName);
 
+// The language the program speaks in this run, for its translations and the
+// texts of its boxes alike: the one start-up chose (setCurrent), else the
+// shipped language of the stored or desktop language (SettingsStore::language()).
+QString current();
+// Fixes the language of the run; an empty name lets current() follow the
+// settings again.
+void setCurrent(const QString &language);
+// The language part of a locale name ("fr" for "fr_FR").
+QString codeOf(const QString &localeName);
+
 } // namespace Languages

@@ -2,4 +2,4 @@
 
 #include "configuration/logging.h"
 
-Q_LOGGING_CATEGORY(lcConfiguration, "vek.configuration")
+Q_LOGGING_CATEGORY(lcConfiguration, "vek.configuration", QtInfoMsg)

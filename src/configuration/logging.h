@@ -5,6 +5,7 @@
 #include <QLoggingCategory>
 
 // The logging category of this subsystem, "vek.configuration". Its lines go to the log
-// (Vek.log and standard error) through Log; QT_LOGGING_RULES silences or enables
-// them ("vek.configuration.debug=false", "vek.configuration=false").
+// (the log file and standard error) through Log. Its debug lines are off unless
+// a rule turns them on ("vek.configuration.debug=true" in QT_LOGGING_RULES, or the setting
+// "log/debug"); QT_LOGGING_RULES also silences it ("vek.configuration=false").
 Q_DECLARE_LOGGING_CATEGORY(lcConfiguration)

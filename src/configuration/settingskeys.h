@@ -70,5 +70,8 @@ inline constexpr TextKey EegHost { "eeg/host", "localhost" };
 inline constexpr Key<int> BridgeCommandsPerSecond { "bridges/maxCommandsPerSecond", 10, 1, 100 };
 // The eye tracker's camera: an index or the path of a video file.
 inline constexpr TextKey Camera { "eyetrack/camera", "0" };
+// Debug lines in the log (action traces and the like), read at start; off, they
+// are left out unless QT_LOGGING_RULES asks for them.
+inline constexpr Key<bool> DebugLog { "log/debug", false, false, true };
 
 } // namespace SettingsKeys

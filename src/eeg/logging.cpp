@@ -2,4 +2,4 @@
 
 #include "eeg/logging.h"
 
-Q_LOGGING_CATEGORY(lcEeg, "vek.eeg")
+Q_LOGGING_CATEGORY(lcEeg, "vek.eeg", QtInfoMsg)

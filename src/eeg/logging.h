@@ -5,6 +5,7 @@
 #include <QLoggingCategory>
 
 // The logging category of this subsystem, "vek.eeg". Its lines go to the log
-// (Vek.log and standard error) through Log; QT_LOGGING_RULES silences or enables
-// them ("vek.eeg.debug=false", "vek.eeg=false").
+// (the log file and standard error) through Log. Its debug lines are off unless
+// a rule turns them on ("vek.eeg.debug=true" in QT_LOGGING_RULES, or the setting
+// "log/debug"); QT_LOGGING_RULES also silences it ("vek.eeg=false").
 Q_DECLARE_LOGGING_CATEGORY(lcEeg)

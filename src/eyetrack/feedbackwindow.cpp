@@ -189,9 +189,10 @@ void FeedbackWindow::showEyesProblem(bool status)
 void FeedbackWindow::setViewHidden(bool hide)
 {
     if (hide) {
-        if (!viewHidden) {
-            if (view)
-                view->hide();
+        // An overlay that is not on the screen (navigation stopped, "Hide VEK")
+        // is not this window's to bring back later.
+        if (!viewHidden && view && view->isVisible()) {
+            view->hide();
             viewHidden = true;
         }
         return;

@@ -41,6 +41,9 @@ public:
     // The overlay was hidden by someone else meanwhile (navigation stopped): this
     // window will not show it again.
     void forgetHiddenView() { viewHidden = false; }
+    // The overlay was hidden by the window before this one (eye tracking
+    // restarted over its message): this window shows it again when it can.
+    void adoptHiddenView() { viewHidden = true; }
 
     Direction current() const { return m_current; }
     bool isViewHidden() const { return viewHidden; }

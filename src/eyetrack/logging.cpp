@@ -2,4 +2,4 @@
 
 #include "eyetrack/logging.h"
 
-Q_LOGGING_CATEGORY(lcEyeTrack, "vek.eyetrack")
+Q_LOGGING_CATEGORY(lcEyeTrack, "vek.eyetrack", QtInfoMsg)

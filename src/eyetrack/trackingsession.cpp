@@ -114,6 +114,9 @@ void TrackingSession::cleanup()
     eyeThread->join();
     delete m_tracker;
     delete eyeThread;
+    // What this window hid, the window of a restart takes over, so that the
+    // last one to go brings the overlay back.
+    const bool viewHiddenHere = eyeGui && eyeGui->isViewHidden();
     if (eyeGui && restoreView)
         eyeGui->restoreView();
     delete eyeGui;
@@ -127,6 +130,8 @@ void TrackingSession::cleanup()
     if (restartPending) {
         restartPending = false;
         enable(dataDirectory);
+        if (viewHiddenHere && eyeGui)
+            eyeGui->adoptHiddenView();
     }
 }
 

@@ -8,6 +8,7 @@
 #include <QBrush>
 #include <QColor>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPen>
 
@@ -56,17 +57,76 @@ void AbstractItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QW
 
     const QString &text = style.text();
     if (!text.isEmpty()) {
-        if (!style.font().isEmpty())
-            painter->setFont(QFont(style.font(), style.fontSize()));
+        painter->setFont(textFont());
         const QString textColor = style.textColor();
         if (!textColor.isEmpty())
             painter->setPen(QColor(textColor));
-        // With an image the text sits centred along the bottom edge (bottom wins
-        // over vertical centring); without one it is centred both ways.
-        const int flags = imagePath.isEmpty() ? (Qt::AlignHCenter | Qt::AlignVCenter)
-                                              : (Qt::AlignHCenter | Qt::AlignVCenter | Qt::AlignBottom);
-        painter->drawText(r, flags, text);
+        painter->drawText(textArea(), textFlags(), text);
     }
+}
+
+int AbstractItem::textFlags() const
+{
+    // With an image the text sits centred along the bottom edge; without one it
+    // is centred both ways.
+    const bool image = !m_box->style().imagePath().isEmpty();
+    return Qt::AlignHCenter | (image ? Qt::AlignBottom : Qt::AlignVCenter) | Qt::TextWordWrap;
+}
+
+QFont AbstractItem::styleFont() const
+{
+    // Without a family of its own the text keeps the painter's (the
+    // application's) font.
+    const BoxStyle &style = m_box->style();
+    return style.font().isEmpty() ? QFont() : QFont(style.font(), style.fontSize());
+}
+
+QRectF AbstractItem::textArea() const
+{
+    const QRectF r = rect();
+    const QRectF inside = r.adjusted(kTextMargin, kTextMargin, -kTextMargin, -kTextMargin);
+    const QString &imagePath = m_box->style().imagePath();
+    if (imagePath.isEmpty())
+        return inside;
+    const QPixmap image = ImageCache::pixmap(imagePath);
+    if (image.isNull())
+        return inside;
+    const qreal imageBottom = r.y() + r.height() * 0.5 + image.height() * 0.5;
+    const QRectF below(inside.left(), imageBottom, inside.width(), inside.bottom() - imageBottom);
+    // Under a tall image there may be no room for a line: the text goes over it.
+    const QFont smallest(styleFont().family(), kMinimumPointSize);
+    return below.height() >= QFontMetricsF(smallest).height() ? below : inside;
+}
+
+QFont AbstractItem::textFont() const
+{
+    QFont font = styleFont();
+    const QString &text = m_box->style().text();
+    if (text.isEmpty())
+        return font;
+    const QRectF area = textArea();
+    if (text == m_fittedText && area == m_fittedArea && font == m_fittedFrom)
+        return m_fittedFont;
+    m_fittedFrom = font;
+    m_fittedText = text;
+    m_fittedArea = area;
+
+    const int flags = textFlags();
+    const bool points = font.pointSizeF() > 0;
+    qreal size = points ? font.pointSizeF() : qreal(font.pixelSize());
+    for (;;) {
+        const QRectF needed = QFontMetricsF(font).boundingRect(area, flags, text);
+        if ((needed.width() <= area.width() + 0.5 && needed.height() <= area.height() + 0.5)
+            || size <= kMinimumPointSize)
+            break;
+        size = qMax<qreal>(size - 1, kMinimumPointSize);
+        if (points)
+            font.setPointSizeF(size);
+        else
+            font.setPixelSize(int(size));
+    }
+    m_fittedFont = font;
+    return font;
 }
 
 void AbstractItem::focusInEvent(QFocusEvent *)

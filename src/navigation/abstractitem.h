@@ -2,6 +2,7 @@
 
 #pragma once
 
+#include <QFont>
 #include <QGraphicsRectItem>
 #include <QString>
 
@@ -23,11 +24,34 @@ public:
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
                QWidget *widget = nullptr) override;
 
+    // Room kept between the text and the box's edges.
+    static constexpr qreal kTextMargin = 4.0;
+    // The text never gets smaller than this; a text that does not fit even so
+    // is cut.
+    static constexpr int kMinimumPointSize = 7;
+    // Where the text goes: the box within its margin, below the image when the
+    // box has one (and there is room for a line there).
+    QRectF textArea() const;
+    // The font the text is drawn in: the style's, made smaller until the text,
+    // wrapped at word boundaries, fits the text area, so that no language's
+    // longer words are cut.
+    QFont textFont() const;
+    // How the text is laid out in its area.
+    int textFlags() const;
+
 protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
+    // The style's font, before any fitting.
+    QFont styleFont() const;
+
     QString m_currentColor;
     Box *m_box;
+    // The fitted font, and the font, text and area it was fitted from.
+    mutable QFont m_fittedFont;
+    mutable QFont m_fittedFrom;
+    mutable QString m_fittedText;
+    mutable QRectF m_fittedArea;
 };

@@ -2,6 +2,7 @@
 
 #include "navigation/abstractscene.h"
 
+#include "configuration/box.h"
 #include "navigation/abstractitem.h"
 #include "navigation/logging.h"
 #include "platform/logsink.h"
@@ -29,6 +30,18 @@ void AbstractScene::initialize(const QList<AbstractItem *> &items)
     LogSink::write(lcNavigation(), LogSink::Info,
         QStringLiteral("AbstractScene::initialize - ") + QString::number(items.size())
             + QStringLiteral(" items a ajoute a la scene"));
+    // What the user is shown, in the language of the run: the boxes' texts.
+    if (lcNavigation().isDebugEnabled()) {
+        QStringList texts;
+        for (const AbstractItem *item : items) {
+            if (item && item->box() && !item->box()->style().text().isEmpty())
+                texts << LogSink::excerpt(item->box()->style().text(), 80);
+        }
+        if (!texts.isEmpty())
+            LogSink::write(lcNavigation(), LogSink::Debug,
+                QStringLiteral("Texts of ") + LogSink::excerpt(m_name, 80) + QStringLiteral(": ")
+                    + texts.join(QStringLiteral(" | ")));
+    }
     clearItems();
 
     // Qt lists the most recently added item first: adding from the last entry to

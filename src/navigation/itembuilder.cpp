@@ -2,6 +2,7 @@
 
 #include "navigation/itembuilder.h"
 
+#include "configuration/box.h"
 #include "configuration/configuration.h"
 #include "navigation/itemfactory.h"
 
@@ -28,6 +29,11 @@ void ItemBuilder::zoomOut(const Configuration &configuration, const Box *box, QL
 
 void ItemBuilder::append(const QList<Box *> &boxes, QList<AbstractItem *> &items)
 {
-    for (Box *box : boxes)
+    for (Box *box : boxes) {
+        // A box meant for another desktop (with or without a tray) is left out;
+        // a new grid cell is always shown.
+        if (box && box->type() != Box::GridCell && !box->isShownHere())
+            continue;
         items.append(createItem(box));
+    }
 }

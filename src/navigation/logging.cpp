@@ -2,4 +2,4 @@
 
 #include "navigation/logging.h"
 
-Q_LOGGING_CATEGORY(lcNavigation, "vek.navigation")
+Q_LOGGING_CATEGORY(lcNavigation, "vek.navigation", QtInfoMsg)

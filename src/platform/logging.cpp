@@ -2,4 +2,4 @@
 
 #include "platform/logging.h"
 
-Q_LOGGING_CATEGORY(lcPlatform, "vek.platform")
+Q_LOGGING_CATEGORY(lcPlatform, "vek.platform", QtInfoMsg)

@@ -42,6 +42,9 @@ AddProfilWindow::AddProfilWindow(QWidget *parent)
     actionBox->addItem(QIcon(), tr("Bas -- EEG"));
     actionBox->addItem(QIcon(), tr("Retour -- EEG"));
     actionBox->addItem(QIcon(), tr("Clignement droit -- Eye-Tracking"));
+    // A switch may stand for any of the five commands.
+    actionBox->addItem(QIcon(), tr("Haut -- EEG"));
+    actionBox->addItem(QIcon(), tr("Gauche -- EEG"));
 
     auto *grid = new QGridLayout;
     grid->setColumnStretch(1, 4);

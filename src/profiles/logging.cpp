@@ -2,4 +2,4 @@
 
 #include "profiles/logging.h"
 
-Q_LOGGING_CATEGORY(lcProfiles, "vek.profiles")
+Q_LOGGING_CATEGORY(lcProfiles, "vek.profiles", QtInfoMsg)

@@ -32,6 +32,10 @@ int ProfileKeyMap::overlayKeyOf(int command)
         return Qt::Key_Right;
     case MoveDown:
         return Qt::Key_Down;
+    case MoveUp:
+        return Qt::Key_Up;
+    case MoveLeft:
+        return Qt::Key_Left;
     case Validate:
     case BlinkValidate:
         return Qt::Key_Return;

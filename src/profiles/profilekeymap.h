@@ -17,15 +17,16 @@ struct Profile;
 class ProfileKeyMap
 {
 public:
-    // The commands of a profile, by the index profile files store.
-    enum Command { MoveRight = 0, MoveDown = 1, Validate = 2, BlinkValidate = 3 };
+    // The commands of a profile, by the index profile files store. Up and Left
+    // came later, so they follow the first four (whose indexes files keep).
+    enum Command { MoveRight = 0, MoveDown = 1, Validate = 2, BlinkValidate = 3, MoveUp = 4, MoveLeft = 5 };
 
     // No profile: no key of its own.
     ProfileKeyMap() = default;
     explicit ProfileKeyMap(const Profile &profile);
 
-    // The overlay key (Qt::Key_Right, Qt::Key_Down or Qt::Key_Return) that the key
-    // stands for; 0 when the profile does not pair it.
+    // The overlay key (an arrow or Qt::Key_Return) that the key stands for; 0
+    // when the profile does not pair it.
     int overlayKey(int key) const;
     // How many keys the profile adds.
     int size() const { return int(m_overlayKeys.size()); }

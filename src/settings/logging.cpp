@@ -2,4 +2,4 @@
 
 #include "settings/logging.h"
 
-Q_LOGGING_CATEGORY(lcSettings, "vek.settings")
+Q_LOGGING_CATEGORY(lcSettings, "vek.settings", QtInfoMsg)

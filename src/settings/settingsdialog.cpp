@@ -243,12 +243,14 @@ void SettingsDialog::on_buttonBox_accepted()
     const int language = languageComboBox->currentIndex();
     if (language >= 0 && language < languageCodes.size()) {
         const QString code = languageCodes.at(language);
-        if (settings.language() != code) {
+        // The choice shown is kept, also when it is the desktop's: the program
+        // then speaks it whatever the desktop later says.
+        if (settings.storedText(Language.name()) != code)
+            changes.append({ Language.name(), code });
+        if (Languages::current() != code)
             UserNotice::show(UserNotice::Information, nullptr, tr("Language changed"),
                 tr("The language has been changed. To apply this modification you have to restart the "
                    "program."));
-            changes.append({ Language.name(), code });
-        }
     }
     changes.append({ SquareNumber.name(), squareNumberBox->text() });
 

@@ -25,6 +25,7 @@
 #include <QGraphicsView>
 #include <QPointer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <memory>
@@ -114,6 +115,8 @@ public:
         return layer;
     }
     QObject *actionOwner() override { return owner.get(); }
+    void showMessage(const QString &text) override { messages << text; }
+    void requestOfProgram(ProgramRequest request) override { requests << request; }
 
     QStringList names() const
     {
@@ -133,6 +136,8 @@ public:
     ProgramContext target;
     ActionQueue queue;
     QStringList overlayCalls;
+    QStringList messages;
+    QList<ProgramRequest> requests;
     std::unique_ptr<QObject> owner = std::make_unique<QObject>();
 };
 
@@ -188,6 +193,9 @@ private Q_SLOTS:
     void readHidesThenShowsTheOverlay_data();
     void readHidesThenShowsTheOverlay();
     void sequenceGoesWithTheActionOwner();
+    void trayEntriesAreAskedOfTheProgram();
+    void boxesFollowTheTray_data();
+    void boxesFollowTheTray();
 };
 
 void ActionContextTest::popMenuBuildsTheMenuFromTheConfiguration()
@@ -381,6 +389,64 @@ void ActionContextTest::sequenceGoesWithTheActionOwner()
     QVERIFY(!commandRan);
     f.context->queue.end();
     QVERIFY(!commandRan);
+}
+
+// The boxes of what the tray menu offers ask the program for it, in the order
+// they were validated; nothing else happens to the scenes.
+void ActionContextTest::trayEntriesAreAskedOfTheProgram()
+{
+    Fixture f;
+    f.run(PopMenuAction(QStringLiteral("Home")));
+    using Request = ActionContext::ProgramRequest;
+    const QList<std::pair<QString, Request>> cases {
+        { R"(<action id="EyeTracking"/>)", Request::ToggleEyeTracking },
+        { R"(<action id="EyeTracking" enable="1"/>)", Request::EnableEyeTracking },
+        { R"(<action id="EyeTracking" enable="false"/>)", Request::DisableEyeTracking },
+        { R"(<action id="Settings"/>)", Request::OpenSettings },
+        { R"(<action id="Exit"/>)", Request::Quit },
+    };
+    QList<Request> expected;
+    for (const auto &c : cases) {
+        std::unique_ptr<IAction> action = f.action(c.first);
+        QVERIFY2(action, qPrintable(c.first));
+        action->exec(*f.context);
+        expected << c.second;
+    }
+    QCOMPARE(f.context->requests, expected);
+    QCOMPARE(f.context->names(), QStringList({ "Home" }));
+    QVERIFY(f.context->overlayCalls.isEmpty());
+}
+
+// A box marked for a desktop with or without a tray is shown only there; the
+// others everywhere. The desktop is asked when the menu is built.
+void ActionContextTest::boxesFollowTheTray_data()
+{
+    QTest::addColumn<bool>("tray");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("with a tray") << true << QStringList { "always", "plain", "tray" };
+    QTest::newRow("without a tray") << false << QStringList { "always", "no-tray", "plain" };
+}
+
+void ActionContextTest::boxesFollowTheTray()
+{
+    QFETCH(bool, tray);
+    QFETCH(QStringList, shown);
+    Fixture f;
+    Box::setTrayProbe([tray] { return tray; });
+    const auto restore = qScopeGuard([] { Box::setTrayProbe({}); });
+    fixture::load(f.context->configuration(), f.env.filePath(QStringLiteral("desktop")),
+        { QStringLiteral(R"(<menu id="Desktop">
+  <box type="2" x="0" y="0" width="90" height="50" when="always"><style text="always"/></box>
+  <box type="2" x="100" y="0" width="90" height="50" when="no-tray"><style text="no-tray"/></box>
+  <box type="2" x="200" y="0" width="90" height="50" when="tray"><style text="tray"/></box>
+  <box type="2" x="300" y="0" width="90" height="50"><style text="plain"/></box>
+</menu>)") });
+    f.run(PopMenuAction(QStringLiteral("Desktop")));
+    QStringList texts;
+    for (AbstractItem *item : f.context->stack.currentScene()->itemList())
+        texts << item->box()->style().text();
+    texts.sort();
+    QCOMPARE(texts, shown);
 }
 
 QTEST_MAIN(ActionContextTest)

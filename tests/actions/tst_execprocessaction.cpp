@@ -8,6 +8,7 @@
 #include <QDomDocument>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QtTest>
 
 namespace {
@@ -33,6 +34,8 @@ class TestExecProcessAction : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // The actions' traces this suite reads are debug lines.
+    void initTestCase() { vektest::showDebugLines(); }
     void init() { ExecProcessAction::setWaitTimeoutMs(30000); }
 
     void reading_data()
@@ -129,27 +132,43 @@ private Q_SLOTS:
         QTEST(ExecProcessAction::splitCommand(command), "parts");
     }
 
+    // A program that cannot be started is told to the user on the overlay and
+    // logged as a warning with its name; before, only a debug line said so.
     void failures_data()
     {
         QTest::addColumn<QString>("attributes"); // %1 is the test folder
-        QTest::addColumn<QString>("message");
-        QTest::newRow("finder missing") << R"(pathfinder="%1/no-such-finder")"
-                                        << "Finder command doesnot work.";
-        QTest::newRow("finder never ends") << R"(pathfinder="%1/slow.sh" path="/bin/true")"
-                                           << "Finder command meets some issues to finish.";
-        QTest::newRow("finder prints nothing, no path") << R"(pathfinder="%1/silent.sh")"
-                                                        << "No path found";
-        QTest::newRow("no finder, no path") << R"(arguments="-x")"
-                                            << "No path found";
+        QTest::addColumn<QString>("warning"); // how the warning begins; %1 is the test folder
+        QTest::addColumn<QString>("shown");
+        const QString notStarted
+            = QStringLiteral("The program \"%1\" could not be started: it may not be installed.");
+        QTest::newRow("finder missing")
+            << R"(pathfinder="%1/no-such-finder")"
+            << R"(Program no-such-finder not started: its finder "%1/no-such-finder" failed ()"
+            << notStarted.arg("no-such-finder");
+        QTest::newRow("finder never ends")
+            << R"(pathfinder="%1/slow.sh" path="/bin/true")"
+            << R"(Program true not started: its finder "%1/slow.sh" failed (it did not end in time))"
+            << notStarted.arg("true");
+        QTest::newRow("finder prints nothing, no path")
+            << R"(pathfinder="%1/silent.sh")"
+            << "Program silent not started: none of its kind is installed (no path found)"
+            << notStarted.arg("silent");
+        QTest::newRow("no finder, no path")
+            << R"(arguments="-x")"
+            << "Program (none) not started: its box names no program (no path found)"
+            << "This box names no program to start.";
         QTest::newRow("program missing") << R"(path="%1/no-such-program" time="0")"
-                                         << "Program command doesn't work.";
-        QTest::newRow("finder names a missing program") << R"(pathfinder="%1/wrong.sh" time="0")"
-                                                        << "Program command doesn't work.";
+                                         << "Program no-such-program not started: its command does not work ("
+                                         << notStarted.arg("no-such-program");
+        QTest::newRow("finder names a missing program")
+            << R"(pathfinder="%1/wrong.sh" time="0")"
+            << "Program missing not started: its command does not work (" << notStarted.arg("missing");
     }
     void failures()
     {
         QFETCH(QString, attributes);
-        QFETCH(QString, message);
+        QFETCH(QString, warning);
+        QFETCH(QString, shown);
         vektest::IsolatedEnvironment env;
         script(env, QStringLiteral("slow.sh"), "sleep 10\n");
         script(env, QStringLiteral("silent.sh"), "exit 0\n");
@@ -159,16 +178,24 @@ private Q_SLOTS:
 
         MainController controller(nullptr);
         QDomDocument document;
-        ExecProcessAction action(element(
-            document, QStringLiteral("<action id=\"ExecProcess\" %1/>").arg(attributes.arg(env.path()))));
+        ExecProcessAction action(element(document,
+            QStringLiteral("<action id=\"ExecProcess\" %1/>")
+                .arg(attributes.replace(QStringLiteral("%1"), env.path()))));
         env.clearLog();
         action.exec(controller);
         QTRY_VERIFY(!controller.isActionInProgress());
 
         const QStringList lines = env.logLines();
-        QVERIFY2(lines.contains(QStringLiteral("DEBUG: ") + message), qPrintable(lines.join('\n')));
-        QCOMPARE(lines.last(), QStringLiteral("DEBUG: ") + message); // the action ends there
+        const QStringList warnings = lines.filter(QRegularExpression(QStringLiteral("^WARNING: ")));
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY2(warnings.first().startsWith(
+                     QStringLiteral("WARNING: ") + warning.replace(QStringLiteral("%1"), env.path())),
+            qPrintable(lines.join('\n')));
+        QCOMPARE(lines.last(), warnings.first()); // the action ends there
         QVERIFY(controller.scenes().isEmpty()); // no layer
+        // On the screen, for a while only: nothing to choose to make it go.
+        QVERIFY(controller.message().isVisible());
+        QCOMPARE(controller.message().text(), shown);
     }
 
     // The finder's output (line break removed) becomes the path for good, the

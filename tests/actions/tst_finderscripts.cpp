@@ -123,8 +123,9 @@ private Q_SLOTS:
 
         // The finder ran and its output became the path; that program does not exist.
         QCOMPARE(action.path(), QStringLiteral("/nonexistent/finder-output-program"));
-        QVERIFY(!env.logContains(QStringLiteral("Finder command doesnot work.")));
-        QVERIFY(env.logContains(QStringLiteral("DEBUG: Program command doesn't work.")));
+        QVERIFY(!env.logContains(QStringLiteral("its finder")));
+        QVERIFY(env.logContains(
+            QStringLiteral("WARNING: Program finder-output-program not started: its command does not work")));
     }
 };
 

@@ -66,6 +66,8 @@ private Q_SLOTS:
 
 void TestIDomFactory::initTestCase()
 {
+    // The registrations (with their pointers) are debug lines.
+    vektest::showDebugLines();
     vektest::IsolatedEnvironment environment;
     IDomFactory::registerType(QStringLiteral("Click"), createFirst);
     IDomFactory::registerType(QStringLiteral("Cancel"), createSecond);
@@ -81,8 +83,8 @@ void TestIDomFactory::registrationIsLoggedAndLastCreatorWins()
     // No separator between the type name and "Valeur".
     QCOMPARE(environment.logLines(),
         QStringList(
-            { QStringLiteral("INFO: Action enregistree: TwiceValeur du pointeur : ") + address(createFirst),
-                QStringLiteral("INFO: Action enregistree: TwiceValeur du pointeur : ")
+            { QStringLiteral("DEBUG: Action enregistree: TwiceValeur du pointeur : ") + address(createFirst),
+                QStringLiteral("DEBUG: Action enregistree: TwiceValeur du pointeur : ")
                     + address(createSecond) }));
     QVERIFY(address(createFirst) != address(createSecond));
 

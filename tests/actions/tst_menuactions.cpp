@@ -40,6 +40,8 @@ class TestMenuActions : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // The registrations and the actions' traces are debug lines.
+    void initTestCase() { vektest::showDebugLines(); }
     void init()
     {
         env = std::make_unique<vektest::IsolatedEnvironment>();
@@ -59,11 +61,11 @@ private Q_SLOTS:
         // The fixed start-up order; types another part of the program adds
         // take their places in between.
         const QStringList order { "Cancel", "Click", "Close", "Keyboard", "ExecMenu", "ExecProcess", "Move",
-            "PopMenu", "Quit", "Read", "Zoom" };
+            "PopMenu", "Quit", "Read", "Zoom", "EyeTracking", "Settings", "Exit" };
         QStringList logged;
         for (const QString &line : env->logLines()) {
-            if (line.startsWith(QLatin1String("INFO: Action enregistree: ")))
-                logged << line.mid(int(qstrlen("INFO: Action enregistree: ")))
+            if (line.startsWith(QLatin1String("DEBUG: Action enregistree: ")))
+                logged << line.mid(int(qstrlen("DEBUG: Action enregistree: ")))
                               .section(QStringLiteral("Valeur"), 0, 0);
         }
         for (const char *mine : { "Cancel", "ExecMenu", "Move", "Quit", "Read", "Zoom" })

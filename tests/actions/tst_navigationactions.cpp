@@ -43,7 +43,12 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() { registerActionTypes(); }
+    void initTestCase()
+    {
+        // The actions' traces this suite reads are debug lines.
+        vektest::showDebugLines();
+        registerActionTypes();
+    }
 
     void init()
     {

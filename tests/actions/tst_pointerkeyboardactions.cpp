@@ -31,6 +31,8 @@ private:
     }
 
 private Q_SLOTS:
+    // The actions' traces this suite reads are debug lines.
+    void initTestCase() { vektest::showDebugLines(); }
     void cleanup() { Configuration::setDesktopGeometryOverride(QRect()); }
 
     void centre_data()

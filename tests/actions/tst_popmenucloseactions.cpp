@@ -79,6 +79,8 @@ class MenuActionsTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // The actions' traces this suite reads are debug lines.
+    void initTestCase() { vektest::showDebugLines(); }
     void popMenuReading_data();
     void popMenuReading();
     void popMenuBuildsThenReusesTheMenu();

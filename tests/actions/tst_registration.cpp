@@ -3,6 +3,7 @@
 #include "actions/iaction.h"
 #include "actions/idomfactory.h"
 #include "actions/registration.h"
+#include "app/log.h"
 #include "testsupport.h"
 
 #include <QDomDocument>
@@ -18,14 +19,17 @@ class TestRegistration : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // The registrations and the construction traces are debug lines.
+    void initTestCase() { vektest::showDebugLines(); }
     void typesAreRegisteredInOrder();
+    void registrationsAreDebugLines();
     void typesBuildTheirActions_data();
     void typesBuildTheirActions();
 };
 
 namespace {
 const QStringList kOrder = { "Cancel", "Click", "Close", "Keyboard", "ExecMenu", "ExecProcess", "Move",
-    "PopMenu", "Quit", "Read", "Zoom" };
+    "PopMenu", "Quit", "Read", "Zoom", "EyeTracking", "Settings", "Exit" };
 } // namespace
 
 void TestRegistration::typesAreRegisteredInOrder()
@@ -34,7 +38,7 @@ void TestRegistration::typesAreRegisteredInOrder()
     registerActionTypes();
 
     static const QRegularExpression line(
-        QStringLiteral("^INFO: Action enregistree: (\\w+)Valeur du pointeur : 0x[0-9a-f]+$"));
+        QStringLiteral("^DEBUG: Action enregistree: (\\w+)Valeur du pointeur : 0x[0-9a-f]+$"));
     QStringList registered;
     for (const QString &logged : environment.logLines()) {
         const QRegularExpressionMatch match = line.match(logged);
@@ -44,6 +48,16 @@ void TestRegistration::typesAreRegisteredInOrder()
     QCOMPARE(registered, kOrder);
     for (const QString &name : kOrder)
         QVERIFY2(IDomFactory::isRegistered(name), qPrintable(name));
+}
+
+// At the default level the log shows no pointer address.
+void TestRegistration::registrationsAreDebugLines()
+{
+    vektest::IsolatedEnvironment environment;
+    Log::showDebugLines(false);
+    registerActionTypes();
+    vektest::showDebugLines();
+    QCOMPARE(environment.logLines(), QStringList());
 }
 
 void TestRegistration::typesBuildTheirActions_data()
@@ -69,6 +83,12 @@ void TestRegistration::typesBuildTheirActions_data()
                           << "ReadAction::ReadAction(const QDomElement & actionElement)";
     QTest::newRow("Zoom") << "Zoom"
                           << "ZoomAction::ZoomAction(const QDomElement & actionElement)";
+    QTest::newRow("EyeTracking") << "EyeTracking"
+                                 << "EyeTrackingAction::EyeTrackingAction";
+    QTest::newRow("Settings") << "Settings"
+                              << "SettingsAction::SettingsAction";
+    QTest::newRow("Exit") << "Exit"
+                          << "ExitAction::ExitAction";
 }
 
 void TestRegistration::typesBuildTheirActions()

@@ -90,6 +90,7 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
+        vektest::showDebugLines(); // the actions' traces are read
         env = new vektest::IsolatedEnvironment;
         writeDefaultSettings(); // a 3 x 3 grid
         QVERIFY(server.start());

@@ -7,7 +7,9 @@
 #include "platform/logsink.h"
 #include "testsupport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QTemporaryFile>
@@ -84,6 +86,11 @@ private Q_SLOTS:
     void moduleLinesComeBackThroughTheMessageHandler();
     void categoryMessages_data();
     void categoryMessages();
+    void defaultFileInTheStateFolder_data();
+    void defaultFileInTheStateFolder();
+    void fileIsRotatedAtItsBound();
+    void overBoundFileOfAnEarlierRunGoesAside();
+    void debugSettingShowsTheDebugLines();
 };
 
 void TestLog::format_data()
@@ -181,7 +188,9 @@ void TestLog::unopenableFileKeepsStandardError()
     Log::instance()->log(Log::Info, QStringLiteral("still here"));
     const QStringList lines = capture.text().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 2);
-    QVERIFY(lines[0].endsWith(QLatin1String("] WARNING: Failed to open Vek.log")));
+    QVERIFY2(
+        lines[0].endsWith(QStringLiteral("] WARNING: Failed to open ") + environment.filePath("Vek.log")),
+        qPrintable(lines[0]));
     QVERIFY(lines[1].endsWith(QLatin1String("] INFO: still here")));
 }
 
@@ -268,10 +277,18 @@ void TestLog::subsystemRules_data()
     QTest::addColumn<int>("level");
     QTest::addColumn<bool>("written");
 
-    QTest::newRow("no rule: debug written") << "" << "eeg" << int(Log::Debug) << true;
-    QTest::newRow("eeg debug off: eeg debug") << "vek.eeg.debug=false" << "eeg" << int(Log::Debug) << false;
-    QTest::newRow("eeg debug off: eeg info") << "vek.eeg.debug=false" << "eeg" << int(Log::Info) << true;
-    QTest::newRow("eeg debug off: app debug") << "vek.eeg.debug=false" << "app" << int(Log::Debug) << true;
+    QTest::newRow("no rule: debug left out") << ""
+                                             << "eeg" << int(Log::Debug) << false;
+    QTest::newRow("no rule: info written") << ""
+                                           << "eeg" << int(Log::Info) << true;
+    QTest::newRow("debug on: eeg debug") << "vek.*.debug=true"
+                                         << "eeg" << int(Log::Debug) << true;
+    QTest::newRow("debug on but eeg's: eeg debug") << "vek.*.debug=true\nvek.eeg.debug=false"
+                                                   << "eeg" << int(Log::Debug) << false;
+    QTest::newRow("debug on but eeg's: eeg info") << "vek.*.debug=true\nvek.eeg.debug=false"
+                                                  << "eeg" << int(Log::Info) << true;
+    QTest::newRow("debug on but eeg's: app debug") << "vek.*.debug=true\nvek.eeg.debug=false"
+                                                   << "app" << int(Log::Debug) << true;
     QTest::newRow("eeg off: error") << "vek.eeg=false" << "eeg" << int(Log::Error) << false;
     QTest::newRow("eeg off: configuration warning")
         << "vek.eeg=false" << "configuration" << int(Log::Warning) << true;
@@ -371,6 +388,122 @@ void TestLog::categoryMessages()
     qCWarning(lcOther, "not for the log");
     QLoggingCategory::setFilterRules(QString());
     QCOMPARE(environment.logLines(), expected);
+}
+
+// Without --log-file the log goes to the user's state folder, never the working
+// directory; the folder is made for the user alone.
+void TestLog::defaultFileInTheStateFolder_data()
+{
+    QTest::addColumn<QString>("stateHome"); // relative to the environment; "-" unset
+    QTest::addColumn<QString>("expected"); // relative to the environment
+
+    QTest::newRow("XDG_STATE_HOME") << "state"
+                                    << "state/vek/vek.log";
+    QTest::newRow("unset: ~/.local/state") << "-"
+                                           << "home/.local/state/vek/vek.log";
+    QTest::newRow("relative XDG_STATE_HOME is ignored") << "relative/state"
+                                                        << "home/.local/state/vek/vek.log";
+}
+
+void TestLog::defaultFileInTheStateFolder()
+{
+    QFETCH(QString, stateHome);
+    QFETCH(QString, expected);
+    vektest::IsolatedEnvironment environment;
+    Log::release();
+    Log::setFilePath(QString());
+    const QByteArray savedState = qgetenv("XDG_STATE_HOME");
+    const QByteArray savedHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(environment.filePath(QStringLiteral("home"))));
+    if (stateHome == QLatin1String("-"))
+        qunsetenv("XDG_STATE_HOME");
+    else if (stateHome.startsWith(QLatin1String("relative")))
+        qputenv("XDG_STATE_HOME", stateHome.toLocal8Bit());
+    else
+        qputenv("XDG_STATE_HOME", QFile::encodeName(environment.filePath(stateHome)));
+
+    const QString path = environment.filePath(expected);
+    QCOMPARE(Log::filePath(), path);
+    {
+        StderrCapture capture;
+        Log::instance()->log(Log::Info, QStringLiteral("in the state folder"));
+    }
+    Log::release();
+    qputenv("HOME", savedHome);
+    if (savedState.isNull())
+        qunsetenv("XDG_STATE_HOME");
+    else
+        qputenv("XDG_STATE_HOME", savedState);
+
+    QCOMPARE(vektest::readLogLines(path), QStringList { QStringLiteral("INFO: in the state folder") });
+    QVERIFY(!QFile::exists(environment.filePath(QStringLiteral("Vek.log"))));
+    QCOMPARE(QFileInfo(QFileInfo(path).absolutePath()).permissions() & (QFile::ReadGroup | QFile::ReadOther),
+        QFileDevice::Permissions());
+}
+
+// A long run keeps at most the bound in the file and one file before it.
+void TestLog::fileIsRotatedAtItsBound()
+{
+    vektest::IsolatedEnvironment environment;
+    const QString path = environment.filePath(QStringLiteral("Vek.log"));
+    const QString payload = QString(900, QLatin1Char('x'));
+    const qint64 lines = 3 * Log::kMaxFileBytes / 900;
+    {
+        StderrCapture capture;
+        for (qint64 i = 0; i < lines; ++i)
+            Log::instance()->log(Log::Info, QStringLiteral("line %1 %2").arg(i).arg(payload));
+        Log::instance()->log(Log::Info, QStringLiteral("last line"));
+    }
+    const QFileInfo current(path);
+    const QFileInfo previous(path + QStringLiteral(".1"));
+    QVERIFY(previous.exists());
+    QVERIFY(current.size() <= Log::kMaxFileBytes);
+    QVERIFY(previous.size() <= Log::kMaxFileBytes);
+    QVERIFY(previous.size() > Log::kMaxFileBytes - 2000);
+    QVERIFY(!QFile::exists(path + QStringLiteral(".2")));
+    // Whole lines on both sides of the cut, the newest in the current file.
+    const QStringList currentLines = vektest::readLogLines(path);
+    QCOMPARE(currentLines.last(), QStringLiteral("INFO: last line"));
+    for (const QString &file : { path, path + QStringLiteral(".1") }) {
+        const QStringList all = vektest::readLogLines(file);
+        for (const QString &line : all)
+            QVERIFY2(line == QLatin1String("INFO: last line") || line.endsWith(payload),
+                qPrintable(line.left(60)));
+    }
+}
+
+void TestLog::overBoundFileOfAnEarlierRunGoesAside()
+{
+    vektest::IsolatedEnvironment environment;
+    const QString path = environment.filePath(QStringLiteral("Vek.log"));
+    QVERIFY(!vektest::writeFile(path, QByteArray(Log::kMaxFileBytes + 10, 'e')).isEmpty());
+    QVERIFY(!vektest::writeFile(path + QStringLiteral(".1"), "older\n").isEmpty());
+    {
+        StderrCapture capture;
+        Log::instance()->log(Log::Info, QStringLiteral("new run"));
+    }
+    QCOMPARE(QFileInfo(path + QStringLiteral(".1")).size(), Log::kMaxFileBytes + 10);
+    QCOMPARE(vektest::readLogLines(path), QStringList { QStringLiteral("INFO: new run") });
+}
+
+// The setting "log/debug" brings the subsystems' debug lines back; without it
+// they are left out.
+void TestLog::debugSettingShowsTheDebugLines()
+{
+    vektest::IsolatedEnvironment environment;
+    {
+        StderrCapture capture;
+        Log::instance()->log(lcApp(), Log::Debug, QStringLiteral("hidden trace"));
+        Log::showDebugLines(true);
+        Log::instance()->log(lcApp(), Log::Debug, QStringLiteral("shown trace"));
+        LogSink::write(lcConfiguration(), LogSink::Debug, QStringLiteral("shown configuration trace"));
+        Log::showDebugLines(false);
+        Log::instance()->log(lcApp(), Log::Debug, QStringLiteral("hidden again"));
+        Log::instance()->log(lcApp(), Log::Info, QStringLiteral("info"));
+    }
+    QCOMPARE(environment.logLines(),
+        QStringList({ QStringLiteral("DEBUG: shown trace"),
+            QStringLiteral("DEBUG: shown configuration trace"), QStringLiteral("INFO: info") }));
 }
 
 QTEST_GUILESS_MAIN(TestLog)

@@ -11,9 +11,16 @@
 #include "actions/zoomaction.h"
 #include "configuration/box.h"
 #include "configuration/configuration.h"
+#include "configuration/languages.h"
+#include "navigation/abstractitem.h"
+#include "navigation/itemfactory.h"
+#include "navigation/menu.h"
 #include "testsupport.h"
 
+#include <QFontMetricsF>
 #include <QImage>
+#include <QPainter>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSettings>
 #include <QTest>
@@ -164,6 +171,85 @@ private Q_SLOTS:
         QVERIFY(homeFr && homeEn);
         QCOMPARE(homeEn->style().text(), QStringLiteral("Pointer"));
         QCOMPARE(homeFr->style().text(), QStringLiteral("Pointeur"));
+    }
+
+    // Every label of the shipped menus and boxes is whole on the screen in both
+    // languages: drawn smaller or on two lines where it would not fit, never
+    // cut at the box's edges, and never over the box's image. ("Fermer le
+    // programme" at 26 points was cut in its 300-pixel box.)
+    void labelsFitTheirBoxes_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("English") << "en_US";
+        QTest::newRow("French") << "fr_FR";
+    }
+    void labelsFitTheirBoxes()
+    {
+        QFETCH(QString, language);
+        vektest::IsolatedEnvironment env;
+        // Opaque boxes and a text colour found nowhere else.
+        const QRgb ink = qRgb(255, 0, 254);
+        vektest::setSetting(QStringLiteral("color/text"), QStringLiteral("#ff00fe"));
+        vektest::setSetting(QStringLiteral("color/blur"), QStringLiteral("#000000"));
+        vektest::setSetting(QStringLiteral("color/opacity"), 1.0);
+        Languages::setCurrent(language);
+        const auto unfix = qScopeGuard([] { Languages::setCurrent(QString()); });
+        Configuration configuration(vektest::buildDir() + QStringLiteral("/bin"));
+
+        int checked = 0;
+        QList<Box *> boxes;
+        for (const QList<Box *> &menu : configuration.menus())
+            boxes += menu;
+        for (const QList<Box *> &program : configuration.programs())
+            for (Box *box : program)
+                boxes << box << box->children();
+        for (Box *box : std::as_const(boxes)) {
+            const QString text = box->style().text();
+            if (text.isEmpty())
+                continue;
+            Menu scene(QStringLiteral("one"));
+            AbstractItem *item = createItem(box);
+            scene.initialize({ item });
+            const QRectF r = item->rect();
+            const QString where = text + QStringLiteral(" at ") + QString::number(r.x()) + QLatin1Char(',')
+                + QString::number(r.y());
+
+            // What the item measures: the text, as laid out, within its area.
+            const QRectF area = item->textArea();
+            const QRectF needed = QFontMetricsF(item->textFont()).boundingRect(area, item->textFlags(), text);
+            QVERIFY2(needed.width() <= area.width() + 0.5 && needed.height() <= area.height() + 0.5,
+                qPrintable(where));
+
+            // What the screen shows: the text's pixels keep off the box's edges
+            // and stay below its image.
+            QImage image(r.size().toSize(), QImage::Format_ARGB32);
+            image.fill(Qt::white);
+            {
+                QPainter painter(&image);
+                scene.render(&painter, QRectF(QPointF(0, 0), r.size()), r);
+            }
+            // Glyphs with curves only ("Space" when small) may have no pixel of
+            // the ink itself: its blend with the black box counts too.
+            QRect glyphs;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const QRgb pixel = image.pixel(x, y);
+                    if (qRed(pixel) >= qRed(ink) / 2 && qGreen(pixel) <= 40
+                        && qAbs(qRed(pixel) - qBlue(pixel)) <= 12)
+                        glyphs |= QRect(x, y, 1, 1);
+                }
+            QVERIFY2(!glyphs.isEmpty(), qPrintable(where + QStringLiteral(": no text drawn")));
+            QVERIFY2(glyphs.left() >= 2 && glyphs.right() <= image.width() - 3, qPrintable(where));
+            QVERIFY2(glyphs.top() >= 2 && glyphs.bottom() <= image.height() - 3, qPrintable(where));
+            if (!box->style().imagePath().isEmpty()) {
+                const QImage picture(box->style().imagePath());
+                const int imageBottom = (image.height() + picture.height()) / 2;
+                QVERIFY2(
+                    glyphs.top() >= imageBottom - 1, qPrintable(where + QStringLiteral(": over its image")));
+            }
+            ++checked;
+        }
+        QVERIFY(checked > 40);
     }
 };
 

@@ -1,7 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include "actions/quitaction.h"
 #include "app/systray.h"
 #include "controllerfixture.h"
+
+#ifdef VEK_EYETRACK_LINKED
+#include "eyetrack/gui.h"
+#endif
 
 #include <QAction>
 #include <QMenu>
@@ -101,6 +106,82 @@ private Q_SLOTS:
         QCOMPARE(stopped.count(), 0);
 #endif
         QCOMPARE(started.count(), 1);
+    }
+
+    // "Hide VEK" (the overlay closed: navigation stops, the tray offers Start),
+    // then eye tracking on and off: the overlay stays hidden, as the tray says.
+    // Before, the feedback window's message hid the hidden overlay and its end
+    // showed it again.
+    void hiddenOverlayStaysHiddenThroughEyeTracking()
+    {
+#ifdef VEK_EYETRACK_LINKED
+        vektest::setSetting(
+            QStringLiteral("eyetrack/camera"), env->filePath(QStringLiteral("no-camera.avi")));
+        MainController &controller = tray->controller();
+        tray->startAction()->trigger();
+        QVERIFY(controller.view().isVisible());
+        QuitAction().exec(controller);
+        QCOMPARE(tray->startAction()->text(), QStringLiteral("Start"));
+        QVERIFY(!controller.view().isVisible());
+
+        tray->startEyeTrackingAction()->trigger();
+        // No camera: the feedback window says so, over what is on the screen.
+        QTRY_VERIFY_WITH_TIMEOUT(controller.eyeTrackingWindow()
+                && static_cast<Gui *>(controller.eyeTrackingWindow())
+                       ->noDevice()
+                       ->isVisibleTo(controller.eyeTrackingWindow()),
+            10000);
+        QVERIFY(!controller.view().isVisible());
+        tray->startEyeTrackingAction()->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!controller.isEyeTrackingEnabled(), 10000);
+        QTest::qWait(100);
+        QVERIFY(!controller.view().isVisible());
+        QCOMPARE(tray->startAction()->text(), QStringLiteral("Start"));
+        QVERIFY(!tray->isNavigationRunning());
+#else
+        QSKIP("built without the eye-tracking module");
+#endif
+    }
+
+    // What the tray offers, asked from a box: done once the box's action has
+    // ended, as the tray's entry would do it.
+    void boxesAskForTheTraysEntries()
+    {
+        MainController &controller = tray->controller();
+        using Request = ActionContext::ProgramRequest;
+        vektest::setSetting(
+            QStringLiteral("eyetrack/camera"), env->filePath(QStringLiteral("no-camera.avi")));
+        controller.requestOfProgram(Request::EnableEyeTracking);
+        QVERIFY(!tray->isEyeTrackingOn()); // not during the action
+#ifdef VEK_EYETRACK_LINKED
+        QTRY_VERIFY(tray->isEyeTrackingOn());
+        controller.requestOfProgram(Request::EnableEyeTracking); // on already: nothing
+        controller.requestOfProgram(Request::ToggleEyeTracking);
+        QTRY_VERIFY(!tray->isEyeTrackingOn());
+        controller.requestOfProgram(Request::DisableEyeTracking); // off already: nothing
+        QTest::qWait(50);
+        QVERIFY(!tray->isEyeTrackingOn());
+        QCOMPARE(
+            env->logLines().filter(QStringLiteral("A box asks for the tray's entry: eye tracking")).size(),
+            4);
+#else
+        // Built without the module: the overlay says so, for a while.
+        QTRY_VERIFY(controller.message().isVisible());
+        QCOMPARE(controller.message().text(), QStringLiteral("Eye tracking is not installed."));
+#endif
+    }
+
+    // Without a tray, what the start has to say is on the overlay, and goes.
+    void withoutATrayTheStartMessageIsOnTheOverlay()
+    {
+        if (tray->hasTray())
+            QSKIP("this desktop has a tray");
+        tray->announceStart(true);
+        OverlayMessage &message = tray->controller().message();
+        QVERIFY(message.isVisible());
+        QVERIFY2(message.text().contains(QLatin1String("no system tray")), qPrintable(message.text()));
+        QVERIFY(!message.testAttribute(Qt::WA_WState_Hidden) && !message.isActiveWindow());
+        QTRY_VERIFY_WITH_TIMEOUT(!message.isVisible(), OverlayMessage::durationFor(message.text()) + 2000);
     }
 
     void togglesWorkTranslated()

@@ -21,6 +21,7 @@ namespace vektest {
 IsolatedEnvironment::IsolatedEnvironment()
 {
     Log::release();
+    Log::setFilePath(m_dir.filePath(QStringLiteral("Vek.log")));
     Log::installMessageHandler();
     QCoreApplication::setOrganizationName(QStringLiteral("Omba"));
     QCoreApplication::setApplicationName(QStringLiteral("VEK"));
@@ -36,6 +37,7 @@ IsolatedEnvironment::IsolatedEnvironment()
 IsolatedEnvironment::~IsolatedEnvironment()
 {
     Log::release();
+    Log::setFilePath(QString());
     SettingsStore::instance().reload();
     QDir::setCurrent(m_previousDir);
 }
@@ -43,6 +45,11 @@ IsolatedEnvironment::~IsolatedEnvironment()
 QStringList IsolatedEnvironment::logLines() const
 {
     return readLogLines(m_dir.filePath(QStringLiteral("Vek.log")));
+}
+
+void showDebugLines()
+{
+    Log::showDebugLines(true);
 }
 
 QStringList readLogLines(const QString &path)

@@ -11,9 +11,9 @@
 
 namespace vektest {
 
-// Points the settings store and the working directory at a fresh temporary
-// folder for the lifetime of the object (so Vek.log lands there too), and closes
-// the logger on both ends so that each environment gets its own Vek.log.
+// Points the settings store, the log file ("Vek.log") and the working directory
+// at a fresh temporary folder for the lifetime of the object, and closes the
+// logger on both ends so that each environment gets its own Vek.log.
 class IsolatedEnvironment
 {
 public:
@@ -22,7 +22,7 @@ public:
 
     QString path() const { return m_dir.path(); }
     QString filePath(const QString &name) const { return m_dir.filePath(name); }
-    // Lines of Vek.log in the working directory, without the time stamp prefix
+    // Lines of the environment's Vek.log, without the time stamp prefix
     // ("INFO: text").
     QStringList logLines() const;
     // Forgets the lines logged so far.
@@ -80,6 +80,11 @@ void setSetting(const QString &key, const QVariant &value);
 QVariant setting(const QString &key);
 void removeSetting(const QString &key);
 bool hasSetting(const QString &key);
+
+// The log's debug lines (action traces and the like), which the program leaves
+// out unless asked, are written from now on; a suite that reads them calls this
+// first.
+void showDebugLines();
 
 // The non-empty lines of a log file written by the program, without their time
 // stamp prefix; none when it cannot be read.

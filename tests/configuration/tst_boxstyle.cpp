@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "configuration/boxstyle.h"
+#include "configuration/languages.h"
 #include "configuration/stylesettings.h"
 #include "testsupport.h"
 
 #include <QDomDocument>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTest>
 
@@ -59,33 +61,50 @@ void TestBoxStyle::defaults()
     QCOMPARE(style.opacity(), 0.5f);
 }
 
-// The language setting picks "<code>-text" before "text".
+// The language of the run picks "<code>-text" before "text": the one start-up
+// fixed (the translations' own), else the stored one or the desktop's (English
+// here), as the shipped language that shows it.
 void TestBoxStyle::text_data()
 {
     QTest::addColumn<QVariant>("language");
     QTest::addColumn<QString>("attributes");
     QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("run"); // Languages::setCurrent; empty: not fixed
 
     const QString openOuvrir = QStringLiteral("text=\"Open\" fr-text=\"Ouvrir\"");
-    QTest::newRow("fr_FR picks fr-text") << QVariant("fr_FR") << openOuvrir << "Ouvrir";
-    QTest::newRow("en_US falls back to text") << QVariant("en_US") << openOuvrir << "Open";
+    const QString none;
+    QTest::newRow("fr_FR picks fr-text") << QVariant("fr_FR") << openOuvrir << "Ouvrir" << none;
+    QTest::newRow("en_US falls back to text") << QVariant("en_US") << openOuvrir << "Open" << none;
     QTest::newRow("en_US with en-text")
         << QVariant("en_US") << "text=\"Open\" en-text=\"Hello\" fr-text=\"Ouvrir\""
-        << "Hello";
-    QTest::newRow("language without country") << QVariant("fr") << openOuvrir << "Ouvrir";
-    QTest::newRow("missing language looks for -text, then text") << QVariant() << openOuvrir << "Open";
-    QTest::newRow("empty language") << QVariant("") << openOuvrir << "Open";
-    QTest::newRow("only the code before the first underscore")
-        << QVariant("de_DE_x") << "text=\"a\" de-text=\"b\""
-        << "b";
+        << "Hello" << none;
+    QTest::newRow("language without country") << QVariant("fr") << openOuvrir << "Ouvrir" << none;
+    QTest::newRow("French of Canada: the shipped French")
+        << QVariant("fr_CA") << openOuvrir << "Ouvrir" << none;
+    QTest::newRow("missing language: the desktop's") << QVariant() << openOuvrir << "Open" << none;
+    QTest::newRow("missing language: en-text of the desktop's")
+        << QVariant() << "text=\"Open\" en-text=\"Hello\""
+        << "Hello" << none;
+    QTest::newRow("empty language") << QVariant("") << openOuvrir << "Open" << none;
+    QTest::newRow("a language without translation: English, as the rest")
+        << QVariant("de_DE") << "text=\"a\" de-text=\"b\" en-text=\"c\""
+        << "c" << none;
     QTest::newRow("language text alone") << QVariant("fr_FR") << "fr-text=\"Ouvrir\""
-                                         << "Ouvrir";
+                                         << "Ouvrir" << none;
     QTest::newRow("other language only") << QVariant("en_US") << "fr-text=\"Ouvrir\""
-                                         << "";
+                                         << "" << none;
     QTest::newRow("empty language text wins over text") << QVariant("fr_FR") << "text=\"Open\" fr-text=\"\""
-                                                        << "";
+                                                        << "" << none;
     QTest::newRow("attribute names are case-sensitive") << QVariant("fr_FR") << "text=\"Open\" FR-text=\"X\""
-                                                        << "Open";
+                                                        << "Open" << none;
+    // Start-up's language wins over what the settings say now (a language
+    // chosen during the run applies at the next start, with the translations).
+    QTest::newRow("run in French, English stored") << QVariant("en_US") << openOuvrir << "Ouvrir"
+                                                   << "fr_FR";
+    QTest::newRow("run in French, nothing stored") << QVariant() << openOuvrir << "Ouvrir"
+                                                   << "fr_FR";
+    QTest::newRow("run in English, French stored") << QVariant("fr_FR") << openOuvrir << "Open"
+                                                   << "en_US";
 }
 
 void TestBoxStyle::text()
@@ -93,10 +112,13 @@ void TestBoxStyle::text()
     QFETCH(QVariant, language);
     QFETCH(QString, attributes);
     QFETCH(QString, text);
+    QFETCH(QString, run);
 
     vektest::IsolatedEnvironment environment;
     if (language.isValid())
         vektest::setSetting(QStringLiteral("general/language"), language);
+    Languages::setCurrent(run);
+    const auto unfix = qScopeGuard([] { Languages::setCurrent(QString()); });
     const BoxStyle style = parseStyle(QStringLiteral("<style ") + attributes + QStringLiteral("/>"));
     QVERIFY(style.fromXml());
     QCOMPARE(style.text(), text);

@@ -12,6 +12,8 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTest>
 
@@ -109,6 +111,9 @@ private Q_SLOTS:
     void menuItems();
     void programItems_data();
     void programItems();
+    void userFilesWin_data();
+    void userFilesWin();
+    void documentedExamplesLoad();
 };
 
 void TestConfiguration::initTestCase()
@@ -208,16 +213,16 @@ void TestConfiguration::filesLoadInNameOrderIgnoringCase()
     QCOMPARE(lines.value(error + 1), QStringLiteral("Cause  at line = 0 - column = 0"));
 }
 
-// Where schema.xsd lies -> the error lines for a valid and an invalid file; both
-// files load whatever the outcome.
+// Where schema.xsd lies -> the error lines, and the warnings that name the
+// invalid file with each reason; both files load whatever the outcome.
 void TestConfiguration::schemaLocations_data()
 {
     QTest::addColumn<QString>("layout");
     QTest::addColumn<QStringList>("errors");
     QTest::addColumn<bool>("goodIsValid");
 
-    QTest::newRow("first candidate") << "share" << QStringList { "ERROR: xml file not valid" } << true;
-    QTest::newRow("second candidate") << "common" << QStringList { "ERROR: xml file not valid" } << true;
+    QTest::newRow("first candidate") << "share" << QStringList {} << true;
+    QTest::newRow("second candidate") << "common" << QStringList {} << true;
     QTest::newRow("none") << "none"
                           << QStringList { "ERROR: schema.xsd not found", "ERROR: schema.xsd not found" }
                           << false;
@@ -240,11 +245,27 @@ void TestConfiguration::schemaLocations()
     if (layout == QLatin1String("broken"))
         tree.write(QStringLiteral("share/vek/common/schema.xsd"), "<xs:schema");
     const QString good = tree.write(QStringLiteral("share/vek/config/menus/1.xml"), menuFile("Good", 1));
-    tree.write(QStringLiteral("share/vek/config/menus/2.xml"),
-        "<menu id=\"Invalid\"><box><label/></box><box type=\"9\"/></menu>");
+    const QString invalid = tree.write(QStringLiteral("share/vek/config/menus/2.xml"),
+        "<menu id=\"Invalid\">\n<box><label/></box>\n<box type=\"9\"/></menu>");
 
     const Configuration configuration(tree.appDir());
     QCOMPARE(linesStartingWith(environment.logLines(), QStringLiteral("ERROR: ")), errors);
+    // One warning per reason, each with the file and the line.
+    const QStringList reasons
+        = linesStartingWith(environment.logLines(), QStringLiteral("WARNING: xml file not valid: "));
+    if (goodIsValid) {
+        QCOMPARE(reasons.size(), 2);
+        QVERIFY2(reasons[0].startsWith(
+                     QStringLiteral("WARNING: xml file not valid: ") + invalid + QStringLiteral(": line 2")),
+            qPrintable(reasons[0]));
+        QVERIFY2(reasons[0].contains(QLatin1String("'label'")), qPrintable(reasons[0]));
+        QVERIFY2(reasons[1].startsWith(
+                     QStringLiteral("WARNING: xml file not valid: ") + invalid + QStringLiteral(": line 3")),
+            qPrintable(reasons[1]));
+        QVERIFY2(reasons[1].contains(QLatin1String("'9'")), qPrintable(reasons[1]));
+    } else {
+        QCOMPARE(reasons, QStringList());
+    }
     QCOMPARE(
         idsOf(configuration.menus()), QStringList({ QStringLiteral("Good"), QStringLiteral("Invalid") }));
     QCOMPARE(configuration.menus().value(QStringLiteral("Invalid")).size(), 2);
@@ -274,8 +295,10 @@ void TestConfiguration::replacedSchemaIsUsed()
         "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"><xs:element name=\"other\"/></xs:schema>");
     environment.clearLog();
     QVERIFY(!configuration.validateFile(good));
-    QCOMPARE(linesStartingWith(environment.logLines(), QStringLiteral("ERROR: ")),
-        QStringList { "ERROR: xml file not valid" });
+    QCOMPARE(linesStartingWith(environment.logLines(), QStringLiteral("ERROR: ")), QStringList());
+    QCOMPARE(linesStartingWith(environment.logLines(), QStringLiteral("WARNING: xml file not valid: ") + good)
+                 .size(),
+        1);
 
     tree.write(QStringLiteral("share/vek/common/schema.xsd"), "<xs:schema");
     environment.clearLog();
@@ -308,7 +331,8 @@ void TestConfiguration::malformedFileIsReportedAndSkipped()
     QVERIFY2(error >= 0, qPrintable(lines.join(QLatin1Char('\n'))));
     QCOMPARE(lines.value(error + 1),
         QStringLiteral("Cause Opening and ending tag mismatch. at line = 12 - column = 5"));
-    QVERIFY(lines.contains(QStringLiteral("ERROR: xml file not valid")));
+    QVERIFY(
+        !linesStartingWith(lines, QStringLiteral("WARNING: xml file not valid: ") + brokenPath).isEmpty());
     QCOMPARE(
         idsOf(configuration.menus()), QStringList({ QStringLiteral("After"), QStringLiteral("Before") }));
     // No "Loading succeeded" and no id line for the broken file.
@@ -478,7 +502,7 @@ void TestConfiguration::refusedFiles()
     QVERIFY2(warning.startsWith(QStringLiteral("WARNING: File ") + refused + QLatin1Char(' ') + reason),
         qPrintable(warning));
     // Only the two good files were validated, and they were valid.
-    QVERIFY2(!lines.contains(QStringLiteral("ERROR: xml file not valid")), qPrintable(all));
+    QVERIFY2(lines.filter(QStringLiteral("xml file not valid")).isEmpty(), qPrintable(all));
     QCOMPARE(lines.count(QStringLiteral("INFO: Loading succeeded")), 2);
     QCOMPARE(
         idsOf(configuration.menus()), QStringList({ QStringLiteral("After"), QStringLiteral("Before") }));
@@ -658,6 +682,131 @@ void TestConfiguration::programItems()
         QCOMPARE(items[8]->box()->rect(), QRect(QPoint(300, 250), QPoint(399, 349)));
     }
     qDeleteAll(items);
+}
+
+// The user's folder ($XDG_CONFIG_HOME/vek/config) is read after the data tree;
+// a user's file wins over the data tree's for the same menu id or program,
+// with one line that says so, whichever is read first.
+void TestConfiguration::userFilesWin_data()
+{
+    QTest::addColumn<QStringList>("dataFiles"); // "folder/name:id:boxes[:root]"
+    QTest::addColumn<QStringList>("userFiles");
+    QTest::addColumn<QStringList>("expected"); // "id=boxes" of the menus, then "boxes:id=boxes"
+    QTest::addColumn<QStringList>("lines"); // the lines about replacements, %1 data, %2 user folder
+
+    QTest::newRow("no user folder") << QStringList { "menus/home.xml:Home:3" } << QStringList()
+                                    << QStringList { "Home=3" } << QStringList();
+    QTest::newRow("the user's Home replaces the shipped one")
+        << QStringList { "menus/home.xml:Home:3", "menus/event.xml:Event:2" }
+        << QStringList { "menus/mine.xml:Home:1" } << QStringList { "Event=2", "Home=1" }
+        << QStringList { "INFO: The user's %2/menus/mine.xml replaces the menu Home of the data tree" };
+    QTest::newRow("a menu of the user's own is added")
+        << QStringList { "menus/home.xml:Home:3" } << QStringList { "menus/games.xml:Games:4" }
+        << QStringList { "Games=4", "Home=3" } << QStringList();
+    QTest::newRow("the user's program boxes win")
+        << QStringList { "boxes/editor.xml:editor:2:boxes" }
+        << QStringList { "boxes/editor.xml:editor:5:boxes" } << QStringList { "boxes:editor=5" }
+        << QStringList {
+               "INFO: The user's %2/boxes/editor.xml replaces the program editor of the data tree"
+           };
+    // The data tree's boxes/ folder is read after the user's menus/: a menu
+    // there does not take the user's place.
+    QTest::newRow("a data menu read later leaves the user's")
+        << QStringList { "boxes/late.xml:Home:3:menu" } << QStringList { "menus/mine.xml:Home:1" }
+        << QStringList { "Home=1" }
+        << QStringList {
+               "INFO: The menu Home of %1/boxes/late.xml is left for the user's %2/menus/mine.xml"
+           };
+    QTest::newRow("two user files of one id: the later in name order")
+        << QStringList { "menus/home.xml:Home:3" }
+        << QStringList { "menus/a.xml:Home:1", "menus/b.xml:Home:2" } << QStringList { "Home=2" }
+        << QStringList { "INFO: The user's %2/menus/a.xml replaces the menu Home of the data tree" };
+}
+
+void TestConfiguration::userFilesWin()
+{
+    QFETCH(QStringList, dataFiles);
+    QFETCH(QStringList, userFiles);
+    QFETCH(QStringList, expected);
+    QFETCH(QStringList, lines);
+
+    vektest::IsolatedEnvironment environment;
+    const Tree tree(environment);
+    QVERIFY(tree.copySchema(QStringLiteral("share/vek/common")));
+    const QString xdg = environment.filePath(QStringLiteral("xdg"));
+    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(xdg));
+    const auto restore = qScopeGuard([saved] { qputenv("XDG_CONFIG_HOME", saved); });
+    QCOMPARE(Configuration::userDirectory(), xdg + QStringLiteral("/vek/config"));
+
+    const auto write = [](const QString &root, const QString &spec) {
+        const QStringList parts = spec.split(QLatin1Char(':'));
+        const QByteArray element = parts.value(3, QStringLiteral("menu")).toUtf8();
+        vektest::writeFile(
+            root + QLatin1Char('/') + parts[0], menuFile(parts[1].toUtf8(), parts[2].toInt(), element));
+    };
+    const QString data = tree.path(QStringLiteral("share/vek/config"));
+    for (const QString &spec : dataFiles)
+        write(data, spec);
+    const QString user = Configuration::userDirectory();
+    for (const QString &spec : userFiles)
+        write(user, spec);
+
+    const Configuration configuration(tree.appDir());
+    QStringList got;
+    for (auto it = configuration.menus().cbegin(); it != configuration.menus().cend(); ++it)
+        got << it.key() + QLatin1Char('=') + QString::number(it.value().size());
+    for (auto it = configuration.programs().cbegin(); it != configuration.programs().cend(); ++it)
+        got << QStringLiteral("boxes:") + it.key() + QLatin1Char('=') + QString::number(it.value().size());
+    QCOMPARE(got, expected);
+
+    QStringList expectedLines;
+    // Not arg(): a line with %2 alone would take the data tree for it.
+    for (QString line : lines)
+        expectedLines << line.replace(QStringLiteral("%1"), data).replace(QStringLiteral("%2"), user);
+    const QStringList logged = environment.logLines();
+    QStringList about;
+    for (const QString &line : logged)
+        if (line.contains(QLatin1String(" replaces the "))
+            || line.contains(QLatin1String(" is left for the user's ")))
+            about << line;
+    QCOMPARE(about, expectedLines);
+    // A missing user folder is no problem: no warning names it.
+    QVERIFY(logged.filter(user).filter(QStringLiteral("doesn't exist")).isEmpty());
+}
+
+// The examples of docs/menus.md follow the schema and load as they say: a
+// Home menu of six boxes (one of them for a desktop without a tray) and the
+// boxes of a program.
+void TestConfiguration::documentedExamplesLoad()
+{
+    QFile documentation(vektest::sourceDir() + QStringLiteral("/docs/menus.md"));
+    QVERIFY(documentation.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(documentation.readAll());
+    static const QRegularExpression block(
+        QStringLiteral("```xml\\n(.*?)```"), QRegularExpression::DotMatchesEverythingOption);
+
+    vektest::IsolatedEnvironment environment;
+    const Tree tree(environment);
+    QVERIFY(tree.copySchema(QStringLiteral("share/vek/common")));
+    int examples = 0;
+    for (auto it = block.globalMatch(text); it.hasNext();) {
+        const QString xml = it.next().captured(1);
+        const QString folder
+            = xml.contains(QLatin1String("<boxes")) ? QStringLiteral("boxes") : QStringLiteral("menus");
+        tree.write(
+            QStringLiteral("share/vek/config/%1/example%2.xml").arg(folder).arg(++examples), xml.toUtf8());
+    }
+    QCOMPARE(examples, 2);
+
+    const Configuration configuration(tree.appDir());
+    const QStringList logged = environment.logLines();
+    QVERIFY2(logged.filter(QRegularExpression(QStringLiteral("^(WARNING|ERROR): "))).isEmpty(),
+        qPrintable(logged.join(QLatin1Char('\n'))));
+    QCOMPARE(configuration.menus().value(QStringLiteral("Home")).size(), 6);
+    QCOMPARE(configuration.menus().value(QStringLiteral("Home")).last()->shown(), Box::Shown::WithoutTray);
+    QCOMPARE(configuration.programs().value(QStringLiteral("mousepad")).size(), 2);
+    QCOMPARE(configuration.programs().value(QStringLiteral("mousepad")).first()->children().size(), 1);
 }
 
 QTEST_MAIN(TestConfiguration)

@@ -25,7 +25,7 @@ trap cleanup EXIT
 [ -n "${DISPLAY:-}" ] || fail "no DISPLAY"
 [ -x "$VEK" ] || fail "no program at $VEK"
 mkdir -p "$WORK/home/.config/Omba" "$WORK/run" "$WORK/run2" "$WORK/logs"
-export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config"
+export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" XDG_STATE_HOME="$WORK/state"
 unset QT_QPA_PLATFORM
 printf '[%%General]\nlanguage=en_US\n' >"$XDG_CONFIG_HOME/Omba/VEK.conf"
 
@@ -64,7 +64,8 @@ echo "second --start ended with 0 after $((SECONDS - start)) s"
 wait_for 10 "the request in the first's log" log_has "Another VEK start asks for: start"
 wait_for 10 "the first to start navigation again" log_has "Demarrage de la navigation." 2
 wait_for 10 "the overlay of the first" overlay_window
-grep -q -F "request handed over" "$WORK/run2/Vek.log" || fail "the second start did not log its hand-over"
+grep -q -F "request handed over" "$WORK/state/vek/vek.log" || fail "the second start did not log its hand-over in the state folder"
+[ ! -e "$WORK/run2/Vek.log" ] || fail "the second start wrote Vek.log in its working folder"
 [ "$(tray_icon_count)" -eq 1 ] || fail "$(tray_icon_count) tray icons"
 [ "$(log_count "Initialisation du MainController.")" -eq 1 ] || fail "initialised twice"
 

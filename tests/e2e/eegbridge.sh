@@ -18,7 +18,7 @@ BUILD="${1:?build dir}"
 VEK="$BUILD/bin/vek"
 SERVER="$BUILD/tests/bin/vrpn_fake_server"
 WORK="$(mktemp -d "${TMPDIR:-/tmp}/vek-eeg.XXXXXX")"
-LOG="$WORK/run/Vek.log"
+LOG="$WORK/state/vek/vek.log"
 ERR="$WORK/stderr.log"
 SHOTS="$WORK/shots"
 VEK_PID=""
@@ -81,7 +81,7 @@ server() {
 }
 
 # ---- VEK ------------------------------------------------------------------------
-export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config"
+export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" XDG_STATE_HOME="$WORK/state"
 unset QT_QPA_PLATFORM
 cat >"$XDG_CONFIG_HOME/Omba/VEK.conf" <<CONF
 [general]
@@ -89,6 +89,8 @@ language=en_US
 $(colour_settings)
 [eeg]
 host=127.0.0.1:$PORT
+[log]
+debug=true
 CONF
 
 (cd "$WORK/run" && exec "$VEK") >"$ERR" 2>&1 &

@@ -26,7 +26,7 @@ BUILD="${2:?build dir}"
 EYETRACKING="${EYETRACKING:-ON}"
 MODULE=lib/vek/libvekeyetracking.so
 WORK="$(mktemp -d "${TMPDIR:-/tmp}/vek-$MODE.XXXXXX")"
-LOG="$WORK/run/Vek.log"
+LOG="$WORK/state/vek/vek.log"
 VEK_PID=""
 LINTIAN_PID=""
 on_fail() { echo "--- kept: $WORK"; }
@@ -231,7 +231,8 @@ echo "icons: ok (SVG against PNG: $error)"
 
 # ---- the installed program runs ---------------------------------------------------
 mkdir -p "$WORK/run" "$WORK/home/.config/Omba"
-export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" XDG_DATA_HOME="$WORK/home/.local/share"
+export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" XDG_DATA_HOME="$WORK/home/.local/share" \
+    XDG_STATE_HOME="$WORK/state"
 unset QT_QPA_PLATFORM
 cat >"$XDG_CONFIG_HOME/Omba/VEK.conf" <<CONF
 [%General]

@@ -13,7 +13,7 @@ source "$(dirname "$0")/lib.sh"
 BUILD="${1:?build dir}"
 VEK="$BUILD/bin/vek"
 WORK="$(mktemp -d "${TMPDIR:-/tmp}/vek-e2e.XXXXXX")"
-LOG="$WORK/run/Vek.log"
+LOG="$WORK/state/vek/vek.log"
 SHOTS="$WORK/shots"
 VEK_PID=""
 FOCUS="#aa0022"
@@ -32,13 +32,16 @@ trap cleanup EXIT
 [ -n "${DISPLAY:-}" ] || fail "no DISPLAY"
 [ -x "$VEK" ] || fail "no program at $VEK"
 mkdir -p "$WORK/home/.config/Omba" "$WORK/run"
-export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config"
+export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" XDG_STATE_HOME="$WORK/state"
 unset QT_QPA_PLATFORM
-# Opaque boxes so the screenshots show the exact colours.
+# Opaque boxes so the screenshots show the exact colours; the action traces
+# this test follows are debug lines.
 cat >"$XDG_CONFIG_HOME/Omba/VEK.conf" <<CONF
 [%General]
 language=en_US
 $(colour_settings)
+[log]
+debug=true
 CONF
 
 (cd "$WORK/run" && exec "$VEK") >"$WORK/stderr.log" 2>&1 &

@@ -14,7 +14,7 @@ source "$(dirname "$0")/lib.sh"
 BUILD="${1:?build dir}"
 VEK="$BUILD/bin/vek"
 WORK="$(mktemp -d "${TMPDIR:-/tmp}/vek-profile.XXXXXX")"
-LOG="$WORK/run/Vek.log"
+LOG="$WORK/state/vek/vek.log"
 SHOTS="$WORK/shots"
 VEK_PID=""
 FOCUS="#aa0022"
@@ -35,7 +35,8 @@ trap cleanup EXIT
 
 [ -n "${DISPLAY:-}" ] || fail "no DISPLAY"
 [ -x "$VEK" ] || fail "no program at $VEK"
-export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" XDG_DATA_HOME="$WORK/home/.local/share"
+export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" XDG_DATA_HOME="$WORK/home/.local/share" \
+    XDG_STATE_HOME="$WORK/state"
 unset QT_QPA_PLATFORM
 mkdir -p "$XDG_CONFIG_HOME/Omba" "$XDG_DATA_HOME/Omba/VEK/profils" "$WORK/run"
 
@@ -56,6 +57,8 @@ cat >"$XDG_CONFIG_HOME/Omba/VEK.conf" <<CONF
 language=en_US
 profile=Pedale
 $(colour_settings)
+[log]
+debug=true
 CONF
 
 (cd "$WORK/run" && exec "$VEK") >"$WORK/stderr.log" 2>&1 &

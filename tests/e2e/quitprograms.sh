@@ -82,9 +82,9 @@ alive() { kill -0 "$1" 2>/dev/null; }
 no_tray_icon() { [ "$(tray_icon_count)" -eq 0 ]; }
 start_vek() {
     mkdir -p "$WORK/$1"
-    LOG="$WORK/$1/Vek.log"
+    LOG="$WORK/$1/vek/vek.log"
     wait_for 10 "the icon of an earlier VEK to go" no_tray_icon
-    (cd "$WORK/$1" && exec "$VEK" --start) >"$WORK/$1.err" 2>&1 &
+    (cd "$WORK/$1" && XDG_STATE_HOME="$WORK/$1" exec "$VEK" --start) >"$WORK/$1.err" 2>&1 &
     VEK_PID=$!
     wait_for 20 "the tray icon" tray_icon
     ICON="$(tray_icon)"

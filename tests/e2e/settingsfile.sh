@@ -58,13 +58,14 @@ XML
 export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config"
 unset QT_QPA_PLATFORM
 
-# start_vek <folder> [options]: the program in the background, its log in that folder.
+# start_vek <folder> [options]: the program in the background, its log in that
+# folder (its state folder).
 start_vek() {
     local folder="$1"
     shift
     mkdir -p "$folder"
-    LOG="$folder/Vek.log"
-    (cd "$folder" && exec "$VEK" "$@") >"$folder/stderr.log" 2>&1 &
+    LOG="$folder/vek/vek.log"
+    (cd "$folder" && XDG_STATE_HOME="$folder" exec "$VEK" "$@") >"$folder/stderr.log" 2>&1 &
     VEK_PID=$!
     PIDS+=("$VEK_PID")
 }
@@ -93,8 +94,8 @@ wait_for 10 "the overlay" overlay_window
 same_file "$STAMP" "$WORK/conf.before" || fail "the first start rewrote a complete settings file"
 
 mkdir -p "$WORK/run2"
-(cd "$WORK/run2" && timeout 30 "$VEK" --start) >"$WORK/second.out" 2>&1 || fail "the second start failed: $(cat "$WORK/second.out")"
-grep -q -F "request handed over" "$WORK/run2/Vek.log" || fail "the second start did not hand over"
+(cd "$WORK/run2" && XDG_STATE_HOME="$WORK/run2" timeout 30 "$VEK" --start) >"$WORK/second.out" 2>&1 || fail "the second start failed: $(cat "$WORK/second.out")"
+grep -q -F "request handed over" "$WORK/run2/vek/vek.log" || fail "the second start did not hand over"
 same_file "$STAMP" "$WORK/conf.before" || fail "the second start touched the settings file"
 echo "second start: handed over, settings file untouched"
 

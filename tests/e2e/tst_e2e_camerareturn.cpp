@@ -35,6 +35,7 @@ private Q_SLOTS:
 
 void TestE2eCameraReturn::initTestCase()
 {
+    vektest::showDebugLines(); // the actions' traces are read
     if (footage::sampleFrames().size() <= size_t(footage::BaseFrame))
         QSKIP("the opencv-doc sample video is not installed");
     qputenv("XDG_DATA_HOME", dataHome.path().toLocal8Bit());

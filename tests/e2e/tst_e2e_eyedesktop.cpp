@@ -278,6 +278,7 @@ void TestE2eEyeDesktop::verifyArrowsOverTheDesktop(
 
 void TestE2eEyeDesktop::initTestCase()
 {
+    vektest::showDebugLines(); // the actions' traces are read
     if (footage::sampleFrames().size() <= size_t(footage::BaseFrame))
         QSKIP("the opencv-doc sample video is not installed");
     QVERIFY2(QSystemTrayIcon::isSystemTrayAvailable(), "needs a tray host");

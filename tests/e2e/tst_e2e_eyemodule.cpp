@@ -49,7 +49,7 @@ class TestE2eEyeModule : public QObject
     QString video;
 
     QString path(const QString &relative) const { return dir.filePath(relative); }
-    QStringList logLines() const { return vektest::readLogLines(path(QStringLiteral("work/Vek.log"))); }
+    QStringList logLines() const { return vektest::readLogLines(path(QStringLiteral("state/vek/vek.log"))); }
     bool logHas(const QString &text) const { return !logLines().filter(text).isEmpty(); }
     QProcessEnvironment environment() const
     {
@@ -58,6 +58,9 @@ class TestE2eEyeModule : public QObject
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
         env.insert(QStringLiteral("XDG_DATA_HOME"), path(QStringLiteral("data")));
         env.insert(QStringLiteral("HOME"), path(QStringLiteral("work")));
+        env.insert(QStringLiteral("XDG_STATE_HOME"), path(QStringLiteral("state")));
+        // The moves are read from their debug traces.
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("vek.*.debug=true"));
         env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
         return env;
     }

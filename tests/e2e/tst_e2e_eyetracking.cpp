@@ -48,6 +48,7 @@ private Q_SLOTS:
 
 void TestE2eEyeTracking::initTestCase()
 {
+    vektest::showDebugLines(); // the actions' traces are read
     if (footage::sampleFrames().size() <= size_t(footage::BaseFrame))
         QSKIP("the opencv-doc sample video is not installed");
     qputenv("XDG_DATA_HOME", dataHome.path().toLocal8Bit());

@@ -212,11 +212,15 @@ void TestEyeGui::overlayHiding_data()
                                                 << "0100";
     QTest::newRow("no camera keeps it hidden") << true << QStringList { "n", "h-", "p-" } << "000"
                                                << "111";
-    QTest::newRow("camera back shows it again") << true << QStringList { "n", "b" } << "01"
-                                                << "10";
-    QTest::newRow("overlay hidden before the message comes back after it")
-        << false << QStringList { "p+", "p-" } << "01"
-        << "10";
+    QTest::newRow("camera back shows it again") << true << QStringList { "n", "b" } << "01" << "10";
+    // Navigation stopped (the overlay hidden, "Hide VEK"): the messages leave
+    // it hidden, so that the overlay and the tray's Start agree.
+    QTest::newRow("overlay hidden before the message stays hidden after it")
+        << false << QStringList { "p+", "p-" } << "00"
+        << "00";
+    QTest::newRow("overlay hidden before the calibration stays hidden after it")
+        << false << QStringList { "h+", "n", "b", "h-" } << "0000"
+        << "0000";
     QTest::newRow("never shows an overlay it did not hide") << false << QStringList { "p-", "h-" } << "00"
                                                             << "00";
     QTest::newRow("overlay shown meanwhile stays shown") << true << QStringList { "h+", "V", "h-" } << "011"
@@ -247,7 +251,7 @@ void TestEyeGui::overlayHiding()
 void TestEyeGui::restoreAfterDisable()
 {
     // Disabling eye tracking over the no-camera message brings the overlay
-    // back; a navigation stop in between means it stays hidden.
+    // back; a navigation stop before or in between means it stays hidden.
     QWidget view;
     view.show();
     {
@@ -263,6 +267,15 @@ void TestEyeGui::restoreAfterDisable()
         gui.showHelp(true);
         view.hide();
         gui.forgetHiddenView();
+        gui.restoreView();
+        QVERIFY(!view.isVisible());
+    }
+    {
+        // Navigation stopped before eye tracking was enabled ("Hide VEK", then
+        // Enable): disabling it leaves the overlay off, as the tray's Start says.
+        view.hide();
+        Gui gui(dataDir(), &view, QRect(0, 0, 1920, 1080));
+        gui.Slt_DisplayNoDevice();
         gui.restoreView();
         QVERIFY(!view.isVisible());
     }

@@ -127,7 +127,8 @@ void TestAddProfilWindow::form()
         entries << w.actionBox->itemText(i);
     QCOMPARE(entries,
         (QStringList { QStringLiteral("Droite -- EEG"), QStringLiteral("Bas -- EEG"),
-            QStringLiteral("Retour -- EEG"), QStringLiteral("Clignement droit -- Eye-Tracking") }));
+            QStringLiteral("Retour -- EEG"), QStringLiteral("Clignement droit -- Eye-Tracking"),
+            QStringLiteral("Haut -- EEG"), QStringLiteral("Gauche -- EEG") }));
 
     auto *box = qobject_cast<QVBoxLayout *>(w.layout());
     QVERIFY(box);

@@ -25,11 +25,14 @@ void TestProfileKeyMap::overlayKey_data()
     QTest::addColumn<int>("expected"); // overlay key, 0 for none
 
     // A switch user's profile: a foot switch typing F8, a sip-and-puff typing Space.
-    const Shortcuts sw { { Qt::Key_F8, 0 }, { Qt::Key_D, 1 }, { Qt::Key_Space, 2 }, { Qt::Key_B, 3 } };
+    const Shortcuts sw { { Qt::Key_F8, 0 }, { Qt::Key_D, 1 }, { Qt::Key_Space, 2 }, { Qt::Key_B, 3 },
+        { Qt::Key_U, 4 }, { Qt::Key_L, 5 } };
     QTest::newRow("0 moves right") << sw << int(Qt::Key_F8) << int(Qt::Key_Right);
     QTest::newRow("1 moves down") << sw << int(Qt::Key_D) << int(Qt::Key_Down);
     QTest::newRow("2 is Return") << sw << int(Qt::Key_Space) << int(Qt::Key_Return);
     QTest::newRow("3, the blink, validates") << sw << int(Qt::Key_B) << int(Qt::Key_Return);
+    QTest::newRow("4 moves up") << sw << int(Qt::Key_U) << int(Qt::Key_Up);
+    QTest::newRow("5 moves left") << sw << int(Qt::Key_L) << int(Qt::Key_Left);
     QTest::newRow("key not in the profile") << sw << int(Qt::Key_F9) << 0;
     QTest::newRow("neighbouring key code") << sw << int(Qt::Key_F7) << 0;
     QTest::newRow("arrow not paired") << sw << int(Qt::Key_Left) << 0;
@@ -46,7 +49,7 @@ void TestProfileKeyMap::overlayKey_data()
         << Shortcuts { { Qt::Key_Enter, 2 } } << int(Qt::Key_Enter) << int(Qt::Key_Return);
 
     // Indexes no editor writes (a file edited by hand).
-    QTest::newRow("command 4") << Shortcuts { { Qt::Key_F8, 4 } } << int(Qt::Key_F8) << 0;
+    QTest::newRow("command 6") << Shortcuts { { Qt::Key_F8, 6 } } << int(Qt::Key_F8) << 0;
     QTest::newRow("command -1") << Shortcuts { { Qt::Key_F8, -1 } } << int(Qt::Key_F8) << 0;
 }
 

@@ -384,11 +384,12 @@ void TestSettingsDialog::okRules_data()
                                  << QVariantMap { { "general/squareNumber", "5" } };
     QTest::newRow("French chosen") << QVariantMap {} << int(ChooseFrench) << QStringList { lang }
                                    << QVariantMap { { "general/language", "fr_FR" } };
+    // The program speaks English already in these two: nothing to restart for.
     QTest::newRow("other locale stored becomes en_US")
-        << QVariantMap { { "general/language", "de_DE" } } << int(NoChange) << QStringList { lang }
+        << QVariantMap { { "general/language", "de_DE" } } << int(NoChange) << QStringList {}
         << QVariantMap { { "general/language", "en_US" } };
     QTest::newRow("missing language is stored")
-        << QVariantMap { { "general/language", QVariant() } } << int(NoChange) << QStringList { lang }
+        << QVariantMap { { "general/language", QVariant() } } << int(NoChange) << QStringList {}
         << QVariantMap { { "general/language", "en_US" } };
     QTest::newRow("opacity 0.29 is stored as 0.28")
         << QVariantMap { { "color/opacity", 0.29 } } << int(NoChange) << QStringList { color }
@@ -920,7 +921,9 @@ void TestSettingsDialog::languageOfAFrenchSystem()
         QCOMPARE(dialog.languageComboBox->currentIndex(), 1);
         QTest::mouseClick(dialog.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
         QVERIFY(f.notices.isEmpty());
-        QVERIFY(!vektest::hasSetting(QStringLiteral("general/language")));
+        // The choice shown is kept: the desktop's language changing later does
+        // not change VEK's.
+        QCOMPARE(vektest::setting(QStringLiteral("general/language")).toString(), QStringLiteral("fr_FR"));
     }
     // Choosing English is a change.
     SettingsDialog dialog(&f.controller->keyboardProfiles());

@@ -221,6 +221,9 @@ private Q_SLOTS:
     void gridSizeReachesTheNextProgramLayer();
     void profileAddedIsKeptAcrossDialogsAndStarts();
     void chosenProfileKeysDriveTheOverlay();
+    void settingsFromTheOverlayWithTheKeyboardAlone();
+    void startupBalloonTellsWhatIsOn_data();
+    void startupBalloonTellsWhatIsOn();
 };
 
 void TestSettingsTray::initTestCase()
@@ -228,6 +231,7 @@ void TestSettingsTray::initTestCase()
     QVERIFY2(QSystemTrayIcon::isSystemTrayAvailable(), "needs a tray host");
     QVERIFY2(
         QProcess::execute(QStringLiteral("xdotool"), { QStringLiteral("version") }) == 0, "needs xdotool");
+    vektest::showDebugLines(); // the actions' traces are read
     registerActionTypes();
 }
 
@@ -273,8 +277,9 @@ void TestSettingsTray::gridSizeReachesTheNextProgramLayer()
     QTRY_VERIFY_WITH_TIMEOUT(script.finished(), 120000);
     QVERIFY2(script.failure().isEmpty(), qPrintable(script.failure()));
 
-    // A fresh store has no language yet: OK stores English and says so.
-    QCOMPARE(notices, QStringList { QStringLiteral("Language changed") });
+    // A fresh store has no language yet: OK stores the one shown (the
+    // desktop's), which is the one in use, so no restart is asked for.
+    QCOMPARE(notices, QStringList());
     QCOMPARE(vektest::setting(QStringLiteral("general/language")).toString(), QStringLiteral("en_US"));
     QCOMPARE(pageOnOpen, 1);
     QVERIFY(!listEntryOnOpen);
@@ -496,6 +501,116 @@ void TestSettingsTray::chosenProfileKeysDriveTheOverlay()
     Systray restarted;
     QCOMPARE(restarted.controller().currentProfile(), profile);
     QCOMPARE(restarted.controller().profileKeys().overlayKey(Qt::Key_Space), int(Qt::Key_Return));
+}
+
+// The Settings box (what the tray offers, for a desktop without a tray): the
+// overlay leaves while the dialog is open, the dialog has the keyboard and is
+// used with keys alone (page list, grid size, Return for OK), and the overlay
+// comes back with the keyboard when it closes.
+void TestSettingsTray::settingsFromTheOverlayWithTheKeyboardAlone()
+{
+    vektest::IsolatedEnvironment env;
+    qputenv("XDG_DATA_HOME", env.filePath(QStringLiteral("userdata")).toLocal8Bit());
+    writeDefaultSettings();
+    Systray tray;
+    MainController &controller = tray.controller();
+    const QString home
+        = vektest::writeFile(env.filePath(QStringLiteral("menus/home.xml")), R"(<menu id="Home">
+  <box type="2" x="100" y="100" width="200" height="100"><action id="Settings"/></box>
+</menu>)");
+    controller.configuration().loadFile(home);
+    tray.on__startAction_triggered();
+    QTRY_VERIFY(controller.view().isVisible() && controller.view().isActiveWindow());
+
+    Script script;
+    bool overlayHidden = false;
+    script.add(QStringLiteral("validate the Settings box"), [&] {
+        xdotool({ QStringLiteral("key"), QStringLiteral("Return") });
+        return true;
+    });
+    script.add(QStringLiteral("the dialog has the keyboard; Tab twice to the page list"), [&] {
+        auto *dialog = visibleTopLevel<SettingsDialog>();
+        if (!dialog || !dialog->isActiveWindow())
+            return false;
+        overlayHidden = !controller.view().isVisible();
+        // OK has the focus: Cancel, then the list of pages.
+        xdotool({ QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("100"),
+            QStringLiteral("Tab"), QStringLiteral("Tab") });
+        return true;
+    });
+    script.add(QStringLiteral("the General page from the list"), [&] {
+        auto *dialog = visibleTopLevel<SettingsDialog>();
+        if (!dialog || !dialog->confList->hasFocus())
+            return false;
+        xdotool({ QStringLiteral("key"), QStringLiteral("Home") });
+        return true;
+    });
+    script.add(QStringLiteral("Tab to the grid size, type 6, Return"), [&] {
+        auto *dialog = visibleTopLevel<SettingsDialog>();
+        if (!dialog || dialog->confStack->currentIndex() != 0)
+            return false;
+        xdotool({ QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("100"),
+            QStringLiteral("Tab"), QStringLiteral("Tab") });
+        return true;
+    });
+    script.add(QStringLiteral("type 6, Return"), [&] {
+        auto *dialog = visibleTopLevel<SettingsDialog>();
+        if (!dialog || !dialog->squareNumberBox->hasFocus())
+            return false;
+        xdotool({ QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("100"),
+            QStringLiteral("ctrl+a"), QStringLiteral("6"), QStringLiteral("Return") });
+        return true;
+    });
+    script.add(QStringLiteral("the dialog closed, the overlay back with the keyboard"), [&] {
+        return !visibleTopLevel<SettingsDialog>() && controller.view().isVisible()
+            && controller.view().isActiveWindow();
+    });
+    script.start();
+    QTRY_VERIFY_WITH_TIMEOUT(script.finished(), 90000);
+    QVERIFY2(script.failure().isEmpty(),
+        qPrintable(script.failure() + QLatin1Char('\n') + env.logLines().join(QLatin1Char('\n'))));
+    QVERIFY(overlayHidden);
+    QCOMPARE(vektest::setting(QStringLiteral("general/squareNumber")).toString(), QStringLiteral("6"));
+    QVERIFY(tray.isNavigationRunning());
+    QVERIFY(env.logContains(QStringLiteral("A box asks for the tray's entry: settings")));
+}
+
+// The start-up balloon says what to do: choose Start, or (navigation already on
+// through --start) that it is on, not to choose Start.
+void TestSettingsTray::startupBalloonTellsWhatIsOn_data()
+{
+    QTest::addColumn<bool>("navigationStarting");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("plain start") << false << "Click on Start to launch the Default Navigator";
+    QTest::newRow("--start") << true
+                             << "VEK is running with navigation on. Choose Stop in this menu to hide it.";
+}
+
+void TestSettingsTray::startupBalloonTellsWhatIsOn()
+{
+    QFETCH(bool, navigationStarting);
+    QFETCH(QString, text);
+    vektest::IsolatedEnvironment env;
+    Systray tray;
+    QVERIFY(tray.hasTray());
+    QTRY_VERIFY_WITH_TIMEOUT(!tray.trayIcon()->geometry().isEmpty(), 10000);
+    tray.announceStart(navigationStarting);
+    // Qt's balloon on the X11 tray: a window of labels.
+    QStringList shown;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            shown.clear();
+            for (QWidget *window : QApplication::topLevelWidgets()) {
+                if (!window->isVisible() || qstrcmp(window->metaObject()->className(), "QBalloonTip") != 0)
+                    continue;
+                for (QLabel *label : window->findChildren<QLabel *>())
+                    shown << label->text();
+            }
+            return !shown.isEmpty();
+        }(),
+        10000);
+    QVERIFY2(shown.contains(text), qPrintable(shown.join(QLatin1Char('|'))));
+    QVERIFY(!tray.controller().message().isVisible());
 }
 
 QTEST_MAIN(TestSettingsTray)

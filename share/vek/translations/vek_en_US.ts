@@ -51,6 +51,25 @@
         <source>Ajouter un profil</source>
         <translation>Add a profile</translation>
     </message>
+    <message>
+        <source>Haut -- EEG</source>
+        <translation>Up -- EEG</translation>
+    </message>
+    <message>
+        <source>Gauche -- EEG</source>
+        <translation>Left -- EEG</translation>
+    </message>
+</context>
+<context>
+    <name>ExecProcessAction</name>
+    <message>
+        <source>This box names no program to start.</source>
+        <translation>This box names no program to start.</translation>
+    </message>
+    <message>
+        <source>The program &quot;%1&quot; could not be started: it may not be installed.</source>
+        <translation>The program &quot;%1&quot; could not be started: it may not be installed.</translation>
+    </message>
 </context>
 <context>
     <name>Gui</name>
@@ -84,17 +103,6 @@
     <message>
         <source>The profile name is too long.</source>
         <translation>The profile name is too long.</translation>
-    </message>
-</context>
-<context>
-    <name>QObject</name>
-    <message>
-        <source>Systray</source>
-        <translation>System tray</translation>
-    </message>
-    <message>
-        <source>Couldn&apos;t detect any system tray on this system.</source>
-        <translation>No system tray was found on this desktop.</translation>
     </message>
 </context>
 <context>
@@ -285,6 +293,18 @@
     <message>
         <source>Your settings could not be read from %1 (%2). VEK uses its default settings and leaves the file as it is.</source>
         <translation>Your settings could not be read from %1 (%2). VEK uses its default settings and leaves the file as it is.</translation>
+    </message>
+    <message>
+        <source>There is no system tray on this desktop: eye tracking, the settings and Quit VEK are in the Home menu.</source>
+        <translation>There is no system tray on this desktop: eye tracking, the settings and Quit VEK are in the Home menu.</translation>
+    </message>
+    <message>
+        <source>VEK is running with navigation on. Choose Stop in this menu to hide it.</source>
+        <translation>VEK is running with navigation on. Choose Stop in this menu to hide it.</translation>
+    </message>
+    <message>
+        <source>Eye tracking is not installed.</source>
+        <translation>Eye tracking is not installed.</translation>
     </message>
 </context>
 </TS>

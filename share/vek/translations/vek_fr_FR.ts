@@ -51,6 +51,25 @@
         <source>Ajouter un profil</source>
         <translation>Ajouter un profil</translation>
     </message>
+    <message>
+        <source>Haut -- EEG</source>
+        <translation>Haut -- EEG</translation>
+    </message>
+    <message>
+        <source>Gauche -- EEG</source>
+        <translation>Gauche -- EEG</translation>
+    </message>
+</context>
+<context>
+    <name>ExecProcessAction</name>
+    <message>
+        <source>This box names no program to start.</source>
+        <translation>Cette case n'indique aucun programme à lancer.</translation>
+    </message>
+    <message>
+        <source>The program &quot;%1&quot; could not be started: it may not be installed.</source>
+        <translation>Le programme « %1 » n'a pas pu être lancé : il n'est peut-être pas installé.</translation>
+    </message>
 </context>
 <context>
     <name>Gui</name>
@@ -84,17 +103,6 @@
     <message>
         <source>The profile name is too long.</source>
         <translation>Le nom du profil est trop long.</translation>
-    </message>
-</context>
-<context>
-    <name>QObject</name>
-    <message>
-        <source>Systray</source>
-        <translation>Zone de notification</translation>
-    </message>
-    <message>
-        <source>Couldn&apos;t detect any system tray on this system.</source>
-        <translation>Aucune zone de notification n&apos;a été trouvée sur ce bureau.</translation>
     </message>
 </context>
 <context>
@@ -213,15 +221,15 @@
     </message>
     <message>
         <source>The profile &quot;%1&quot; could not be saved; it is kept as it was.</source>
-        <translation>Le profil « %1 » n'a pas pu être enregistré ; il reste tel qu'il était.</translation>
+        <translation>Le profil « %1 » n&apos;a pas pu être enregistré ; il reste tel qu&apos;il était.</translation>
     </message>
     <message>
         <source>The choice of profile could not be saved (%1). It applies until VEK ends.</source>
-        <translation>Le choix du profil n'a pas pu être enregistré (%1). Il s'applique jusqu'à la fermeture de VEK.</translation>
+        <translation>Le choix du profil n&apos;a pas pu être enregistré (%1). Il s&apos;applique jusqu&apos;à la fermeture de VEK.</translation>
     </message>
     <message>
         <source>Your settings could not be saved to %1 (%2). They apply until VEK ends.</source>
-        <translation>Vos paramètres n'ont pas pu être enregistrés dans %1 (%2). Ils s'appliquent jusqu'à la fermeture de VEK.</translation>
+        <translation>Vos paramètres n&apos;ont pas pu être enregistrés dans %1 (%2). Ils s&apos;appliquent jusqu&apos;à la fermeture de VEK.</translation>
     </message>
 </context>
 <context>
@@ -284,7 +292,19 @@
     </message>
     <message>
         <source>Your settings could not be read from %1 (%2). VEK uses its default settings and leaves the file as it is.</source>
-        <translation>Vos paramètres n'ont pas pu être lus dans %1 (%2). VEK utilise ses paramètres par défaut et laisse le fichier tel quel.</translation>
+        <translation>Vos paramètres n&apos;ont pas pu être lus dans %1 (%2). VEK utilise ses paramètres par défaut et laisse le fichier tel quel.</translation>
+    </message>
+    <message>
+        <source>There is no system tray on this desktop: eye tracking, the settings and Quit VEK are in the Home menu.</source>
+        <translation>Ce bureau n'a pas de zone de notification : le suivi du regard, les paramètres et Quitter VEK sont dans le menu d'accueil.</translation>
+    </message>
+    <message>
+        <source>VEK is running with navigation on. Choose Stop in this menu to hide it.</source>
+        <translation>VEK fonctionne, navigation activée. Choisissez Arrêter dans ce menu pour la masquer.</translation>
+    </message>
+    <message>
+        <source>Eye tracking is not installed.</source>
+        <translation>Le suivi du regard n'est pas installé.</translation>
     </message>
 </context>
 </TS>
