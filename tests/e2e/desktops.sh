@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # VEK on the desktops users have, with the real program and its shipped menus:
 # - no tray at all (a private X session without tray host): the overlay comes at
 #   once with a message that goes away by itself, Settings opens from a box and
