@@ -5,7 +5,7 @@
 #include "controllerfixture.h"
 
 #ifdef VEK_EYETRACK_LINKED
-#include "eyetrack/gui.h"
+#include "eyetrack/feedbackwindow.h"
 #endif
 
 #include <QAction>
@@ -127,7 +127,7 @@ private Q_SLOTS:
         tray->startEyeTrackingAction()->trigger();
         // No camera: the feedback window says so, over what is on the screen.
         QTRY_VERIFY_WITH_TIMEOUT(controller.eyeTrackingWindow()
-                && static_cast<Gui *>(controller.eyeTrackingWindow())
+                && static_cast<eyetrack::FeedbackWindow *>(controller.eyeTrackingWindow())
                        ->noDevice()
                        ->isVisibleTo(controller.eyeTrackingWindow()),
             10000);

@@ -274,8 +274,8 @@ void TestEyeGui::restoreAfterDisable()
         // Navigation stopped before eye tracking was enabled ("Hide VEK", then
         // Enable): disabling it leaves the overlay off, as the tray's Start says.
         view.hide();
-        Gui gui(dataDir(), &view, QRect(0, 0, 1920, 1080));
-        gui.Slt_DisplayNoDevice();
+        FeedbackWindow gui(dataDir(), &view, QRect(0, 0, 1920, 1080));
+        gui.showNoCamera();
         gui.restoreView();
         QVERIFY(!view.isVisible());
     }
