@@ -1,5 +1,6 @@
 #include "navigation/itembuilder.h"
 
+#include "configuration/box.h"
 #include "configuration/configuration.h"
 #include "navigation/itemfactory.h"
 
@@ -22,6 +23,12 @@ void ItemBuilder::zoomIn(const Configuration &configuration, const Box *box, QLi
 void ItemBuilder::zoomOut(const Configuration &configuration, const Box *box, QList<AbstractItem *> &items)
 {
     append(configuration.zoomOutBoxes(box), items);
+}
+
+void ItemBuilder::controlItems(const Box *holder, QList<AbstractItem *> &items)
+{
+    if (holder)
+        append(holder->children(), items);
 }
 
 void ItemBuilder::append(const QList<Box *> &boxes, QList<AbstractItem *> &items)
