@@ -4,6 +4,7 @@
 
 class ActionQueue;
 class Configuration;
+class ControlsClient;
 class ICommunicationGraphicalServer;
 class Layer;
 class QObject;
@@ -41,4 +42,7 @@ public:
     // Parent of what an action leaves running (its remaining steps, a program
     // being started): it goes with the context.
     virtual QObject *actionOwner() = 0;
+    // The client of the accessibility bus that finds the controls of windows;
+    // null when there is none (the grid is shown instead).
+    virtual ControlsClient *controlsClient() { return nullptr; }
 };

@@ -3,6 +3,7 @@
 #include "actions/cancelaction.h"
 #include "actions/clickaction.h"
 #include "actions/closeaction.h"
+#include "actions/controlsaction.h"
 #include "actions/execmenuaction.h"
 #include "actions/execprocessaction.h"
 #include "actions/idomfactory.h"
@@ -24,7 +25,7 @@ IAction *create(const QDomElement &element)
 void registerActionTypes()
 {
     // Order: Cancel, Click, Close, Keyboard, ExecMenu, ExecProcess, Move, PopMenu,
-    // Quit, Read, Zoom.
+    // Quit, Read, Zoom, then Controls.
     IDomFactory::registerType(QStringLiteral("Cancel"), &create<CancelAction>);
     IDomFactory::registerType(QStringLiteral("Click"), &create<ClickAction>);
     IDomFactory::registerType(QStringLiteral("Close"), &create<CloseAction>);
@@ -36,4 +37,5 @@ void registerActionTypes()
     IDomFactory::registerType(QStringLiteral("Quit"), &create<QuitAction>);
     IDomFactory::registerType(QStringLiteral("Read"), &create<ReadAction>);
     IDomFactory::registerType(QStringLiteral("Zoom"), &create<ZoomAction>);
+    IDomFactory::registerType(QStringLiteral("Controls"), &create<ControlsAction>);
 }

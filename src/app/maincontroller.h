@@ -1,5 +1,6 @@
 #pragma once
 
+#include "accessibility/controlsclient.h"
 #include "actions/actioncontext.h"
 #include "actions/actionqueue.h"
 #include "app/programender.h"
@@ -74,6 +75,7 @@ public:
     void activateOverlay() override { m_view.activateWindow(); }
     void closeOverlay() override { m_view.close(); }
     QObject *actionOwner() override { return this; }
+    ControlsClient *controlsClient() override { return &m_controls; }
 
     // One command at a time: an action in progress makes the others wait.
     ActionQueue &actions() override { return m_actions; }
@@ -154,6 +156,8 @@ private:
     ProgramContext m_targetWindow;
     ActionQueue m_actions;
     std::unique_ptr<ICommunicationGraphicalServer> m_keyInjector;
+    // Finds the controls of windows on the accessibility bus.
+    ControlsClient m_controls;
     // A start waiting for the overlay to become the active window.
     QPointer<ActionSequence> m_activation;
     Profiles m_keyboardProfiles;

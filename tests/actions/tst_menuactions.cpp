@@ -57,7 +57,7 @@ private Q_SLOTS:
         // The fixed start-up order; types another part of the program adds
         // take their places in between.
         const QStringList order { "Cancel", "Click", "Close", "Keyboard", "ExecMenu", "ExecProcess", "Move",
-            "PopMenu", "Quit", "Read", "Zoom" };
+            "PopMenu", "Quit", "Read", "Zoom", "Controls" };
         QStringList logged;
         for (const QString &line : env->logLines()) {
             if (line.startsWith(QLatin1String("INFO: Action enregistree: ")))

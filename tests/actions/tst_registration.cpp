@@ -23,7 +23,7 @@ private Q_SLOTS:
 
 namespace {
 const QStringList kOrder = { "Cancel", "Click", "Close", "Keyboard", "ExecMenu", "ExecProcess", "Move",
-    "PopMenu", "Quit", "Read", "Zoom" };
+    "PopMenu", "Quit", "Read", "Zoom", "Controls" };
 } // namespace
 
 void TestRegistration::typesAreRegisteredInOrder()
@@ -67,6 +67,8 @@ void TestRegistration::typesBuildTheirActions_data()
                           << "ReadAction::ReadAction(const QDomElement & actionElement)";
     QTest::newRow("Zoom") << "Zoom"
                           << "ZoomAction::ZoomAction(const QDomElement & actionElement)";
+    QTest::newRow("Controls") << "Controls"
+                              << "ControlsAction::ControlsAction";
 }
 
 void TestRegistration::typesBuildTheirActions()
