@@ -33,6 +33,7 @@ public:
     QGroupBox *defaultGroupBox;
     QLabel *label;
     QSpinBox *squareNumberBox;
+    QCheckBox *controlsCheckBox;
     QCheckBox *autostartCheckBox;
 
     QLabel *ProfilLabel;
