@@ -250,9 +250,11 @@ private:
         // its boxes are and by the control it was zoomed from.
         std::vector<int> key;
         for (const Box *box : boxes)
-            key.insert(key.end(), { box->rect().x(), box->rect().y(), box->rect().width(), box->rect().height(),
-                                      int(box->depth()), int(box->type()) });
-        key.push_back(boxes.isEmpty() ? 0 : int(reinterpret_cast<quintptr>(boxes.first()->origin()) & 0x7fffffff));
+            key.insert(key.end(),
+                { box->rect().x(), box->rect().y(), box->rect().width(), box->rect().height(),
+                    int(box->depth()), int(box->type()) });
+        key.push_back(
+            boxes.isEmpty() ? 0 : int(reinterpret_cast<quintptr>(boxes.first()->origin()) & 0x7fffffff));
         const auto known = m_levelKeys.find(key);
         if (known != m_levelKeys.end())
             return known->second;
@@ -406,17 +408,18 @@ void clickCosts(const QString &window, const QList<Control> &controls, const Con
     withGrid.addLevel(cells, std::move(owned));
     const Figures g = figuresOf(withGrid.costs(targets, 40));
 
-    print(QStringLiteral("clickcost %1: %2 controls; commands per click: controls median %3, p90 %4 "
-                         "(unreachable %5); 3x3 grid median %6, p90 %7 (unreachable %8); grid/controls %9")
-              .arg(window)
-              .arg(controls.size())
-              .arg(c.median)
-              .arg(c.p90)
-              .arg(c.unreachable)
-              .arg(g.median)
-              .arg(g.p90)
-              .arg(g.unreachable)
-              .arg(c.median > 0 ? QString::number(double(g.median) / c.median, 'f', 1) : QStringLiteral("-")));
+    print(
+        QStringLiteral("clickcost %1: %2 controls; commands per click: controls median %3, p90 %4 "
+                       "(unreachable %5); 3x3 grid median %6, p90 %7 (unreachable %8); grid/controls %9")
+            .arg(window)
+            .arg(controls.size())
+            .arg(c.median)
+            .arg(c.p90)
+            .arg(c.unreachable)
+            .arg(g.median)
+            .arg(g.p90)
+            .arg(g.unreachable)
+            .arg(c.median > 0 ? QString::number(double(g.median) / c.median, 'f', 1) : QStringLiteral("-")));
 }
 
 // ---------------------------------------------------------------------------
@@ -434,7 +437,8 @@ qint64 rssKiB()
     return -1;
 }
 
-std::optional<ICommunicationGraphicalServer::DesktopWindow> topWindowOf(ICommunicationGraphicalServer &x, qint64 pid)
+std::optional<ICommunicationGraphicalServer::DesktopWindow> topWindowOf(
+    ICommunicationGraphicalServer &x, qint64 pid)
 {
     // The overlay stays above everything: the top window that is not ours.
     for (const auto &window : x.desktopWindows()) {
@@ -447,15 +451,16 @@ std::optional<ICommunicationGraphicalServer::DesktopWindow> topWindowOf(ICommuni
     return std::nullopt;
 }
 
-std::optional<ICommunicationGraphicalServer::DesktopWindow> waitForWindow(ICommunicationGraphicalServer &x, qint64 pid)
+std::optional<ICommunicationGraphicalServer::DesktopWindow> waitForWindow(
+    ICommunicationGraphicalServer &x, qint64 pid)
 {
     std::optional<ICommunicationGraphicalServer::DesktopWindow> window;
     QTest::qWaitFor([&] { return bool(window = topWindowOf(x, pid)); }, 30000);
     return window;
 }
 
-ControlsResult controlsOf(ControlsClient &client, const ICommunicationGraphicalServer::DesktopWindow &window,
-    const QRect &desktop)
+ControlsResult controlsOf(
+    ControlsClient &client, const ICommunicationGraphicalServer::DesktopWindow &window, const QRect &desktop)
 {
     ControlsRequest request;
     request.pid = window.pid;
@@ -536,8 +541,8 @@ void focusOverlay(MainController &controller, ICommunicationGraphicalServer &key
         5000);
 }
 
-Openings open(MainController &controller, ICommunicationGraphicalServer &keyboard, PaintWatch &watch, int times,
-    int type)
+Openings open(MainController &controller, ICommunicationGraphicalServer &keyboard, PaintWatch &watch,
+    int times, int type)
 {
     Openings openings;
     focusOverlay(controller, keyboard);
@@ -576,8 +581,8 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.addOption({ QStringLiteral("screenshot"), QStringLiteral("Save the controls over the widget factory."),
-        QStringLiteral("png") });
+    parser.addOption({ QStringLiteral("screenshot"),
+        QStringLiteral("Save the controls over the widget factory."), QStringLiteral("png") });
     parser.process(app);
 
     writeDefaultSettings();
@@ -598,21 +603,24 @@ int main(int argc, char **argv)
     peer.start(QStringLiteral(VEK_CONTROLS_PEER), {});
     QProcess factory;
     factory.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    const auto peerWindow = peer.waitForStarted(5000) ? waitForWindow(*keyboard, peer.processId()) : std::nullopt;
+    const auto peerWindow
+        = peer.waitForStarted(5000) ? waitForWindow(*keyboard, peer.processId()) : std::nullopt;
     const ControlsResult peerControls
         = peerWindow ? controlsOf(*controller->controlsClient(), *peerWindow, desktop) : ControlsResult();
     factory.start(QStringLiteral("gtk3-widget-factory"), {});
     const auto factoryWindow
         = factory.waitForStarted(10000) ? waitForWindow(*keyboard, factory.processId()) : std::nullopt;
-    const ControlsResult factoryControls
-        = factoryWindow ? controlsOf(*controller->controlsClient(), *factoryWindow, desktop) : ControlsResult();
+    const ControlsResult factoryControls = factoryWindow
+        ? controlsOf(*controller->controlsClient(), *factoryWindow, desktop)
+        : ControlsResult();
     if (factoryControls.controls.isEmpty() || peerControls.controls.isEmpty()) {
         print(QStringLiteral("clickcost: no controls (widget factory: %1; test program: %2)")
                   .arg(factoryControls.detail, peerControls.detail));
         return 1;
     }
 
-    clickCosts(QStringLiteral("gtk3-widget-factory"), factoryControls.controls, controller->configuration(), desktop);
+    clickCosts(QStringLiteral("gtk3-widget-factory"), factoryControls.controls, controller->configuration(),
+        desktop);
     clickCosts(QStringLiteral("controlspeer"), peerControls.controls, controller->configuration(), desktop);
 
     // The command "Controls of this window" over the widget factory.
@@ -639,7 +647,9 @@ int main(int argc, char **argv)
         QImage shot(path);
         if (!shot.isNull() && factoryWindow) {
             // The window and its boxes, at a size a README shows.
-            const QRect area = factoryWindow->geometry.intersected(shot.rect()).adjusted(-8, -8, 8, 8).intersected(shot.rect());
+            const QRect area = factoryWindow->geometry.intersected(shot.rect())
+                                   .adjusted(-8, -8, 8, 8)
+                                   .intersected(shot.rect());
             shot.copy(area).scaledToWidth(900, Qt::SmoothTransformation).save(path, "PNG", 9);
             print(QStringLiteral("clickcost: screenshot %1").arg(path));
         }

@@ -3,9 +3,9 @@
 namespace Atspi {
 
 namespace {
-constexpr Role kActionable[] = { PushButton, ToggleButton, PushButtonMenu, CheckBox, RadioButton, Switch, Link, Menu,
-    MenuItem, CheckMenuItem, RadioMenuItem, PageTab, ListItem, TreeItem, TableCell, ComboBox, Entry, PasswordText,
-    Text, Slider, SpinButton };
+constexpr Role kActionable[] = { PushButton, ToggleButton, PushButtonMenu, CheckBox, RadioButton, Switch,
+    Link, Menu, MenuItem, CheckMenuItem, RadioMenuItem, PageTab, ListItem, TreeItem, TableCell, ComboBox,
+    Entry, PasswordText, Text, Slider, SpinButton };
 }
 
 bool isActionable(quint32 role)

@@ -1,9 +1,8 @@
 #include "accessibility/controls.h"
 
+#include <algorithm>
 #include <map>
 #include <tuple>
-
-#include <algorithm>
 
 namespace {
 
@@ -15,7 +14,8 @@ bool isSane(const QRect &extents)
     const qint64 top = extents.y();
     const qint64 right = left + extents.width();
     const qint64 bottom = top + extents.height();
-    const auto inRange = [](qint64 v) { return v >= -Controls::kCoordinateLimit && v <= Controls::kCoordinateLimit; };
+    const auto inRange
+        = [](qint64 v) { return v >= -Controls::kCoordinateLimit && v <= Controls::kCoordinateLimit; };
     return inRange(left) && inRange(top) && inRange(right) && inRange(bottom);
 }
 
@@ -107,7 +107,8 @@ QList<Control> select(const QList<FoundControl> &found, const QRect &screen)
         if (controls.size() >= kMaxControls)
             break;
         byExtents.emplace(key, controls.size());
-        controls.append(Control { shown, label, candidate.role, candidate.service, candidate.path, candidate.group });
+        controls.append(
+            Control { shown, label, candidate.role, candidate.service, candidate.path, candidate.group });
     }
     std::stable_sort(controls.begin(), controls.end(),
         [](const Control &a, const Control &b) { return a.group < b.group; });

@@ -53,7 +53,8 @@ SetUp setUpBus(const QString &connectionName)
             result.problem = QStringLiteral("no session bus (%1)").arg(session.lastError().message());
             return result;
         }
-        QDBusMessage get = QDBusMessage::createMethodCall(kStatusService, kStatusPath, kProperties, QStringLiteral("Get"));
+        QDBusMessage get
+            = QDBusMessage::createMethodCall(kStatusService, kStatusPath, kProperties, QStringLiteral("Get"));
         get << kStatusInterface << QStringLiteral("IsEnabled");
         const QDBusMessage enabled = session.call(get, QDBus::Block, kSetUpCallMs);
         if (enabled.type() != QDBusMessage::ReplyMessage) {
@@ -63,14 +64,15 @@ SetUp setUpBus(const QString &connectionName)
         }
         const bool on = enabled.arguments().value(0).value<QDBusVariant>().variant().toBool();
         if (!on) {
-            QDBusMessage set
-                = QDBusMessage::createMethodCall(kStatusService, kStatusPath, kProperties, QStringLiteral("Set"));
+            QDBusMessage set = QDBusMessage::createMethodCall(
+                kStatusService, kStatusPath, kProperties, QStringLiteral("Set"));
             set << kStatusInterface << QStringLiteral("IsEnabled") << QVariant::fromValue(QDBusVariant(true));
             const QDBusMessage done = session.call(set, QDBus::Block, kSetUpCallMs);
             result.turnedOn = done.type() == QDBusMessage::ReplyMessage;
             if (!result.turnedOn)
                 log(LogSink::Warning,
-                    QStringLiteral("Accessibility could not be turned on (%1); programs may not publish their controls")
+                    QStringLiteral(
+                        "Accessibility could not be turned on (%1); programs may not publish their controls")
                         .arg(LogSink::excerpt(done.errorMessage())));
         }
         QDBusMessage where = QDBusMessage::createMethodCall(
@@ -216,15 +218,16 @@ qint64 overlap(const QRect &a, const QRect &b)
 class ControlsQuery : public QObject
 {
 public:
-    ControlsQuery(const ControlsRequest &request, qint64 startedMs, std::function<void(const ControlsResult &)> done,
-        QObject *parent)
+    ControlsQuery(const ControlsRequest &request, qint64 startedMs,
+        std::function<void(const ControlsResult &)> done, QObject *parent)
         : QObject(parent)
         , m_bus(QDBusConnection(ControlsClient::connectionName()))
         , m_request(request)
         , m_done(std::move(done))
     {
         m_clock.start();
-        m_limitMs = std::max<qint64>(1, m_request.timeLimitMs - (QDateTime::currentMSecsSinceEpoch() - startedMs));
+        m_limitMs
+            = std::max<qint64>(1, m_request.timeLimitMs - (QDateTime::currentMSecsSinceEpoch() - startedMs));
         m_deadline.setSingleShot(true);
         connect(&m_deadline, &QTimer::timeout, this, [this] {
             finish(ControlsResult::Outcome::NoAnswer,
@@ -246,7 +249,8 @@ private:
     // Sends every message at once; each answer goes to its own handler, and
     // allDone runs after the last. An application that does not answer ends
     // the search.
-    void batch(const QList<QDBusMessage> &messages, const QList<Reply> &handlers, std::function<void()> allDone)
+    void batch(
+        const QList<QDBusMessage> &messages, const QList<Reply> &handlers, std::function<void()> allDone)
     {
         if (messages.isEmpty()) {
             allDone();
@@ -264,7 +268,9 @@ private:
                     const QDBusMessage reply = watcher->reply();
                     if (isNoAnswer(reply)) {
                         finish(ControlsResult::Outcome::NoAnswer,
-                            QStringLiteral("no answer within %1 ms %2").arg(m_request.timeLimitMs).arg(m_step));
+                            QStringLiteral("no answer within %1 ms %2")
+                                .arg(m_request.timeLimitMs)
+                                .arg(m_step));
                         return;
                     }
                     handler(reply);
@@ -315,7 +321,8 @@ private:
         batch(messages, handlers, [this] {
             if (m_owned.isEmpty()) {
                 finish(ControlsResult::Outcome::NotOnBus,
-                    QStringLiteral("its program (pid %1) is not on the accessibility bus").arg(m_request.pid));
+                    QStringLiteral("its program (pid %1) is not on the accessibility bus")
+                        .arg(m_request.pid));
                 return;
             }
             listWindows();
@@ -417,14 +424,15 @@ private:
         rule.beginStructure();
         const quint64 states = (quint64(1) << Atspi::Showing) | (quint64(1) << Atspi::Visible)
             | (quint64(1) << Atspi::Enabled);
-        rule << QList<qint32> { qint32(quint32(states)), qint32(quint32(states >> 32)) } << qint32(Atspi::MatchAll);
+        rule << QList<qint32> { qint32(quint32(states)), qint32(quint32(states >> 32)) }
+             << qint32(Atspi::MatchAll);
         rule << QMap<QString, QString>() << qint32(Atspi::MatchAll);
         rule << Atspi::actionableRoleBits() << qint32(Atspi::MatchAny);
         rule << QStringList() << qint32(Atspi::MatchAll);
         rule << false;
         rule.endStructure();
-        matches << QVariant::fromValue(rule) << quint32(Atspi::SortCanonical) << qint32(Controls::kMaxControls)
-                << true;
+        matches << QVariant::fromValue(rule) << quint32(Atspi::SortCanonical)
+                << qint32(Controls::kMaxControls) << true;
         batch({ matches }, { [this, window](const QDBusMessage &reply) {
             if (reply.type() != QDBusMessage::ReplyMessage) {
                 m_walk = true;
@@ -486,9 +494,11 @@ private:
             messages << method(ref, kAccessible, QStringLiteral("GetChildren"))
                      << method(ref, kAccessible, QStringLiteral("GetRole"))
                      << method(ref, kAccessible, QStringLiteral("GetState")) << extentsOf(ref) << nameOf(ref);
-            handlers << [this, i](const QDBusMessage &reply) {
-                m_frontier[i].children = readRefs(reply, ControlsClient::kMaxWalkedNodes);
-            } << [this, i](const QDBusMessage &reply) { m_frontier[i].role = readUint(reply); }
+            handlers <<
+                [this, i](const QDBusMessage &reply) {
+                    m_frontier[i].children = readRefs(reply, ControlsClient::kMaxWalkedNodes);
+                }
+                     << [this, i](const QDBusMessage &reply) { m_frontier[i].role = readUint(reply); }
                      << [this, i](const QDBusMessage &reply) { m_frontier[i].states = readStates(reply); }
                      << [this, i](const QDBusMessage &reply) { m_frontier[i].extents = readExtents(reply); }
                      << [this, i](const QDBusMessage &reply) { m_frontier[i].name = readName(reply); };
@@ -498,8 +508,8 @@ private:
             for (const Node &node : std::as_const(m_frontier)) {
                 if (!node.isWindow && Atspi::isActionable(node.role) && Atspi::isUsable(node.states)
                     && m_found.size() < Controls::kMaxControls)
-                    m_found << FoundControl { node.ref.service, node.ref.path, node.role, node.name, node.extents,
-                        m_walkWindow.extents, int(m_searchIndex) };
+                    m_found << FoundControl { node.ref.service, node.ref.path, node.role, node.name,
+                        node.extents, m_walkWindow.extents, int(m_searchIndex) };
                 // What is not on the screen holds nothing that is.
                 if (!node.isWindow && !Atspi::hasState(node.states, Atspi::Showing))
                     continue;
@@ -530,7 +540,8 @@ private:
         QList<Reply> handlers;
         const qsizetype walked = m_found.size();
         for (const Match &match : std::as_const(m_matches))
-            m_found << FoundControl { match.ref.service, match.ref.path, 0, QString(), QRect(), match.area, match.group };
+            m_found << FoundControl { match.ref.service, match.ref.path, 0, QString(), QRect(), match.area,
+                match.group };
         for (qsizetype i = walked; i < m_found.size(); ++i) {
             const Ref ref { m_found[i].service, m_found[i].path };
             messages << extentsOf(ref) << method(ref, kAccessible, QStringLiteral("GetRole")) << nameOf(ref);
@@ -542,7 +553,8 @@ private:
             std::stable_sort(m_found.begin(), m_found.end(),
                 [](const FoundControl &a, const FoundControl &b) { return a.group < b.group; });
             m_result.controls = Controls::select(m_found, m_request.screen);
-            finish(m_result.controls.isEmpty() ? ControlsResult::Outcome::NoControls : ControlsResult::Outcome::Found,
+            finish(m_result.controls.isEmpty() ? ControlsResult::Outcome::NoControls
+                                               : ControlsResult::Outcome::Found,
                 m_result.controls.isEmpty() ? QStringLiteral("no control to show") : QString());
         });
     }
@@ -611,7 +623,8 @@ ControlsClient::~ControlsClient()
     }
     if (m_turnedOn) {
         // Left as it was found; nothing waits for the answer.
-        QDBusMessage set = QDBusMessage::createMethodCall(kStatusService, kStatusPath, kProperties, QStringLiteral("Set"));
+        QDBusMessage set
+            = QDBusMessage::createMethodCall(kStatusService, kStatusPath, kProperties, QStringLiteral("Set"));
         set << kStatusInterface << QStringLiteral("IsEnabled") << QVariant::fromValue(QDBusVariant(false));
         set.setAutoStartService(false);
         QDBusConnection::sessionBus().send(set);
@@ -656,8 +669,9 @@ void ControlsClient::setUpFinished(const SetUpResult &result)
     m_turnedOn = m_turnedOn || result.turnedOn;
     m_problem = result.problem;
     if (result.turnedOn)
-        log(LogSink::Info, QStringLiteral("Accessibility turned on (org.a11y.Status IsEnabled), so that programs "
-                                          "publish their controls"));
+        log(LogSink::Info,
+            QStringLiteral("Accessibility turned on (org.a11y.Status IsEnabled), so that programs "
+                           "publish their controls"));
     if (!result.connected)
         log(LogSink::Warning, QStringLiteral("Accessibility bus: ") + m_problem);
     Q_EMIT ready(result.connected);

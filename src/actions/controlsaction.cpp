@@ -171,7 +171,8 @@ bool ControlsAction::show(Layer *layer, const Found &found)
         return false;
     case Found::Why::NoWindow:
         LogSink::write(lcActions(), LogSink::Warning,
-            found.pid > 0 ? QStringLiteral("Controls: no window of pid %1 on the screen; the grid is shown").arg(found.pid)
+            found.pid > 0 ? QStringLiteral("Controls: no window of pid %1 on the screen; the grid is shown")
+                                .arg(found.pid)
                           : QStringLiteral("Controls: no window on the screen; the grid is shown"));
         return false;
     case Found::Why::Asked:
@@ -211,8 +212,8 @@ void ControlsAction::exec(ActionContext &context)
         Layer *layer = stack.currentLayer();
         // A layer without boxes of its program's own takes the controls; the
         // boxes of a program stay under a layer of their own.
-        const bool reuse
-            = layer && (layer->isType(AbstractScene::GridLayer) || layer->isType(AbstractScene::ControlsLayer));
+        const bool reuse = layer
+            && (layer->isType(AbstractScene::GridLayer) || layer->isType(AbstractScene::ControlsLayer));
         if (!reuse) {
             ProgramContext window;
             window.program = layerName();

@@ -233,13 +233,16 @@ void ExecProcessAction::exec(ActionContext &context)
     // A program without boxes of its own shows the controls of its window
     // instead of the grid, when the accessibility bus finds any.
     auto controls = std::make_shared<ControlsAction::Found>();
-    ControlsAction::find(context, *sequence, controls, [&context, path, program]() -> qint64 {
-        QProcess *process = *program;
-        if (!process || process->state() == QProcess::NotRunning
-            || context.configuration().programs().contains(programName(*path).toLower()))
-            return -1;
-        return process->processId();
-    }, true);
+    ControlsAction::find(
+        context, *sequence, controls,
+        [&context, path, program]() -> qint64 {
+            QProcess *process = *program;
+            if (!process || process->state() == QProcess::NotRunning
+                || context.configuration().programs().contains(programName(*path).toLower()))
+                return -1;
+            return process->processId();
+        },
+        true);
     sequence->then([&context, sequence, path, program, controls] {
         ProgramContext layerContext;
         layerContext.program = programName(*path);

@@ -19,8 +19,8 @@
 #include "platform/icommunicationgraphicalserver.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QThread>
 

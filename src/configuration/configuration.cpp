@@ -295,7 +295,8 @@ QList<Box *> Configuration::createGrid(const QRect &region, quint16 depth, const
             const qint64 left = region.left() + column * cellWidth;
             const qint64 top = region.top() + row * cellHeight;
             cells.append(new Box(depth,
-                QRect(QPoint(int(left), int(top)), QPoint(int(left + cellWidth - 1), int(top + cellHeight - 1))),
+                QRect(QPoint(int(left), int(top)),
+                    QPoint(int(left + cellWidth - 1), int(top + cellHeight - 1))),
                 origin));
         }
     }

@@ -38,7 +38,8 @@ void ControlItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWi
             painter->drawRect(r.adjusted(outer / 2, outer / 2, -outer / 2, -outer / 2));
             const qreal inner = outer / 1.5;
             painter->setPen(QPen(Qt::white, inner, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
-            painter->drawRect(r.adjusted(outer + inner / 2, outer + inner / 2, -outer - inner / 2, -outer - inner / 2));
+            painter->drawRect(
+                r.adjusted(outer + inner / 2, outer + inner / 2, -outer - inner / 2, -outer - inner / 2));
         }
     }
 

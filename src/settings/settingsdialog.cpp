@@ -252,7 +252,8 @@ void SettingsDialog::on_buttonBox_accepted()
     changes.append({ SquareNumber.name(), squareNumberBox->text() });
     // Written only when changed: a missing key reads as its default.
     if (controlsCheckBox->isChecked() != settings.value(Controls))
-        changes.append({ Controls.name(), controlsCheckBox->isChecked() ? QStringLiteral("true") : QStringLiteral("false") });
+        changes.append({ Controls.name(),
+            controlsCheckBox->isChecked() ? QStringLiteral("true") : QStringLiteral("false") });
 
     const QString focus = swatchName(colorFocusLabel);
     const QString blur = swatchName(colorBlurLabel);

@@ -202,8 +202,8 @@ void Ui_SettingsDialog::retranslateUi(QDialog *SettingsDialog)
     languageComboBox->setItemText(1, QCoreApplication::translate("SettingsDialog", "French"));
     defaultGroupBox->setTitle(QCoreApplication::translate("SettingsDialog", "Default Boxes"));
     label->setText(QCoreApplication::translate("SettingsDialog", "Number of squares:"));
-    controlsCheckBox->setText(
-        QCoreApplication::translate("SettingsDialog", "Boxes on the controls of windows, when programs describe them"));
+    controlsCheckBox->setText(QCoreApplication::translate(
+        "SettingsDialog", "Boxes on the controls of windows, when programs describe them"));
     autostartCheckBox->setText(
         QCoreApplication::translate("SettingsDialog", "Start VEK with the session, with navigation on"));
     ProfilLabel->setText(QCoreApplication::translate("SettingsDialog", "Profils"));

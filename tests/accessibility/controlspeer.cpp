@@ -85,8 +85,8 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.addOption({ QStringLiteral("geometry"), QStringLiteral("Window geometry x,y,w,h."), QStringLiteral("rect"),
-        QStringLiteral("100,100,420,260") });
+    parser.addOption({ QStringLiteral("geometry"), QStringLiteral("Window geometry x,y,w,h."),
+        QStringLiteral("rect"), QStringLiteral("100,100,420,260") });
     parser.addOption({ QStringLiteral("out"), QStringLiteral("Also append the lines to this file."),
         QStringLiteral("file") });
     parser.process(app);

@@ -51,16 +51,18 @@ PrivateBus::PrivateBus()
     const QString config = m_dir.filePath(QStringLiteral("bus.conf"));
     QFile file(config);
     if (file.open(QIODevice::WriteOnly)) {
-        file.write(QStringLiteral("<busconfig><type>session</type><listen>unix:dir=%1</listen>"
-                                  "<auth>EXTERNAL</auth><policy context=\"default\">"
-                                  "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
-                                  "<allow own=\"*\"/></policy></busconfig>")
-                       .arg(m_dir.path())
-                       .toUtf8());
+        file.write(
+            QStringLiteral("<busconfig><type>session</type><listen>unix:dir=%1</listen>"
+                           "<auth>EXTERNAL</auth><policy context=\"default\">"
+                           "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+                           "<allow own=\"*\"/></policy></busconfig>")
+                .arg(m_dir.path())
+                .toUtf8());
         file.close();
     }
     m_daemon.start(QStringLiteral("dbus-daemon"),
-        { QStringLiteral("--config-file=") + config, QStringLiteral("--print-address"), QStringLiteral("--nofork") });
+        { QStringLiteral("--config-file=") + config, QStringLiteral("--print-address"),
+            QStringLiteral("--nofork") });
     if (m_daemon.waitForStarted(5000) && m_daemon.waitForReadyRead(5000))
         m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
 }
@@ -86,7 +88,8 @@ bool FakeStatus::handleMessage(const QDBusMessage &message, const QDBusConnectio
 {
     const QString member = message.member();
     QDBusMessage reply;
-    if (member == QLatin1String("Get") && message.arguments().value(1).toString() == QLatin1String("IsEnabled")) {
+    if (member == QLatin1String("Get")
+        && message.arguments().value(1).toString() == QLatin1String("IsEnabled")) {
         reply = message.createReply(QVariant::fromValue(QDBusVariant(enabled)));
     } else if (member == QLatin1String("Set")
         && message.arguments().value(1).toString() == QLatin1String("IsEnabled")) {

@@ -4,8 +4,8 @@
 #include "testsupport.h"
 
 #include <QCoreApplication>
-#include <QSignalSpy>
 #include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -34,7 +34,8 @@ private:
 
     QDBusConnection connectPeer(const QString &serviceName = QString())
     {
-        QDBusConnection connection = fakeatspi::connect(bus->address(), QStringLiteral("peer%1").arg(++connections));
+        QDBusConnection connection
+            = fakeatspi::connect(bus->address(), QStringLiteral("peer%1").arg(++connections));
         if (!serviceName.isEmpty())
             connection.registerService(serviceName);
         return connection;
@@ -52,13 +53,15 @@ private:
             Node { Atspi::Frame, usable() | (quint64(1) << Atspi::Active), frame, name, {} });
         connection.registerVirtualObject(
             QStringLiteral("/org/a11y/atspi/accessible"), application.get(), QDBusConnection::SubPath);
-        registry->applications << Ref { application->service, QDBusObjectPath(FakeApplication::path("root")) };
+        registry->applications << Ref { application->service,
+            QDBusObjectPath(FakeApplication::path("root")) };
         applications << application;
         return application;
     }
 
     // What the client finds for the window over `frame` of this process.
-    ControlsResult find(int limitMs = 2000, qint64 pid = QCoreApplication::applicationPid(), QRect window = QRect())
+    ControlsResult find(
+        int limitMs = 2000, qint64 pid = QCoreApplication::applicationPid(), QRect window = QRect())
     {
         ControlsClient client;
         ControlsRequest request;
@@ -131,7 +134,8 @@ private Q_SLOTS:
             QVERIFY(client.isReady());
             QVERIFY(status->enabled);
             QVERIFY(client.turnedAccessibilityOn());
-            QVERIFY(env->logContains(QStringLiteral("INFO: Accessibility turned on (org.a11y.Status IsEnabled)")));
+            QVERIFY(env->logContains(
+                QStringLiteral("INFO: Accessibility turned on (org.a11y.Status IsEnabled)")));
         }
         QTRY_VERIFY(!status->enabled);
         QCOMPARE(status->sets, 2);
@@ -157,7 +161,8 @@ private Q_SLOTS:
         auto app = addApplication();
         app->add(QStringLiteral("ok"), QStringLiteral("frame"),
             Node { Atspi::PushButton, usable(), QRect(400, 500, 80, 30), QStringLiteral("OK"), {} });
-        app->add(QStringLiteral("panel"), QStringLiteral("frame"), Node { 39, usable(), QRect(0, 0, 800, 100), {}, {} });
+        app->add(QStringLiteral("panel"), QStringLiteral("frame"),
+            Node { 39, usable(), QRect(0, 0, 800, 100), {}, {} });
         app->add(QStringLiteral("check"), QStringLiteral("panel"),
             Node { Atspi::CheckBox, usable(), QRect(10, 10, 100, 20), QStringLiteral("Wrap\nlines"), {} });
         app->add(QStringLiteral("off"), QStringLiteral("panel"),
@@ -188,7 +193,8 @@ private Q_SLOTS:
             Node { 39, usable() & ~(quint64(1) << Atspi::Showing), frame, {}, {} });
         app->add(QStringLiteral("hidden"), QStringLiteral("page2"),
             Node { Atspi::PushButton, usable(), QRect(10, 400, 80, 30), QStringLiteral("Hidden"), {} });
-        app->add(QStringLiteral("label"), QStringLiteral("box"), Node { 29, usable(), QRect(10, 50, 80, 30), {}, {} });
+        app->add(QStringLiteral("label"), QStringLiteral("box"),
+            Node { 29, usable(), QRect(10, 50, 80, 30), {}, {} });
         const ControlsResult result = find();
         QCOMPARE(int(result.outcome), int(ControlsResult::Outcome::Found));
         QCOMPARE(labels(result), QStringList({ "Name", "Apply" }));
@@ -215,7 +221,8 @@ private Q_SLOTS:
         QCOMPARE(labels(find(2000, QCoreApplication::applicationPid(), QRect(900, 0, 300, 300))),
             QStringList({ "Open", "Elsewhere" }));
 
-        const ControlsResult nowhere = find(2000, QCoreApplication::applicationPid(), QRect(5000, 5000, 10, 10));
+        const ControlsResult nowhere
+            = find(2000, QCoreApplication::applicationPid(), QRect(5000, 5000, 10, 10));
         QCOMPARE(int(nowhere.outcome), int(ControlsResult::Outcome::NoWindow));
     }
 
@@ -253,7 +260,8 @@ private Q_SLOTS:
         const ControlsResult result = find(400);
         ticker.stop();
         QCOMPARE(int(result.outcome), int(ControlsResult::Outcome::NoAnswer));
-        QVERIFY2(result.detail.startsWith(QStringLiteral("no answer within 400 ms")), qPrintable(result.detail));
+        QVERIFY2(
+            result.detail.startsWith(QStringLiteral("no answer within 400 ms")), qPrintable(result.detail));
         QVERIFY(result.controls.isEmpty());
         QVERIFY2(clock.elapsed() >= 390, qPrintable(QString::number(clock.elapsed())));
         QVERIFY2(ticks >= 10, qPrintable(QStringLiteral("%1 ticks").arg(ticks)));
@@ -269,7 +277,8 @@ private Q_SLOTS:
             Node { Atspi::PushButton, usable(), QRect(10, 10, 80, 30), QStringLiteral("Odd"), {} });
         app->badExtents << QStringLiteral("odd");
         app->add(QStringLiteral("long"), QStringLiteral("frame"),
-            Node { Atspi::PushButton, usable(), QRect(10, 100, 80, 30), QString(1 << 20, QLatin1Char('n')), {} });
+            Node { Atspi::PushButton, usable(), QRect(10, 100, 80, 30), QString(1 << 20, QLatin1Char('n')),
+                {} });
         app->add(QStringLiteral("absurd"), QStringLiteral("frame"),
             Node { Atspi::PushButton, usable(), QRect(10, 200, 70000, 30), QStringLiteral("Absurd"), {} });
         auto other = addApplication(QStringLiteral("other"));
@@ -280,7 +289,8 @@ private Q_SLOTS:
             Node { Atspi::PushButton, usable(), QRect(10, 300, 80, 30), QStringLiteral("Theirs"), {} });
         app->extraMatches << Ref { other->service, QDBusObjectPath(FakeApplication::path("theirs")) };
         for (int i = 0; i < 20000; ++i)
-            app->extraMatches << Ref { app->service, QDBusObjectPath(FakeApplication::path(QStringLiteral("n%1").arg(i))) };
+            app->extraMatches << Ref { app->service,
+                QDBusObjectPath(FakeApplication::path(QStringLiteral("n%1").arg(i))) };
         for (int i = 0; i < 20000; ++i)
             app->nodes.insert(QStringLiteral("n%1").arg(i),
                 Node { Atspi::ListItem, usable(), QRect(400 + i % 300, 20 + (i / 300) % 500, 1, 1), {}, {} });
@@ -293,10 +303,12 @@ private Q_SLOTS:
         // Of the other application, only its name (it is of this process too).
         QCOMPARE(other->calls.value(QStringLiteral("Get")), 1);
         QCOMPARE(other->calls.value(QStringLiteral("GetRole")), 1); // its frame
-        QVERIFY(labels(result).contains(QString(Controls::kMaxLabelLength - 1, QLatin1Char('n')) + QChar(0x2026)));
+        QVERIFY(labels(result).contains(
+            QString(Controls::kMaxLabelLength - 1, QLatin1Char('n')) + QChar(0x2026)));
         QVERIFY(result.controls.size() <= Controls::kMaxControls);
         // At most as many questions as boxes can be made of the answers.
-        QVERIFY(app->calls.value(QStringLiteral("GetExtents")) <= Controls::kMaxControls + 1); // and the frame's
+        QVERIFY(
+            app->calls.value(QStringLiteral("GetExtents")) <= Controls::kMaxControls + 1); // and the frame's
     }
 
     // A bus without a registry: the result says so, at once.

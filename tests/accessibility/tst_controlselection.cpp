@@ -11,8 +11,8 @@ class TestControlSelection : public QObject
     Q_OBJECT
 
 private:
-    static FoundControl found(const QRect &extents, const QString &name = QString(), int group = 0,
-        const QRect &area = QRect())
+    static FoundControl found(
+        const QRect &extents, const QString &name = QString(), int group = 0, const QRect &area = QRect())
     {
         FoundControl control;
         control.service = QStringLiteral(":1.5");
@@ -49,18 +49,20 @@ private Q_SLOTS:
         QTest::newRow("beyond the coordinate range") << QRect(100, 100, 40000, 24) << none << none;
         QTest::newRow("ends beyond the range") << QRect(32760, 0, 20, 20) << none << none;
         QTest::newRow("starts below the range") << QRect(-32800, 0, 33000, 20) << none << none;
-        QTest::newRow("half off the screen") << QRect(1260, 1000, 40, 40) << none << QRect(1260, 1000, 20, 24);
+        QTest::newRow("half off the screen")
+            << QRect(1260, 1000, 40, 40) << none << QRect(1260, 1000, 20, 24);
         QTest::newRow("just off the screen") << QRect(1280, 0, 40, 40) << none << none;
         QTest::newRow("outside its window") << QRect(500, 500, 40, 40) << QRect(0, 0, 400, 400) << none;
-        QTest::newRow("cut by its window") << QRect(380, 10, 40, 40) << QRect(0, 0, 400, 400)
-                                           << QRect(380, 10, 20, 40);
+        QTest::newRow("cut by its window")
+            << QRect(380, 10, 40, 40) << QRect(0, 0, 400, 400) << QRect(380, 10, 20, 40);
     }
     void extentsAreChecked()
     {
         QFETCH(QRect, extents);
         QFETCH(QRect, area);
         QFETCH(QRect, box);
-        const QList<Control> controls = Controls::select({ found(extents, QStringLiteral("b"), 0, area) }, screen);
+        const QList<Control> controls
+            = Controls::select({ found(extents, QStringLiteral("b"), 0, area) }, screen);
         if (!box.isValid()) {
             QVERIFY2(controls.isEmpty(), qPrintable(QStringLiteral("%1 boxes").arg(controls.size())));
             return;
@@ -120,18 +122,23 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("label");
-        QTest::newRow("plain") << "Apply" << "Apply";
-        QTest::newRow("spaces") << "  Save \t as\n\n" << "Save as";
-        QTest::newRow("markup stays text") << "<b>Bold</b>" << "<b>Bold</b>";
+        QTest::newRow("plain") << "Apply"
+                               << "Apply";
+        QTest::newRow("spaces") << "  Save \t as\n\n"
+                                << "Save as";
+        QTest::newRow("markup stays text") << "<b>Bold</b>"
+                                           << "<b>Bold</b>";
         QTest::newRow("control characters") << QStringLiteral("A\u0007B\u001bC") << "A B C";
         QTest::newRow("direction override") << QStringLiteral("abc\u202Edef") << "abc def";
         QTest::newRow("forty") << QString(40, QLatin1Char('x')) << QString(40, QLatin1Char('x'));
         QTest::newRow("too long") << QString(100000, QLatin1Char('y'))
                                   << QString(39, QLatin1Char('y')) + QChar(0x2026);
         // A cut never splits a character written with two code units.
-        QTest::newRow("surrogates") << QString(38, QLatin1Char('z')) + QStringLiteral("\U0001F600\U0001F600\U0001F600")
+        QTest::newRow("surrogates") << QString(38, QLatin1Char('z'))
+                + QStringLiteral("\U0001F600\U0001F600\U0001F600")
                                     << QString(38, QLatin1Char('z')) + QChar(0x2026);
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void labels()
     {
@@ -142,10 +149,12 @@ private Q_SLOTS:
 
     void rolesAndStates()
     {
-        for (quint32 role : { Atspi::PushButton, Atspi::CheckBox, Atspi::Link, Atspi::MenuItem, Atspi::PageTab,
-                 Atspi::TableCell, Atspi::Entry, Atspi::Slider, Atspi::SpinButton, Atspi::Switch })
+        for (quint32 role :
+            { Atspi::PushButton, Atspi::CheckBox, Atspi::Link, Atspi::MenuItem, Atspi::PageTab,
+                Atspi::TableCell, Atspi::Entry, Atspi::Slider, Atspi::SpinButton, Atspi::Switch })
             QVERIFY2(Atspi::isActionable(role), qPrintable(QString::number(role)));
-        for (quint32 role : { quint32(Atspi::Frame), quint32(Atspi::Window), quint32(Atspi::Dialog), quint32(29) /* label */, 0u })
+        for (quint32 role : { quint32(Atspi::Frame), quint32(Atspi::Window), quint32(Atspi::Dialog),
+                 quint32(29) /* label */, 0u })
             QVERIFY2(!Atspi::isActionable(role), qPrintable(QString::number(role)));
         // The Collection rule's bit set names the same roles (below 128).
         const QList<qint32> bits = Atspi::actionableRoleBits();

@@ -144,8 +144,8 @@ private Q_SLOTS:
         none.result.detail = QStringLiteral("no answer within 2000 ms from the bus");
         QVERIFY(!ControlsAction::show(layer, none));
         QCOMPARE(labels(layer), QStringList({ "Save", "Text" }));
-        QVERIFY(env->logContains(QStringLiteral(
-            "WARNING: Controls of 'editor' (pid 42): no answer within 2000 ms from the bus; the grid is shown")));
+        QVERIFY(env->logContains(QStringLiteral("WARNING: Controls of 'editor' (pid 42): no answer within "
+                                                "2000 ms from the bus; the grid is shown")));
     }
 
     // Validating a control opens "Event" on its left click, built or reused;
@@ -250,7 +250,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("on");
         QTest::addColumn<bool>("newLayer");
         QTest::addColumn<QString>("line");
-        const QString noWindow = QStringLiteral("WARNING: Controls: no window on the screen; the grid is shown");
+        const QString noWindow
+            = QStringLiteral("WARNING: Controls: no window on the screen; the grid is shown");
         const QString off = QStringLiteral("INFO: Controls are off (general/controls): the grid is shown");
         QTest::newRow("no layer") << "none" << true << true << noWindow;
         QTest::newRow("no layer, off") << "none" << false << true << off;

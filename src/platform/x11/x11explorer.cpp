@@ -442,8 +442,8 @@ std::vector<unsigned long> longProperty(Display *display, Window window, Atom pr
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char *data = nullptr;
-    if (XGetWindowProperty(display, window, property, 0, max, False, type, &actualType, &format, &count, &after,
-            &data)
+    if (XGetWindowProperty(
+            display, window, property, 0, max, False, type, &actualType, &format, &count, &after, &data)
             == Success
         && data && format == 32 && actualType == type) {
         const auto *items = reinterpret_cast<const unsigned long *>(data);
@@ -473,7 +473,8 @@ QList<ICommunicationGraphicalServer::DesktopWindow> X11Explorer::desktopWindows(
     ErrorTrap trap(display);
     std::vector<unsigned long> list = longProperty(display, root, stacking, XA_WINDOW, kMaxWindows);
     if (list.empty())
-        list = longProperty(display, root, XInternAtom(display, "_NET_CLIENT_LIST", False), XA_WINDOW, kMaxWindows);
+        list = longProperty(
+            display, root, XInternAtom(display, "_NET_CLIENT_LIST", False), XA_WINDOW, kMaxWindows);
     if (list.empty()) {
         logFailure(QStringLiteral("desktopWindows: the window manager lists no window"));
         return windows;
