@@ -6,11 +6,11 @@
 #include "app/defaultsettings.h"
 #include "app/maincontroller.h"
 #include "configuration/box.h"
+#include "focuspath.h"
 #include "navigation/abstractitem.h"
 #include "navigation/abstractscene.h"
 #include "navigation/layer.h"
 #include "platform/icommunicationgraphicalserver.h"
-#include "focuspath.h"
 #include "testsupport.h"
 
 #include <QDBusArgument>
@@ -46,28 +46,35 @@ private:
     QProcess factory; // gtk3-widget-factory, for the whole suite
     QString peerOut;
 
-    QString dataRoot() const { return QCoreApplication::applicationDirPath() + QStringLiteral("/../share/vek"); }
+    QString dataRoot() const
+    {
+        return QCoreApplication::applicationDirPath() + QStringLiteral("/../share/vek");
+    }
     static QString peerProgram() { return vektest::buildDir() + QStringLiteral("/tests/bin/controlspeer"); }
 
     void writeDataTree()
     {
         QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../share")).removeRecursively();
         const QString shipped = vektest::sourceDir() + QStringLiteral("/share/vek/");
-        for (const char *file : { "common/schema.xsd", "config/menus/event.xml", "config/menus/navigation.xml" }) {
+        for (const char *file :
+            { "common/schema.xsd", "config/menus/event.xml", "config/menus/navigation.xml" }) {
             QFile source(shipped + QLatin1String(file));
             QVERIFY(source.open(QIODevice::ReadOnly));
-            QVERIFY(!vektest::writeFile(dataRoot() + QLatin1Char('/') + QLatin1String(file), source.readAll()).isEmpty());
+            QVERIFY(!vektest::writeFile(dataRoot() + QLatin1Char('/') + QLatin1String(file), source.readAll())
+                         .isEmpty());
         }
         // Home: the controls of the window under the overlay, and the Qt
         // program of the tests, launched.
         const QString home = QStringLiteral(
             "<menu id=\"Home\">\n"
-            "  <box type=\"2\" x=\"100\" y=\"100\" width=\"100\" height=\"80\"><action id=\"Controls\"/></box>\n"
+            "  <box type=\"2\" x=\"100\" y=\"100\" width=\"100\" height=\"80\"><action "
+            "id=\"Controls\"/></box>\n"
             "  <box type=\"2\" x=\"250\" y=\"100\" width=\"100\" height=\"80\">"
             "<action id=\"ExecProcess\" path=\"%1\" arguments=\"--out=%2\" time=\"100\"/></box>\n"
             "</menu>\n")
                                  .arg(peerProgram(), peerOut);
-        QVERIFY(!vektest::writeFile(dataRoot() + QStringLiteral("/config/menus/home.xml"), home.toUtf8()).isEmpty());
+        QVERIFY(!vektest::writeFile(dataRoot() + QStringLiteral("/config/menus/home.xml"), home.toUtf8())
+                     .isEmpty());
     }
 
     static int focusIndex(const AbstractScene *scene)
@@ -139,8 +146,12 @@ private:
             controller->closeSceneAt(0);
         }
         QCOMPARE(frontName(), QStringLiteral("Home"));
+        // After a click the overlay comes back: it has the keyboard before the
+        // focus is set, so that activating it cannot move the focus again.
+        focusOverlay();
         AbstractScene *scene = controller->currentScene();
         scene->giveFocus(scene->itemList().at(index));
+        QCOMPARE(focusIndex(scene), index);
     }
     static QStringList labels(const AbstractScene *scene)
     {
@@ -166,7 +177,8 @@ private:
     {
         type(VkReturn);
         QTRY_COMPARE(frontName(), QStringLiteral("Event"));
-        auto *click = dynamic_cast<ClickAction *>(IAction::of(controller->currentScene()->focusedItem()->action()));
+        auto *click
+            = dynamic_cast<ClickAction *>(IAction::of(controller->currentScene()->focusedItem()->action()));
         QVERIFY2(click && click->clickType() == 1, "the focus is not on the left click");
         type(VkReturn);
         QTRY_VERIFY(controller->isActionInProgress());
@@ -180,10 +192,10 @@ private:
     // connection to it.
     static quint64 statesOf(const QString &service, const QString &path)
     {
-        QDBusMessage message
-            = QDBusMessage::createMethodCall(service, path, QStringLiteral("org.a11y.atspi.Accessible"),
-                QStringLiteral("GetState"));
-        const QDBusMessage reply = QDBusConnection(ControlsClient::connectionName()).call(message, QDBus::Block, 2000);
+        QDBusMessage message = QDBusMessage::createMethodCall(
+            service, path, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetState"));
+        const QDBusMessage reply
+            = QDBusConnection(ControlsClient::connectionName()).call(message, QDBus::Block, 2000);
         const QDBusArgument argument = reply.arguments().value(0).value<QDBusArgument>();
         quint64 states = 0;
         int word = 0;
@@ -242,7 +254,8 @@ private Q_SLOTS:
 
         factory.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         factory.start(QStringLiteral("gtk3-widget-factory"), {});
-        QVERIFY2(factory.waitForStarted(10000), "gtk3-widget-factory (Debian's gtk-3-examples) did not start");
+        QVERIFY2(
+            factory.waitForStarted(10000), "gtk3-widget-factory (Debian's gtk-3-examples) did not start");
         QTRY_VERIFY_WITH_TIMEOUT(topProgram() == factory.processId(), 30000);
         focusOverlay();
     }
@@ -281,7 +294,8 @@ private Q_SLOTS:
         QSet<QString> seen;
         for (const AbstractItem *item : layer->itemList()) {
             const QRect r = item->box()->rect();
-            const QString where = QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+            const QString where
+                = QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
             QVERIFY2(screen.contains(r) && !r.isEmpty(), qPrintable(where));
             QVERIFY2(window.adjusted(-60, -60, 60, 60).contains(r), qPrintable(where));
             QVERIFY2(!seen.contains(where), qPrintable(where));
@@ -328,7 +342,8 @@ private Q_SLOTS:
         type(VkReturn);
         QTRY_COMPARE_WITH_TIMEOUT(frontName(), QStringLiteral("controlspeer"), 15000);
         Layer *layer = controller->currentLayer();
-        QVERIFY2(layer->isType(AbstractScene::ControlsLayer), qPrintable(env->logLines().join(QLatin1Char('\n'))));
+        QVERIFY2(
+            layer->isType(AbstractScene::ControlsLayer), qPrintable(env->logLines().join(QLatin1Char('\n'))));
         const QStringList names = labels(layer);
         QCOMPARE(QSet<QString>(names.begin(), names.end()),
             QSet<QString>({ "Apply", "Cancel", "Option", "Entry", "Outer" }));
@@ -366,7 +381,8 @@ private Q_SLOTS:
         type(VkReturn);
         QTRY_COMPARE_WITH_TIMEOUT(frontName(), ControlsAction::layerName(), 10000);
         QCOMPARE(controller->currentLayer()->type(), int(AbstractScene::GridLayer));
-        QVERIFY(env->logContains(QStringLiteral("INFO: Controls are off (general/controls): the grid is shown")));
+        QVERIFY(
+            env->logContains(QStringLiteral("INFO: Controls are off (general/controls): the grid is shown")));
         vektest::setSetting(QStringLiteral("general/controls"), true);
     }
 
@@ -411,11 +427,13 @@ private Q_SLOTS:
         QTRY_COMPARE(focusIndex(layer), 1);
         const QStringList lines = env->logLines().filter(QStringLiteral("Controls of"));
         QCOMPARE(lines.size(), 1);
-        QVERIFY2(lines[0].startsWith(QStringLiteral("WARNING: Controls of the window of pid %1: no answer within 2000 ms")
-                                         .arg(peer.processId())),
+        QVERIFY2(lines[0].startsWith(
+                     QStringLiteral("WARNING: Controls of the window of pid %1: no answer within 2000 ms")
+                         .arg(peer.processId())),
             qPrintable(lines[0]));
         QVERIFY2(lines[0].endsWith(QStringLiteral("; the grid is shown")), qPrintable(lines[0]));
-        QVERIFY2(ticks >= 20, qPrintable(QStringLiteral("%1 ticks in %2 ms").arg(ticks).arg(clock.elapsed())));
+        QVERIFY2(
+            ticks >= 20, qPrintable(QStringLiteral("%1 ticks in %2 ms").arg(ticks).arg(clock.elapsed())));
 
         ::kill(pid_t(peer.processId()), SIGKILL);
         peer.waitForFinished(5000);
