@@ -9,8 +9,8 @@ macro(vek_require found what package)
   endif()
 endmacro()
 
-find_package(Qt6 QUIET COMPONENTS Core Gui Widgets Xml Network Test)
-vek_require(Qt6_FOUND "Qt 6 (Core, Gui, Widgets, Xml, Network, Test)" "qt6-base-dev")
+find_package(Qt6 QUIET COMPONENTS Core Gui Widgets Xml Network DBus Test)
+vek_require(Qt6_FOUND "Qt 6 (Core, Gui, Widgets, Xml, Network, DBus, Test)" "qt6-base-dev")
 find_package(Qt6 QUIET COMPONENTS LinguistTools)
 vek_require(Qt6LinguistTools_FOUND "Qt 6 Linguist tools" "qt6-tools-dev qt6-l10n-tools")
 

@@ -6,6 +6,7 @@
 
 class ActionQueue;
 class Configuration;
+class ControlsClient;
 class ICommunicationGraphicalServer;
 class Layer;
 class QObject;
@@ -60,4 +61,8 @@ public:
         Quit,
     };
     virtual void requestOfProgram(ProgramRequest request) = 0;
+
+    // The client of the accessibility bus that finds the controls of windows;
+    // null when there is none (the grid is shown instead).
+    virtual ControlsClient *controlsClient() { return nullptr; }
 };

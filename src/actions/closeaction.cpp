@@ -4,6 +4,7 @@
 
 #include "actions/actioncontext.h"
 #include "navigation/abstractscene.h"
+#include "navigation/layer.h"
 #include "navigation/scenestack.h"
 
 CloseAction::CloseAction(AbstractScene *scene)
@@ -28,14 +29,8 @@ void CloseAction::exec(ActionContext &context)
     if (m_named) {
         index = context.sceneStack().indexOfScene(m_scene);
     } else {
-        const int grid = context.sceneStack().indexOfSceneType(AbstractScene::GridLayer);
-        const int custom = context.sceneStack().indexOfSceneType(AbstractScene::CustomLayer);
-        if (grid == -1)
-            index = custom;
-        else if (custom == -1)
-            index = grid;
-        else
-            index = qMin(grid, custom);
+        // The layer nearest the front, whatever it shows.
+        index = context.sceneStack().indexOfScene(context.sceneStack().currentLayer());
     }
     if (index == -1)
         return;

@@ -4,6 +4,7 @@
 
 #include "actions/actioncontext.h"
 #include "actions/actionsequence.h"
+#include "actions/controlsaction.h"
 #include "actions/logging.h"
 #include "configuration/configuration.h"
 #include "navigation/layer.h"
@@ -262,12 +263,27 @@ void ExecProcessAction::exec(ActionContext &context)
         awaitStart(s, process, splitCommand(*path + QLatin1Char(' ') + arguments), startFailed);
     });
     sequence->pause(time);
-    sequence->then([&context, sequence, path, program] {
+    // A program without boxes of its own shows the controls of its window
+    // instead of the grid, when the accessibility bus finds any.
+    auto controls = std::make_shared<ControlsAction::Found>();
+    ControlsAction::find(
+        context, *sequence, controls,
+        [&context, path, program]() -> qint64 {
+            QProcess *process = *program;
+            if (!process || process->state() == QProcess::NotRunning
+                || context.configuration().programs().contains(programName(*path).toLower()))
+                return -1;
+            return process->processId();
+        },
+        true);
+    sequence->then([&context, sequence, path, program, controls] {
         ProgramContext layerContext;
         layerContext.program = programName(*path);
         layerContext.windowHandle = 0;
         layerContext.region = Configuration::desktopGeometry();
         Layer *layer = context.createLayer(layerContext);
+        if (layer->isType(AbstractScene::GridLayer))
+            ControlsAction::show(layer, *controls);
         context.sceneStack().showScene(layer);
         if (!sequence->navigationStopped())
             context.activateOverlay();

@@ -3,12 +3,14 @@
 #include "actions/popmenuaction.h"
 
 #include "actions/actioncontext.h"
+#include "actions/clickaction.h"
 #include "actions/logging.h"
 #include "configuration/configuration.h"
 #include "navigation/abstractitem.h"
 #include "navigation/itembuilder.h"
 #include "navigation/menu.h"
 #include "navigation/scenestack.h"
+#include "platform/icommunicationgraphicalserver.h"
 #include "platform/logsink.h"
 
 PopMenuAction::PopMenuAction(const QDomElement &element)
@@ -18,8 +20,9 @@ PopMenuAction::PopMenuAction(const QDomElement &element)
     load(element);
 }
 
-PopMenuAction::PopMenuAction(const QString &menuId)
+PopMenuAction::PopMenuAction(const QString &menuId, Focus focus)
     : m_menuId(menuId)
+    , m_focus(focus)
 {
     LogSink::write(
         lcActions(), LogSink::Debug, QStringLiteral("PopMenuAction::PopMenuAction(QString const & menuId)"));
@@ -32,22 +35,38 @@ void PopMenuAction::load(const QDomElement &element)
     m_menuId = element.attribute(QStringLiteral("MenuId"));
 }
 
+namespace {
+// The menu's first entry that left-clicks, when it has one.
+AbstractItem *leftClickEntry(const AbstractScene &menu)
+{
+    for (AbstractItem *item : menu.itemList()) {
+        const auto *click = dynamic_cast<const ClickAction *>(IAction::of(item->action()));
+        if (click && click->clickType() == ICommunicationGraphicalServer::LeftClick)
+            return item;
+    }
+    return nullptr;
+}
+} // namespace
+
 void PopMenuAction::exec(ActionContext &context)
 {
     LogSink::write(lcActions(), LogSink::Debug, QStringLiteral("PopMenuAction::exec"));
 
-    AbstractScene *existing = context.sceneStack().sceneByName(m_menuId);
-    if (existing && existing->isType(AbstractScene::MenuScene)) {
-        existing->focusFirst();
-        context.sceneStack().showScene(existing);
-        return;
+    AbstractScene *menu = context.sceneStack().sceneByName(m_menuId);
+    if (menu && menu->isType(AbstractScene::MenuScene)) {
+        menu->focusFirst();
+    } else {
+        QList<AbstractItem *> items;
+        ItemBuilder::menuItems(context.configuration(), m_menuId, items);
+        if (items.isEmpty())
+            return;
+        menu = new Menu(m_menuId);
+        menu->initialize(items);
     }
-
-    QList<AbstractItem *> items;
-    ItemBuilder::menuItems(context.configuration(), m_menuId, items);
-    if (items.isEmpty())
-        return;
-    auto *menu = new Menu(m_menuId);
-    menu->initialize(items);
+    // Over a control the commonest action is one validation away.
+    if (m_focus == Focus::LeftClick) {
+        if (AbstractItem *click = leftClickEntry(*menu))
+            menu->giveFocus(click);
+    }
     context.sceneStack().showScene(menu);
 }

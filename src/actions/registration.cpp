@@ -5,6 +5,7 @@
 #include "actions/cancelaction.h"
 #include "actions/clickaction.h"
 #include "actions/closeaction.h"
+#include "actions/controlsaction.h"
 #include "actions/execmenuaction.h"
 #include "actions/execprocessaction.h"
 #include "actions/idomfactory.h"
@@ -27,7 +28,7 @@ IAction *create(const QDomElement &element)
 void registerActionTypes()
 {
     // Order: Cancel, Click, Close, Keyboard, ExecMenu, ExecProcess, Move, PopMenu,
-    // Quit, Read, Zoom, then EyeTracking, Settings, Exit.
+    // Quit, Read, Zoom, then EyeTracking, Settings, Exit, Controls.
     IDomFactory::registerType(QStringLiteral("Cancel"), &create<CancelAction>);
     IDomFactory::registerType(QStringLiteral("Click"), &create<ClickAction>);
     IDomFactory::registerType(QStringLiteral("Close"), &create<CloseAction>);
@@ -43,4 +44,5 @@ void registerActionTypes()
     IDomFactory::registerType(QStringLiteral("EyeTracking"), &create<EyeTrackingAction>);
     IDomFactory::registerType(QStringLiteral("Settings"), &create<SettingsAction>);
     IDomFactory::registerType(QStringLiteral("Exit"), &create<ExitAction>);
+    IDomFactory::registerType(QStringLiteral("Controls"), &create<ControlsAction>);
 }

@@ -4,6 +4,7 @@
 
 #include "actions/actioncontext.h"
 #include "actions/logging.h"
+#include "configuration/box.h"
 #include "configuration/configuration.h"
 #include "navigation/abstractitem.h"
 #include "navigation/itembuilder.h"
@@ -39,7 +40,15 @@ void ZoomAction::exec(ActionContext &context)
     if (items.isEmpty())
         return;
 
+    // Out of the grid over a control, the focus goes back to that control.
+    const Box *origin = m_isZoom ? nullptr : item->box()->origin();
     Layer *layer = context.sceneStack().currentLayer();
     layer->initialize(items); // deletes item and, for a grid cell, its box
+    if (origin) {
+        for (AbstractItem *shown : layer->itemList()) {
+            if (shown->box() == origin)
+                layer->giveFocus(shown);
+        }
+    }
     context.sceneStack().showScene(layer);
 }

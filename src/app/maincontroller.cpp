@@ -22,6 +22,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QThread>
 #include <QTimer>
@@ -65,6 +66,9 @@ MainController::~MainController()
     // A worker still running (quitting with eye tracking on) is stopped and
     // waited for: no thread may be destroyed while it runs.
     eyeSession.reset();
+
+    // No answer of the bus may reach a scene any more.
+    m_controls.cancel();
 
     // The scenes, closing ones included, go before the rest of the controller,
     // so they never outlive the view, the configuration or the explorer.
@@ -200,6 +204,13 @@ void MainController::initialize()
     Log::instance()->log(lcApp(), Log::Info, QStringLiteral("Initialisation du MainController."));
     PopMenuAction home(QStringLiteral("Home"));
     home.exec(*this);
+
+    // The accessibility bus, set up in the background: programs started from
+    // now on publish their controls. Only on X11, whose windows the controls
+    // are found for; elsewhere (an offscreen test) the bus is left alone.
+    if (SettingsStore::instance().value(SettingsKeys::Controls)
+        && QGuiApplication::platformName() == QLatin1String("xcb"))
+        m_controls.prepare();
 
     // The EEG button bridge: one for the whole run, woken by its sockets (no
     // polling); a later initialisation keeps it. Its keys wait for an action in

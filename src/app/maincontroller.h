@@ -2,6 +2,7 @@
 
 #pragma once
 
+#include "accessibility/controlsclient.h"
 #include "actions/actioncontext.h"
 #include "actions/actionqueue.h"
 #include "app/overlaymessage.h"
@@ -83,6 +84,7 @@ public:
     void requestOfProgram(ProgramRequest request) override;
     // The message on the overlay, for tests and the tray widget.
     OverlayMessage &message() { return m_message; }
+    ControlsClient *controlsClient() override { return &m_controls; }
 
     // One command at a time: an action in progress makes the others wait.
     ActionQueue &actions() override { return m_actions; }
@@ -170,6 +172,8 @@ private:
     ProgramContext m_targetWindow;
     ActionQueue m_actions;
     std::unique_ptr<ICommunicationGraphicalServer> m_keyInjector;
+    // Finds the controls of windows on the accessibility bus.
+    ControlsClient m_controls;
     // A start waiting for the overlay to become the active window.
     QPointer<ActionSequence> m_activation;
     Profiles m_keyboardProfiles;

@@ -66,19 +66,45 @@ Box::Box(const QDomElement &element, Box *parent)
     load(element);
 }
 
-Box::Box(quint16 depth, const QRect &rect)
+Box::Box(quint16 depth, const QRect &rect, const Box *origin)
     : m_type(GridCell)
     , m_depth(depth)
     , m_rect(rect)
+    , m_origin(origin)
 {
     // Validating a grid cell opens the menu "Event".
     m_action = BoxAction::openMenu(QStringLiteral("Event"));
 }
 
+Box::Box(Type type, const QRect &rect, Box *parent)
+    : m_type(type)
+    , m_parent(parent)
+    , m_rect(rect)
+{
+}
+
+Box *Box::controlsHolder(BoxAction *controlAction)
+{
+    auto *holder = new Box(CustomBox, QRect(QPoint(0, 0), QPoint(-1, -1)), nullptr);
+    holder->m_action = controlAction;
+    return holder;
+}
+
+Box *Box::addControl(const QRect &rect, const QString &label)
+{
+    auto *control = new Box(Control, rect, this);
+    control->m_action = m_action;
+    control->m_ownsAction = false;
+    control->m_style = BoxStyle::label(label);
+    m_children.append(control);
+    return control;
+}
+
 Box::~Box()
 {
     qDeleteAll(m_children);
-    delete m_action;
+    if (m_ownsAction)
+        delete m_action;
 }
 
 bool Box::readRect(const QDomElement &element, QRect *rect, QString *problem)

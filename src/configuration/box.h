@@ -12,13 +12,13 @@
 
 class BoxAction;
 
-// One box: a grid cell (type 0), a custom box (1) or a menu entry (2), with its
-// inclusive rectangle, action, style and children. A box owns its action and its
-// children.
+// One box: a grid cell (type 0), a custom box (1), a menu entry (2) or a
+// control of a window (3), with its inclusive rectangle, action, style and
+// children. A box owns its action and its children.
 class Box
 {
 public:
-    enum Type : quint32 { GridCell = 0, CustomBox = 1, MenuEntry = 2 };
+    enum Type : quint32 { GridCell = 0, CustomBox = 1, MenuEntry = 2, Control = 3 };
     // Where a box is shown (its attribute "when"): everywhere, only on a
     // desktop with a system tray ("tray"), or only on one without ("no-tray"),
     // where the boxes must offer what the tray's menu would.
@@ -27,7 +27,16 @@ public:
     // A box read from a "box" element; parent is null for a top-level box.
     explicit Box(const QDomElement &element, Box *parent = nullptr);
     // A grid cell of the given zoom depth; its action opens the menu "Event".
-    Box(quint16 depth, const QRect &rect);
+    // A grid zoomed from a control has that control as its origin: its depths
+    // count from the control (depth 1 divides the control itself) and zooming
+    // out of depth 1 leads back to the controls.
+    Box(quint16 depth, const QRect &rect, const Box *origin = nullptr);
+    // The controls of a window: a holder without rectangle or style, whose
+    // children are the controls, each taken with addControl() in list order;
+    // a control's label is the plain text its style shows. Every control runs
+    // the one action the holder keeps (taken).
+    static Box *controlsHolder(BoxAction *controlAction);
+    Box *addControl(const QRect &rect, const QString &label);
     virtual ~Box();
 
     Box(const Box &) = delete;
@@ -66,15 +75,22 @@ public:
     // taken to.
     static void setTrayProbe(std::function<bool()> probe);
     static bool trayAvailable();
+    // The control a grid cell was zoomed from (directly or through coarser
+    // cells); null for the grid over the screen and for every other box.
+    const Box *origin() const { return m_origin; }
 
 private:
+    Box(Type type, const QRect &rect, Box *parent);
+
     quint32 m_type = CustomBox;
     Box *m_parent = nullptr; // boxes from files
     quint16 m_depth = 0;     // grid cells
     QRect m_rect = QRect(QPoint(0, 0), QPoint(-1, -1));
     BoxAction *m_action = nullptr;
+    bool m_ownsAction = true;
     BoxStyle m_style;
     QList<Box *> m_children;
+    const Box *m_origin = nullptr; // grid cells over a control
     bool m_fits = true;
     Shown m_shown = Shown::Always;
 };

@@ -15,6 +15,14 @@ BoxStyle::BoxStyle(const QDomElement &element)
 
 BoxStyle::~BoxStyle() = default;
 
+BoxStyle BoxStyle::label(const QString &text)
+{
+    BoxStyle style;
+    style.m_text = text;
+    style.m_fontSize = 9;
+    return style;
+}
+
 void BoxStyle::load(const QDomElement &element)
 {
     m_focusColor = StyleSettings::focusColor();

@@ -13,6 +13,9 @@ class BoxStyle
 public:
     BoxStyle();
     explicit BoxStyle(const QDomElement &element);
+    // The default style showing a control's name: colours from the settings,
+    // the text in a small font.
+    static BoxStyle label(const QString &text);
     ~BoxStyle();
 
     BoxStyle(const BoxStyle &) = default;

@@ -330,7 +330,7 @@ QList<Box *> Configuration::menuBoxes(const QString &menuId) const
     return found.value();
 }
 
-QList<Box *> Configuration::createGrid(const QRect &region, quint16 depth) const
+QList<Box *> Configuration::createGrid(const QRect &region, quint16 depth, const Box *origin) const
 {
     QList<Box *> cells;
     const int n = squareNumber();
@@ -359,7 +359,8 @@ QList<Box *> Configuration::createGrid(const QRect &region, quint16 depth) const
             const qint64 top = region.top() + row * cellHeight;
             cells.append(new Box(depth,
                 QRect(QPoint(int(left), int(top)),
-                    QPoint(int(left + cellWidth - 1), int(top + cellHeight - 1)))));
+                    QPoint(int(left + cellWidth - 1), int(top + cellHeight - 1))),
+                origin));
         }
     }
     return cells;
@@ -377,9 +378,12 @@ QList<Box *> Configuration::zoomInBoxes(const Box *box) const
         return {};
     if (box->type() == Box::GridCell) {
         if (canZoomIn(box->depth()))
-            return createGrid(box->rect(), quint16(box->depth() + 1));
+            return createGrid(box->rect(), quint16(box->depth() + 1), box->origin());
     } else if (box->type() == Box::CustomBox) {
         return box->children();
+    } else if (box->type() == Box::Control) {
+        // What the bus does not describe inside a control stays reachable.
+        return createGrid(box->rect(), 1, box);
     }
     return {};
 }
@@ -391,9 +395,14 @@ QList<Box *> Configuration::zoomOutBoxes(const Box *box) const
     if (box->type() == Box::GridCell) {
         if (box->depth() == 0)
             return {};
+        const Box *origin = box->origin();
+        if (origin && box->depth() == 1) {
+            // Out of the grid over a control: back to the controls.
+            return origin->parent() ? origin->parent()->children() : QList<Box *>();
+        }
         const QRect region = parentGridRegion(box);
         if (region.isValid())
-            return createGrid(region, quint16(box->depth() - 1));
+            return createGrid(region, quint16(box->depth() - 1), origin);
         return {};
     }
     const Box *parent = box->parent();
@@ -409,22 +418,30 @@ QRect Configuration::parentGridRegion(const Box *box) const
     const int n = squareNumber();
     if (!box || n < 1 || box->depth() < 1)
         return QRect();
-    const QRect desktop = desktopGeometry();
-    const int levels = box->depth() - 1;
+    // The grid over the screen divides the desktop at depth 0, measured from
+    // coordinate 0; a grid zoomed from a control divides that control at depth
+    // 1, measured from the control's corner. Above depth 1 of such a grid lie
+    // the controls, not a grid.
+    const Box *from = box->origin();
+    if (from && box->depth() < 2)
+        return QRect();
+    const QRect whole = from ? from->rect() : desktopGeometry();
+    const qint64 left = from ? whole.left() : 0;
+    const qint64 top = from ? whole.top() : 0;
+    const int levels = box->depth() - (from ? 2 : 1);
 
-    int width = desktop.width();
-    int height = desktop.height();
+    int width = whole.width();
+    int height = whole.height();
     for (int i = 0; i < levels; ++i) {
         width /= n;
         height /= n;
     }
 
-    // Walks down from the whole desktop to the cell of the parent's level that
+    // Walks down from the whole region to the cell of the parent's level that
     // holds the box. A step that reaches 0 (the setting grew since the box was
     // made) ends the walk instead of looping for ever. The start never passes
     // the box's edge, so it fits an int.
-    const auto origin = [n, levels](qint64 size, qint64 limit) {
-        qint64 start = 0;
+    const auto origin = [n, levels](qint64 start, qint64 size, qint64 limit) {
         qint64 step = size / n;
         for (int i = 0; i < levels && step > 0; ++i) {
             while (start + step < limit)
@@ -433,8 +450,8 @@ QRect Configuration::parentGridRegion(const Box *box) const
         }
         return start;
     };
-    const qint64 y0 = origin(desktop.height(), qint64(box->rect().bottom()) + 1);
-    const qint64 x0 = origin(desktop.width(), qint64(box->rect().right()) + 1);
+    const qint64 y0 = origin(top, whole.height(), qint64(box->rect().bottom()) + 1);
+    const qint64 x0 = origin(left, whole.width(), qint64(box->rect().right()) + 1);
     return QRect(QPoint(int(x0), int(y0)), QPoint(int(x0 + width - 1), int(y0 + height - 1)));
 }
 

@@ -52,11 +52,13 @@ public:
     // The menu's boxes; none for an unknown id.
     QList<Box *> menuBoxes(const QString &menuId) const;
 
-    // Zoom grid; n is read from "general/squareNumber" at every call.
-    QList<Box *> createGrid(const QRect &region, quint16 depth) const;
+    // Zoom grid; n is read from "general/squareNumber" at every call. The
+    // cells of a grid zoomed from a control keep that control as their origin.
+    QList<Box *> createGrid(const QRect &region, quint16 depth, const Box *origin = nullptr) const;
     bool canZoomIn(int depth) const;
-    // The boxes one level finer than a box (a finer grid, or its children) and
-    // one level coarser; empty when there is none. New grid cells belong to
+    // The boxes one level finer than a box (a finer grid, its children, or the
+    // grid over a control) and one level coarser (back to the controls from
+    // the first grid over one); empty when there is none. New grid cells belong to
     // whoever takes them (their items delete them).
     QList<Box *> zoomInBoxes(const Box *box) const;
     QList<Box *> zoomOutBoxes(const Box *box) const;

@@ -50,6 +50,11 @@ inline constexpr Key<bool> CustomCheck { "general/customCheck", true, false, tru
 inline constexpr TextKey CustomXmlPath { "general/customXMLPath", "./config/" };
 // The name of the keyboard profile in use; empty for none.
 inline constexpr TextKey Profile { "general/profile", "" };
+// Boxes on the controls of a window, from the accessibility bus: a program
+// without boxes of its own shows them instead of the grid when there are any.
+// Off, the grid is shown everywhere and the bus is left alone. Not written at
+// start.
+inline constexpr Key<bool> Controls { "general/controls", true, false, true };
 
 // color: the box styles' colours and opacity. The opacity never goes below the
 // dialog's lowest, so that boxes can never become invisible.

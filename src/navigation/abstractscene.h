@@ -19,7 +19,8 @@ class BoxAction;
 class AbstractScene : public QGraphicsScene
 {
 public:
-    enum SceneType { GridLayer = 0, CustomLayer = 1, MenuScene = 2 };
+    // A layer shows a grid, a program's own boxes or the controls of a window.
+    enum SceneType { GridLayer = 0, CustomLayer = 1, MenuScene = 2, ControlsLayer = 3 };
 
     explicit AbstractScene(const QString &name);
     ~AbstractScene() override;
@@ -42,6 +43,7 @@ public:
 
     bool hasName(const QString &text) const { return m_name == text; }
     bool isType(int t) const { return m_type == t; }
+    bool isLayer() const { return m_type == GridLayer || m_type == CustomLayer || m_type == ControlsLayer; }
     int type() const { return m_type; }
     const QString &name() const { return m_name; }
 

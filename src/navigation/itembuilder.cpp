@@ -27,6 +27,12 @@ void ItemBuilder::zoomOut(const Configuration &configuration, const Box *box, QL
     append(configuration.zoomOutBoxes(box), items);
 }
 
+void ItemBuilder::controlItems(const Box *holder, QList<AbstractItem *> &items)
+{
+    if (holder)
+        append(holder->children(), items);
+}
+
 void ItemBuilder::append(const QList<Box *> &boxes, QList<AbstractItem *> &items)
 {
     for (Box *box : boxes) {

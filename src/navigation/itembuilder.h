@@ -22,6 +22,8 @@ public:
     static void menuItems(const Configuration &configuration, const QString &menuId, QList<AbstractItem *> &items);
     static void zoomIn(const Configuration &configuration, const Box *box, QList<AbstractItem *> &items);
     static void zoomOut(const Configuration &configuration, const Box *box, QList<AbstractItem *> &items);
+    // The controls a holder box keeps (Box::controlsHolder()).
+    static void controlItems(const Box *holder, QList<AbstractItem *> &items);
 
 private:
     static void append(const QList<Box *> &boxes, QList<AbstractItem *> &items);

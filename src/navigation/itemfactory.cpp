@@ -3,6 +3,7 @@
 #include "navigation/itemfactory.h"
 
 #include "configuration/box.h"
+#include "navigation/controlitem.h"
 #include "navigation/customitem.h"
 #include "navigation/defaultitem.h"
 #include "navigation/logging.h"
@@ -18,6 +19,8 @@ AbstractItem *createItem(Box *box)
         return new CustomItem(box);
     case Box::MenuEntry:
         return new MenuItem(box);
+    case Box::Control:
+        return new ControlItem(box);
     default:
         LogSink::write(lcNavigation(), LogSink::Warning, QStringLiteral("Box de type Inconnu"));
         return nullptr;

@@ -27,6 +27,14 @@ Layer::~Layer()
     delete m_navigationAction;
     m_navigationAction = nullptr;
     releaseProcess();
+    // The items point to the controls: they go first.
+    clearItems();
+}
+
+void Layer::replaceItems(const QList<AbstractItem *> &items, std::unique_ptr<Box> controls)
+{
+    initialize(items); // the old items, which may point to the old controls, go here
+    m_controls = std::move(controls);
 }
 
 void Layer::initialize(const QList<AbstractItem *> &items)

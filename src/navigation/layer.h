@@ -8,11 +8,15 @@
 #include <QObject>
 #include <QProcess>
 
+#include <memory>
+
+class Box;
 class BoxAction;
 
-// The scene of one program: its own boxes or the screen grid. It can watch the
-// program launched for it and says when that program has ended, so that its
-// owner closes it.
+// The scene of one program: its own boxes, the screen grid, or the controls of
+// its window (which the layer keeps while any of its items or grids zoomed from
+// them may point to them). It can watch the program launched for it and says
+// when that program has ended, so that its owner closes it.
 //
 // programEnded() is emitted while the process is still delivering its signal;
 // the layer may be destroyed during that emission (the process is then deleted
@@ -28,6 +32,12 @@ public:
     ~Layer() override;
 
     void initialize(const QList<AbstractItem *> &items) override;
+    // Shows the items instead of the present ones and keeps the controls the
+    // holder box holds (Box::controlsHolder(); null when the items are not
+    // controls). The controls kept before go with the items that showed them.
+    void replaceItems(const QList<AbstractItem *> &items, std::unique_ptr<Box> controls);
+    // The holder of the controls the layer keeps; null when it keeps none.
+    const Box *controls() const { return m_controls.get(); }
     QRect region() const override;
     BoxAction *handleKey(int key) override;
 
@@ -54,6 +64,7 @@ private:
     void releaseProcess();
 
     ProgramContext m_context;
+    std::unique_ptr<Box> m_controls;
     BoxAction *m_navigationAction = nullptr;
     QProcess *m_process = nullptr;
     QObject *m_processKeeper;

@@ -39,7 +39,7 @@ AbstractScene *SceneStack::currentScene() const
 Layer *SceneStack::currentLayer() const
 {
     for (AbstractScene *scene : m_scenes) {
-        if (scene->isType(AbstractScene::GridLayer) || scene->isType(AbstractScene::CustomLayer))
+        if (scene->isLayer())
             return static_cast<Layer *>(scene);
     }
     return nullptr;

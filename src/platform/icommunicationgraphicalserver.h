@@ -4,6 +4,9 @@
 
 #include "platform/windowref.h"
 
+#include <QList>
+#include <QRect>
+
 #include <memory>
 
 // Desktop input injection. One implementation per platform, chosen at build time
@@ -49,6 +52,19 @@ public:
     // pressed now reach the clicked window. True when no click is pending, when
     // nothing can take the focus there, or when there is no window system.
     virtual bool clickSettled() = 0;
+
+    // A window of the desktop as the window manager manages it: its program's
+    // process (0 when the window does not say) and where it is on the screen.
+    struct DesktopWindow
+    {
+        WId window = 0;
+        qint64 pid = 0;
+        QRect geometry;
+    };
+    // The windows on the screen from the top of the stacking order down, the
+    // docks, panels and the desktop left out; none when the window system does
+    // not tell (logged).
+    virtual QList<DesktopWindow> desktopWindows() { return {}; }
 
     // The implementation of the platform this program was built for.
     static std::unique_ptr<ICommunicationGraphicalServer> create();

@@ -207,6 +207,7 @@ void SettingsDialog::loadSettings()
     if (language >= 0)
         languageComboBox->setCurrentIndex(language);
     squareNumberBox->setValue(settings.value(SquareNumber));
+    controlsCheckBox->setChecked(settings.value(Controls));
 
     paintSwatch(colorFocusLabel, QColor(settings.value(FocusColor)));
     paintSwatch(colorBlurLabel, QColor(settings.value(BlurColor)));
@@ -253,6 +254,10 @@ void SettingsDialog::on_buttonBox_accepted()
                    "program."));
     }
     changes.append({ SquareNumber.name(), squareNumberBox->text() });
+    // Written only when changed: a missing key reads as its default.
+    if (controlsCheckBox->isChecked() != settings.value(Controls))
+        changes.append({ Controls.name(),
+            controlsCheckBox->isChecked() ? QStringLiteral("true") : QStringLiteral("false") });
 
     const QString focus = swatchName(colorFocusLabel);
     const QString blur = swatchName(colorBlurLabel);

@@ -101,6 +101,8 @@ void Ui_SettingsDialog::setupUi(QDialog *SettingsDialog)
     squareNumberBox->setRange(3, 10);
     squareNumberBox->setMaximumWidth(50);
     defaultForm->addRow(label, squareNumberBox);
+    controlsCheckBox = named(new QCheckBox(defaultGroupBox), "controlsCheckBox");
+    defaultForm->addRow(controlsCheckBox);
     generalLayout->addWidget(defaultGroupBox);
     autostartCheckBox = named(new QCheckBox(General), "autostartCheckBox");
     generalLayout->addWidget(autostartCheckBox);
@@ -202,6 +204,8 @@ void Ui_SettingsDialog::retranslateUi(QDialog *SettingsDialog)
     languageComboBox->setItemText(1, QCoreApplication::translate("SettingsDialog", "French"));
     defaultGroupBox->setTitle(QCoreApplication::translate("SettingsDialog", "Default Boxes"));
     label->setText(QCoreApplication::translate("SettingsDialog", "Number of squares:"));
+    controlsCheckBox->setText(QCoreApplication::translate(
+        "SettingsDialog", "Boxes on the controls of windows, when programs describe them"));
     autostartCheckBox->setText(
         QCoreApplication::translate("SettingsDialog", "Start VEK with the session, with navigation on"));
     ProfilLabel->setText(QCoreApplication::translate("SettingsDialog", "Profils"));

@@ -35,6 +35,7 @@ public:
     QGroupBox *defaultGroupBox;
     QLabel *label;
     QSpinBox *squareNumberBox;
+    QCheckBox *controlsCheckBox;
     QCheckBox *autostartCheckBox;
 
     QLabel *ProfilLabel;

@@ -200,13 +200,14 @@ private Q_SLOTS:
 
     // The finder's output (line break removed) becomes the path for good, the
     // quoted arguments arrive as one argument, and the layer is named after the
-    // program and closes when it ends.
+    // program and closes when it ends. The program outlives the search for the
+    // controls of its window (it has none), so that its layer comes.
     void launchThroughFinder()
     {
         vektest::IsolatedEnvironment env;
         const QString argsFile = env.filePath(QStringLiteral("args.txt"));
         const QString program = script(env, QStringLiteral("recorder.tool.sh"),
-            "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > " + argsFile.toUtf8() + "\nsleep 1\n");
+            "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > " + argsFile.toUtf8() + "\nsleep 3\n");
         script(env, QStringLiteral("finder.sh"), "printf '%s\\n' " + program.toUtf8() + "\n");
 
         MainController controller(nullptr);

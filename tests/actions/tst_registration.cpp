@@ -29,7 +29,7 @@ private Q_SLOTS:
 
 namespace {
 const QStringList kOrder = { "Cancel", "Click", "Close", "Keyboard", "ExecMenu", "ExecProcess", "Move",
-    "PopMenu", "Quit", "Read", "Zoom", "EyeTracking", "Settings", "Exit" };
+    "PopMenu", "Quit", "Read", "Zoom", "EyeTracking", "Settings", "Exit", "Controls" };
 } // namespace
 
 void TestRegistration::typesAreRegisteredInOrder()
@@ -89,6 +89,8 @@ void TestRegistration::typesBuildTheirActions_data()
                               << "SettingsAction::SettingsAction";
     QTest::newRow("Exit") << "Exit"
                           << "ExitAction::ExitAction";
+    QTest::newRow("Controls") << "Controls"
+                              << "ControlsAction::ControlsAction";
 }
 
 void TestRegistration::typesBuildTheirActions()

@@ -5,6 +5,7 @@
 #include "configuration/box.h"
 #include "configuration/stylesettings.h"
 #include "navigation/abstractitem.h"
+#include "navigation/controlitem.h"
 #include "navigation/customitem.h"
 #include "navigation/defaultitem.h"
 #include "navigation/imagecache.h"
@@ -126,7 +127,8 @@ void NavigationItemsTest::createItemByType_data()
     QTest::newRow("grid cell") << 0u << "DefaultItem";
     QTest::newRow("custom box") << 1u << "CustomItem";
     QTest::newRow("menu entry") << 2u << "MenuItem";
-    QTest::newRow("type 3") << 3u << QString();
+    QTest::newRow("control") << 3u << "ControlItem";
+    QTest::newRow("type 4") << 4u << QString();
     QTest::newRow("type 42") << 42u << QString();
 }
 
@@ -148,6 +150,8 @@ void NavigationItemsTest::createItemByType()
         actualClass = QStringLiteral("CustomItem");
     else if (dynamic_cast<MenuItem *>(item.get()))
         actualClass = QStringLiteral("MenuItem");
+    else if (dynamic_cast<ControlItem *>(item.get()))
+        actualClass = QStringLiteral("ControlItem");
     QCOMPARE(actualClass, expectedClass);
     QCOMPARE(env.logContains(QStringLiteral("WARNING: Box de type Inconnu")), expectedClass.isEmpty());
     if (!item && type == 0)

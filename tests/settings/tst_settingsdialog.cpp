@@ -193,6 +193,8 @@ private Q_SLOTS:
     void chosenProfileIsKeptUntilRemoved();
     void autostartCheckBox_data();
     void autostartCheckBox();
+    void controlsCheckBox_data();
+    void controlsCheckBox();
     void autostartFailureIsReported();
     void fullDisk();
     void languageOfAFrenchSystem();
@@ -226,6 +228,7 @@ void TestSettingsDialog::formTexts_data()
         { "colorTextButton", "Choose a color" },
         { "colorFocusLabel", "" },
         { "autostartCheckBox", "Start VEK with the session, with navigation on" },
+        { "controlsCheckBox", "Boxes on the controls of windows, when programs describe them" },
     };
     for (const auto &row : rows)
         QTest::newRow(row.first) << QString::fromLatin1(row.first) << QString::fromLatin1(row.second);
@@ -931,6 +934,37 @@ void TestSettingsDialog::languageOfAFrenchSystem()
     QTest::mouseClick(dialog.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
     QCOMPARE(f.titles(), QStringList { QStringLiteral("Language changed") });
     QCOMPARE(vektest::setting(QStringLiteral("general/language")).toString(), QStringLiteral("en_US"));
+}
+
+// "general/controls": shown as stored (on when missing), written on OK only
+// when changed, so that a missing key stays missing.
+void TestSettingsDialog::controlsCheckBox_data()
+{
+    QTest::addColumn<QVariant>("stored"); // invalid: missing
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<bool>("checked");
+    QTest::addColumn<QVariant>("after");
+    QTest::newRow("missing, left on") << QVariant() << true << true << QVariant();
+    QTest::newRow("missing, turned off") << QVariant() << true << false << QVariant("false");
+    QTest::newRow("off, turned on") << QVariant(false) << false << true << QVariant("true");
+    QTest::newRow("off, left off") << QVariant(false) << false << false << QVariant("false");
+}
+
+void TestSettingsDialog::controlsCheckBox()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(bool, shown);
+    QFETCH(bool, checked);
+    QFETCH(QVariant, after);
+    Fixture f;
+    storeDefaults();
+    vektest::setSetting(QStringLiteral("general/controls"), stored);
+    SettingsDialog dialog(&f.controller->keyboardProfiles());
+    QCOMPARE(dialog.controlsCheckBox->isChecked(), shown);
+    dialog.controlsCheckBox->setChecked(checked);
+    QTest::mouseClick(dialog.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    QCOMPARE(vektest::setting(QStringLiteral("general/controls")), after);
+    QCOMPARE(SettingsStore::instance().value(SettingsKeys::Controls), checked);
 }
 
 QTEST_MAIN(TestSettingsDialog)

@@ -108,6 +108,10 @@
 <context>
     <name>SettingsDialog</name>
     <message>
+        <source>Boxes on the controls of windows, when programs describe them</source>
+        <translation>Boxes on the controls of windows, when programs describe them</translation>
+    </message>
+    <message>
         <source>Profil</source>
         <translation>Profile</translation>
     </message>

@@ -108,6 +108,10 @@
 <context>
     <name>SettingsDialog</name>
     <message>
+        <source>Boxes on the controls of windows, when programs describe them</source>
+        <translation>Des cases sur les contrôles des fenêtres, quand les programmes les décrivent</translation>
+    </message>
+    <message>
         <source>Profil</source>
         <translation>Profil</translation>
     </message>

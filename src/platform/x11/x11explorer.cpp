@@ -8,10 +8,13 @@
 
 #include <QGuiApplication>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -430,6 +433,78 @@ bool X11Explorer::clickSettled()
     if (under == None || focus == PointerRoot)
         return true;
     return focus != None && topLevelOf(focus) == under;
+}
+
+namespace {
+// The values of a property of 32-bit items (longs in Xlib), at most max.
+std::vector<unsigned long> longProperty(Display *display, Window window, Atom property, Atom type, long max)
+{
+    std::vector<unsigned long> values;
+    Atom actualType = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    if (XGetWindowProperty(
+            display, window, property, 0, max, False, type, &actualType, &format, &count, &after, &data)
+            == Success
+        && data && format == 32 && actualType == type) {
+        const auto *items = reinterpret_cast<const unsigned long *>(data);
+        values.assign(items, items + count);
+    }
+    if (data)
+        XFree(data);
+    return values;
+}
+} // namespace
+
+QList<ICommunicationGraphicalServer::DesktopWindow> X11Explorer::desktopWindows()
+{
+    QList<DesktopWindow> windows;
+    if (!ready("desktopWindows"))
+        return windows;
+    Display *display = m_display.get();
+    const Window root = DefaultRootWindow(display);
+    const Atom stacking = XInternAtom(display, "_NET_CLIENT_LIST_STACKING", False);
+    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
+    const Atom typeAtom = XInternAtom(display, "_NET_WM_WINDOW_TYPE", False);
+    const Atom stateAtom = XInternAtom(display, "_NET_WM_STATE", False);
+    const Atom hidden = XInternAtom(display, "_NET_WM_STATE_HIDDEN", False);
+    const Atom skipped[] = { XInternAtom(display, "_NET_WM_WINDOW_TYPE_DOCK", False),
+        XInternAtom(display, "_NET_WM_WINDOW_TYPE_DESKTOP", False) };
+
+    ErrorTrap trap(display);
+    std::vector<unsigned long> list = longProperty(display, root, stacking, XA_WINDOW, kMaxWindows);
+    if (list.empty())
+        list = longProperty(
+            display, root, XInternAtom(display, "_NET_CLIENT_LIST", False), XA_WINDOW, kMaxWindows);
+    if (list.empty()) {
+        logFailure(QStringLiteral("desktopWindows: the window manager lists no window"));
+        return windows;
+    }
+    // Bottom to top in the list: the top comes first here. A window that goes
+    // meanwhile only raises an error caught here.
+    for (auto it = list.crbegin(); it != list.crend(); ++it) {
+        const Window window = static_cast<Window>(*it);
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable)
+            continue;
+        bool skip = false;
+        for (unsigned long type : longProperty(display, window, typeAtom, XA_ATOM, 16))
+            skip = skip || std::find(std::begin(skipped), std::end(skipped), Atom(type)) != std::end(skipped);
+        for (unsigned long state : longProperty(display, window, stateAtom, XA_ATOM, 32))
+            skip = skip || Atom(state) == hidden;
+        if (skip)
+            continue;
+        int x = 0, y = 0;
+        Window child = None;
+        if (!XTranslateCoordinates(display, window, root, 0, 0, &x, &y, &child))
+            continue;
+        const std::vector<unsigned long> pid = longProperty(display, window, pidAtom, XA_CARDINAL, 1);
+        windows.append(DesktopWindow { static_cast<WId>(window), pid.empty() ? 0 : qint64(pid.front()),
+            QRect(x, y, attributes.width, attributes.height) });
+    }
+    trap.failed();
+    return windows;
 }
 
 std::unique_ptr<ICommunicationGraphicalServer> ICommunicationGraphicalServer::create()

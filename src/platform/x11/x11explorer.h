@@ -36,6 +36,10 @@ public:
     WindowState windowOnScreen(WId window) override;
     WindowState windowViewable(WId window) override;
     bool clickSettled() override;
+    QList<DesktopWindow> desktopWindows() override;
+
+    // Windows listed at most.
+    static constexpr int kMaxWindows = 1024;
 
 private:
     struct DisplayCloser

@@ -1,0 +1,676 @@
+// What a click costs a user who never errs, in commands (left, right, up, down,
+// validate), on the controls of real windows: gtk3-widget-factory's first page
+// and the Qt program of the tests, found on the accessibility bus by VEK's own
+// client. For each control, a breadth-first search over what the overlay can
+// show (the layer's focus, its zoom level, the menus in front and their focus)
+// finds the fewest commands from a program's layer, as it opens, to a left
+// click that lands on that control; every move, menu and zoom is the
+// program's own (focus moves of its scenes, the shipped menus and their
+// actions, the zoom of its configuration). Once with the controls, once with
+// the 3 x 3 grid. Then the time from the command "Controls of this window" to
+// the boxes on the screen (median and worst of 20) and the memory over 200
+// openings, with the real program's controller in this process.
+//
+// Run by bench/clickcost/run in a private X session (1920 x 1080).
+//   clickcost [--screenshot=<png>]
+#include "accessibility/controlsclient.h"
+#include "actions/cancelaction.h"
+#include "actions/clickaction.h"
+#include "actions/controlsaction.h"
+#include "actions/popmenuaction.h"
+#include "actions/registration.h"
+#include "actions/zoomaction.h"
+#include "app/defaultsettings.h"
+#include "app/maincontroller.h"
+#include "configuration/box.h"
+#include "configuration/configuration.h"
+#include "configuration/settingskeys.h"
+#include "configuration/settingsstore.h"
+#include "navigation/abstractitem.h"
+#include "navigation/customitem.h"
+#include "navigation/itemfactory.h"
+#include "navigation/layer.h"
+#include "navigation/menu.h"
+#include "platform/icommunicationgraphicalserver.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
+#include <QImage>
+#include <QProcess>
+#include <QScreen>
+#include <QTest>
+#include <QTextStream>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <optional>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+void print(const QString &line)
+{
+    std::printf("%s\n", qPrintable(line));
+    std::fflush(stdout);
+}
+
+// ---------------------------------------------------------------------------
+// The search.
+
+constexpr int kKeys[] = { Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down };
+
+// One set of boxes the layer can show, with the moves of its focus.
+struct Level
+{
+    QList<Box *> boxes;
+    std::vector<std::unique_ptr<Box>> owned; // grid cells made for this level
+    // For each item and key: the item the focus goes to, and whether the
+    // layer answers with the menu "Navigation".
+    std::vector<std::array<std::pair<int, bool>, 4>> moves;
+};
+
+struct MenuScene
+{
+    QString id;
+    QList<Box *> boxes;
+    std::vector<std::array<int, 4>> moves;
+};
+
+// What the overlay shows: the layer's level and focus, and up to two menus in
+// front of it (the front one last), each with its focus.
+struct State
+{
+    int level = 0;
+    int focus = 0;
+    int menus = 0;
+    int menu[2] = { -1, -1 };
+    int menuFocus[2] = { 0, 0 };
+
+    bool operator==(const State &o) const
+    {
+        return level == o.level && focus == o.focus && menus == o.menus && menu[0] == o.menu[0]
+            && menu[1] == o.menu[1] && menuFocus[0] == o.menuFocus[0] && menuFocus[1] == o.menuFocus[1];
+    }
+};
+
+size_t qHash(const State &s, size_t seed = 0)
+{
+    return qHashMulti(seed, s.level, s.focus, s.menus, s.menu[0], s.menu[1], s.menuFocus[0], s.menuFocus[1]);
+}
+
+class Search
+{
+public:
+    Search(const Configuration &configuration, const QRect &desktop)
+        : m_configuration(configuration)
+        , m_desktop(desktop)
+    {
+    }
+
+    // The first level: the controls, or the grid over the desktop.
+    int addLevel(const QList<Box *> &boxes, std::vector<std::unique_ptr<Box>> owned = {})
+    {
+        auto level = std::make_unique<Level>();
+        level->boxes = boxes;
+        level->owned = std::move(owned);
+        // The program's own moves, on a layer of items over these boxes.
+        ProgramContext context;
+        context.region = m_desktop;
+        Layer layer(context);
+        QList<AbstractItem *> items;
+        for (Box *box : boxes)
+            items << new CustomItem(box);
+        layer.initialize(items);
+        level->moves.resize(items.size());
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            for (int k = 0; k < 4; ++k) {
+                layer.giveFocus(items[i]);
+                const bool navigation = layer.handleKey(kKeys[k]) != nullptr;
+                level->moves[i][k] = { int(items.indexOf(layer.focusedItem())), navigation };
+            }
+        }
+        m_levels.push_back(std::move(level));
+        return int(m_levels.size() - 1);
+    }
+
+    // The costs of a left click on each target, in commands; -1 when none
+    // reaches it within maxCost.
+    std::vector<int> costs(const std::vector<QRect> &targets, int maxCost)
+    {
+        std::vector<int> best(targets.size(), -1);
+        int left = int(targets.size());
+        QHash<State, int> distance;
+        std::vector<State> frontier { State() };
+        distance.insert(State(), 0);
+        for (int cost = 0; cost < maxCost && left > 0 && !frontier.empty(); ++cost) {
+            std::vector<State> next;
+            for (const State &state : frontier) {
+                // A left click from here costs one more command.
+                if (const auto point = leftClickAt(state)) {
+                    const int hit = deepestAt(targets, *point);
+                    if (hit >= 0 && best[hit] < 0) {
+                        best[hit] = cost + 1;
+                        --left;
+                    }
+                }
+                for (int command = 0; command < 5; ++command) {
+                    const std::optional<State> after = step(state, command);
+                    if (after && !distance.contains(*after)) {
+                        distance.insert(*after, cost + 1);
+                        next.push_back(*after);
+                    }
+                }
+            }
+            frontier = std::move(next);
+        }
+        return best;
+    }
+
+    int levels() const { return int(m_levels.size()); }
+
+private:
+    int menuIndex(const QString &id)
+    {
+        for (size_t i = 0; i < m_menus.size(); ++i) {
+            if (m_menus[i].id == id)
+                return int(i);
+        }
+        const QList<Box *> boxes = m_configuration.menuBoxes(id);
+        if (boxes.isEmpty())
+            return -1;
+        MenuScene scene;
+        scene.id = id;
+        scene.boxes = boxes;
+        Menu menu(id);
+        QList<AbstractItem *> items;
+        for (Box *box : boxes)
+            items << createItem(box);
+        menu.initialize(items);
+        scene.moves.resize(items.size());
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            for (int k = 0; k < 4; ++k) {
+                menu.giveFocus(items[i]);
+                menu.handleKey(kKeys[k]);
+                scene.moves[i][k] = int(items.indexOf(menu.focusedItem()));
+            }
+        }
+        m_menus.push_back(scene);
+        return int(m_menus.size() - 1);
+    }
+
+    static int leftClickIndex(const MenuScene &menu)
+    {
+        for (qsizetype i = 0; i < menu.boxes.size(); ++i) {
+            const auto *click = dynamic_cast<const ClickAction *>(IAction::of(menu.boxes[i]->action()));
+            if (click && click->clickType() == 1)
+                return int(i);
+        }
+        return 0;
+    }
+
+    // Shows a menu as PopMenuAction does: in front, taken from the stack when
+    // it is there already, focused on its first entry or its left click.
+    std::optional<State> popMenu(State state, const PopMenuAction &action)
+    {
+        const int menu = menuIndex(action.menuId());
+        if (menu < 0)
+            return std::nullopt;
+        const int focus
+            = action.focus() == PopMenuAction::Focus::LeftClick ? leftClickIndex(m_menus[size_t(menu)]) : 0;
+        for (int i = 0; i < state.menus; ++i) {
+            if (state.menu[i] == menu) {
+                for (int j = i; j + 1 < state.menus; ++j) {
+                    state.menu[j] = state.menu[j + 1];
+                    state.menuFocus[j] = state.menuFocus[j + 1];
+                }
+                --state.menus;
+                break;
+            }
+        }
+        if (state.menus == 2)
+            return std::nullopt; // deeper than any shortest way goes
+        state.menu[state.menus] = menu;
+        state.menuFocus[state.menus] = focus;
+        ++state.menus;
+        return state;
+    }
+
+    Box *layerBox(const State &state) const { return m_levels[size_t(state.level)]->boxes[state.focus]; }
+
+    int levelOf(const QList<Box *> &boxes, std::vector<std::unique_ptr<Box>> owned)
+    {
+        // Grid cells are new objects at every zoom: a level is known by where
+        // its boxes are and by the control it was zoomed from.
+        std::vector<int> key;
+        for (const Box *box : boxes)
+            key.insert(key.end(),
+                { box->rect().x(), box->rect().y(), box->rect().width(), box->rect().height(),
+                    int(box->depth()), int(box->type()) });
+        key.push_back(
+            boxes.isEmpty() ? 0 : int(reinterpret_cast<quintptr>(boxes.first()->origin()) & 0x7fffffff));
+        const auto known = m_levelKeys.find(key);
+        if (known != m_levelKeys.end())
+            return known->second;
+        const int level = addLevel(boxes, std::move(owned));
+        m_levelKeys.emplace(key, level);
+        return level;
+    }
+
+    std::optional<State> zoom(State state, bool in)
+    {
+        const Box *box = layerBox(state);
+        const QList<Box *> boxes = in ? m_configuration.zoomInBoxes(box) : m_configuration.zoomOutBoxes(box);
+        if (boxes.isEmpty())
+            return std::nullopt;
+        std::vector<std::unique_ptr<Box>> owned;
+        for (Box *b : boxes) {
+            if (b->type() == Box::GridCell)
+                owned.emplace_back(b);
+        }
+        const Box *origin = in ? nullptr : box->origin();
+        state.level = levelOf(boxes, std::move(owned));
+        state.focus = 0;
+        // As ZoomAction: out of the grid over a control, back on that control.
+        const QList<Box *> &shown = m_levels[size_t(state.level)]->boxes;
+        if (origin && shown.contains(const_cast<Box *>(origin)))
+            state.focus = int(shown.indexOf(const_cast<Box *>(origin)));
+        state.menus = 0; // the layer comes in front
+        state.menu[0] = state.menu[1] = -1;
+        state.menuFocus[0] = state.menuFocus[1] = 0;
+        return state;
+    }
+
+    std::optional<State> step(const State &state, int command)
+    {
+        State next = state;
+        if (command < 4) {
+            if (state.menus == 0) {
+                const auto [to, navigation] = m_levels[size_t(state.level)]->moves[state.focus][command];
+                next.focus = to;
+                if (navigation)
+                    return popMenu(next, PopMenuAction(QStringLiteral("Navigation")));
+                return next;
+            }
+            const int front = state.menus - 1;
+            next.menuFocus[front] = m_menus[size_t(state.menu[front])].moves[state.menuFocus[front]][command];
+            return next;
+        }
+        // Validate.
+        if (state.menus == 0) {
+            auto *pop = dynamic_cast<PopMenuAction *>(IAction::of(layerBox(state)->action()));
+            return pop ? popMenu(state, *pop) : std::nullopt;
+        }
+        const int front = state.menus - 1;
+        IAction *action
+            = IAction::of(m_menus[size_t(state.menu[front])].boxes[state.menuFocus[front]]->action());
+        if (auto *zoomAction = dynamic_cast<ZoomAction *>(action))
+            return zoom(state, zoomAction->isZoom());
+        if (auto *pop = dynamic_cast<PopMenuAction *>(action))
+            return popMenu(state, *pop);
+        if (dynamic_cast<CancelAction *>(action)) {
+            next.menu[front] = -1;
+            next.menuFocus[front] = 0;
+            --next.menus;
+            return next;
+        }
+        // Clicks end the search (leftClickAt); the rest (read, close, quit,
+        // keys, programs) never leads to a click.
+        return std::nullopt;
+    }
+
+    std::optional<QPoint> leftClickAt(const State &state) const
+    {
+        if (state.menus == 0)
+            return std::nullopt;
+        const int front = state.menus - 1;
+        const auto *click = dynamic_cast<const ClickAction *>(
+            IAction::of(m_menus[size_t(state.menu[front])].boxes[state.menuFocus[front]]->action()));
+        if (!click || click->clickType() != 1)
+            return std::nullopt;
+        return ClickAction::centreOf(layerBox(state)->rect());
+    }
+
+    // The control a click at the point reaches: the smallest that holds it.
+    static int deepestAt(const std::vector<QRect> &targets, const QPoint &point)
+    {
+        int found = -1;
+        qint64 area = 0;
+        for (size_t i = 0; i < targets.size(); ++i) {
+            const qint64 a = qint64(targets[i].width()) * targets[i].height();
+            if (targets[i].contains(point) && (found < 0 || a < area)) {
+                found = int(i);
+                area = a;
+            }
+        }
+        return found;
+    }
+
+    const Configuration &m_configuration;
+    QRect m_desktop;
+    std::vector<std::unique_ptr<Level>> m_levels;
+    std::map<std::vector<int>, int> m_levelKeys;
+    std::vector<MenuScene> m_menus;
+};
+
+struct Figures
+{
+    int median = -1;
+    int p90 = -1;
+    int unreachable = 0;
+};
+
+Figures figuresOf(std::vector<int> costs)
+{
+    Figures f;
+    costs.erase(std::remove_if(costs.begin(), costs.end(),
+                    [&f](int c) {
+                        f.unreachable += c < 0 ? 1 : 0;
+                        return c < 0;
+                    }),
+        costs.end());
+    if (costs.empty())
+        return f;
+    std::sort(costs.begin(), costs.end());
+    f.median = costs[costs.size() / 2];
+    f.p90 = costs[std::min(costs.size() - 1, size_t(double(costs.size()) * 0.9))];
+    return f;
+}
+
+void clickCosts(const QString &window, const QList<Control> &controls, const Configuration &configuration,
+    const QRect &desktop)
+{
+    std::vector<QRect> targets;
+    for (const Control &control : controls)
+        targets.push_back(control.rect);
+
+    // With the controls: the layer as a program's opens, on its first control.
+    std::unique_ptr<Box> holder(
+        Box::controlsHolder(new PopMenuAction(QStringLiteral("Event"), PopMenuAction::Focus::LeftClick)));
+    for (const Control &control : controls)
+        holder->addControl(control.rect, control.label);
+    Search withControls(configuration, desktop);
+    withControls.addLevel(holder->children());
+    const Figures c = figuresOf(withControls.costs(targets, 40));
+
+    // With the grid over the desktop, on its first cell.
+    Search withGrid(configuration, desktop);
+    const QList<Box *> cells = configuration.createGrid(desktop, 0);
+    std::vector<std::unique_ptr<Box>> owned;
+    for (Box *cell : cells)
+        owned.emplace_back(cell);
+    withGrid.addLevel(cells, std::move(owned));
+    const Figures g = figuresOf(withGrid.costs(targets, 40));
+
+    print(
+        QStringLiteral("clickcost %1: %2 controls; commands per click: controls median %3, p90 %4 "
+                       "(unreachable %5); 3x3 grid median %6, p90 %7 (unreachable %8); grid/controls %9")
+            .arg(window)
+            .arg(controls.size())
+            .arg(c.median)
+            .arg(c.p90)
+            .arg(c.unreachable)
+            .arg(g.median)
+            .arg(g.p90)
+            .arg(g.unreachable)
+            .arg(c.median > 0 ? QString::number(double(g.median) / c.median, 'f', 1) : QStringLiteral("-")));
+}
+
+// ---------------------------------------------------------------------------
+// The real windows.
+
+qint64 rssKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+std::optional<ICommunicationGraphicalServer::DesktopWindow> topWindowOf(
+    ICommunicationGraphicalServer &x, qint64 pid)
+{
+    // The overlay stays above everything: the top window that is not ours.
+    for (const auto &window : x.desktopWindows()) {
+        if (window.pid == QCoreApplication::applicationPid())
+            continue;
+        if (window.pid == pid)
+            return window;
+        break;
+    }
+    return std::nullopt;
+}
+
+std::optional<ICommunicationGraphicalServer::DesktopWindow> waitForWindow(
+    ICommunicationGraphicalServer &x, qint64 pid)
+{
+    std::optional<ICommunicationGraphicalServer::DesktopWindow> window;
+    QTest::qWaitFor([&] { return bool(window = topWindowOf(x, pid)); }, 30000);
+    return window;
+}
+
+ControlsResult controlsOf(
+    ControlsClient &client, const ICommunicationGraphicalServer::DesktopWindow &window, const QRect &desktop)
+{
+    ControlsRequest request;
+    request.pid = window.pid;
+    request.window = window.geometry;
+    request.screen = desktop;
+    std::optional<ControlsResult> result;
+    // A program just started may not have published its window yet.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        result.reset();
+        client.find(request, [&result](const ControlsResult &r) { result = r; });
+        QTest::qWaitFor([&result] { return result.has_value(); }, 10000);
+        if (result && result->outcome == ControlsResult::Outcome::Found)
+            break;
+        QTest::qWait(250);
+    }
+    return result.value_or(ControlsResult());
+}
+
+// Time from the command (Return typed on the desktop with the entry focused)
+// to the first paint of the layer it opens, with the layer shown.
+class PaintWatch : public QObject
+{
+public:
+    explicit PaintWatch(MainController &controller)
+        : m_controller(controller)
+    {
+        controller.view().viewport()->installEventFilter(this);
+    }
+    void arm(int type)
+    {
+        m_type = type;
+        m_painted = false;
+        m_clock.start();
+    }
+    bool painted() const { return m_painted; }
+    qint64 elapsedMs() const { return m_elapsed; }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !m_painted) {
+            AbstractScene *scene = m_controller.currentScene();
+            if (scene && scene->isType(m_type) && scene->name() == ControlsAction::layerName()) {
+                m_painted = true;
+                m_elapsed = m_clock.elapsed();
+            }
+        }
+        return false;
+    }
+
+private:
+    MainController &m_controller;
+    int m_type = 0;
+    bool m_painted = false;
+    qint64 m_elapsed = -1;
+    QElapsedTimer m_clock;
+};
+
+struct Openings
+{
+    std::vector<qint64> times;
+    int failed = 0;
+};
+
+// The keys typed on the desktop go to the overlay (a program started since
+// took the focus).
+void focusOverlay(MainController &controller, ICommunicationGraphicalServer &keyboard)
+{
+    const ProgramContext *overlay = controller.targetWindow();
+    QTest::qWaitFor(
+        [&] {
+            ProgramContext now;
+            if (keyboard.saveFocus(now) && now.windowHandle == overlay->windowHandle)
+                return true;
+            keyboard.restoreFocus(*overlay, *overlay);
+            return false;
+        },
+        5000);
+}
+
+Openings open(MainController &controller, ICommunicationGraphicalServer &keyboard, PaintWatch &watch,
+    int times, int type)
+{
+    Openings openings;
+    focusOverlay(controller, keyboard);
+    AbstractScene *home = controller.sceneByName(QStringLiteral("Home"));
+    for (int i = 0; i < times; ++i) {
+        controller.showScene(home);
+        // The entry "Controls of this window".
+        for (AbstractItem *item : home->itemList()) {
+            if (dynamic_cast<ControlsAction *>(IAction::of(item->action())))
+                home->giveFocus(item);
+        }
+        QTest::qWaitFor([&] { return !controller.isActionInProgress(); }, 5000);
+        QTest::qWait(5);
+        watch.arm(type);
+        keyboard.pressKey(0x0D);
+        if (!QTest::qWaitFor([&] { return watch.painted() && !controller.isActionInProgress(); }, 10000)) {
+            ++openings.failed;
+            continue;
+        }
+        openings.times.push_back(watch.elapsedMs());
+    }
+    return openings;
+}
+
+QString summary(std::vector<qint64> times)
+{
+    if (times.empty())
+        return QStringLiteral("none");
+    std::sort(times.begin(), times.end());
+    return QStringLiteral("median %1 ms, worst %2 ms").arg(times[times.size() / 2]).arg(times.back());
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addOption({ QStringLiteral("screenshot"),
+        QStringLiteral("Save the controls over the widget factory."), QStringLiteral("png") });
+    parser.process(app);
+
+    writeDefaultSettings();
+    registerActionTypes();
+    const QRect desktop = Configuration::desktopGeometry();
+    auto keyboard = ICommunicationGraphicalServer::create();
+    auto controller = std::make_unique<MainController>(nullptr);
+    controller->on_start_navigation();
+    QTest::qWaitFor([&] { return controller->controlsClient()->isReady(); }, 10000);
+    if (!controller->controlsClient()->isReady()) {
+        print(QStringLiteral("clickcost: no accessibility bus"));
+        return 1;
+    }
+    print(QStringLiteral("clickcost: screen %1 x %2").arg(desktop.width()).arg(desktop.height()));
+
+    // The Qt program of the tests, then the widget factory on top of it.
+    QProcess peer;
+    peer.start(QStringLiteral(VEK_CONTROLS_PEER), {});
+    QProcess factory;
+    factory.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const auto peerWindow
+        = peer.waitForStarted(5000) ? waitForWindow(*keyboard, peer.processId()) : std::nullopt;
+    const ControlsResult peerControls
+        = peerWindow ? controlsOf(*controller->controlsClient(), *peerWindow, desktop) : ControlsResult();
+    factory.start(QStringLiteral("gtk3-widget-factory"), {});
+    const auto factoryWindow
+        = factory.waitForStarted(10000) ? waitForWindow(*keyboard, factory.processId()) : std::nullopt;
+    const ControlsResult factoryControls = factoryWindow
+        ? controlsOf(*controller->controlsClient(), *factoryWindow, desktop)
+        : ControlsResult();
+    if (factoryControls.controls.isEmpty() || peerControls.controls.isEmpty()) {
+        print(QStringLiteral("clickcost: no controls (widget factory: %1; test program: %2)")
+                  .arg(factoryControls.detail, peerControls.detail));
+        return 1;
+    }
+
+    clickCosts(QStringLiteral("gtk3-widget-factory"), factoryControls.controls, controller->configuration(),
+        desktop);
+    clickCosts(QStringLiteral("controlspeer"), peerControls.controls, controller->configuration(), desktop);
+
+    // The command "Controls of this window" over the widget factory.
+    PaintWatch watch(*controller);
+    {
+        SettingsStore::instance().set(SettingsKeys::Controls, false);
+        const Openings grid = open(*controller, *keyboard, watch, 20, AbstractScene::GridLayer);
+        print(QStringLiteral("clickcost: command to boxes, grid (general/controls off): %1 of 20: %2")
+                  .arg(grid.times.size())
+                  .arg(summary(grid.times)));
+        SettingsStore::instance().set(SettingsKeys::Controls, true);
+        const Openings controls = open(*controller, *keyboard, watch, 20, AbstractScene::ControlsLayer);
+        print(QStringLiteral("clickcost: command to boxes, controls of gtk3-widget-factory: %1 of 20: %2")
+                  .arg(controls.times.size())
+                  .arg(summary(controls.times)));
+    }
+
+    if (parser.isSet(QStringLiteral("screenshot"))) {
+        QTest::qWait(500);
+        const QString path = parser.value(QStringLiteral("screenshot"));
+        QProcess import;
+        import.start(QStringLiteral("import"), { QStringLiteral("-window"), QStringLiteral("root"), path });
+        import.waitForFinished(20000);
+        QImage shot(path);
+        if (!shot.isNull() && factoryWindow) {
+            // The window and its boxes, at a size a README shows.
+            const QRect area = factoryWindow->geometry.intersected(shot.rect())
+                                   .adjusted(-8, -8, 8, 8)
+                                   .intersected(shot.rect());
+            shot.copy(area).scaledToWidth(900, Qt::SmoothTransformation).save(path, "PNG", 9);
+            print(QStringLiteral("clickcost: screenshot %1").arg(path));
+        }
+    }
+
+    // Memory over 200 openings, after 20 to warm up.
+    open(*controller, *keyboard, watch, 20, AbstractScene::ControlsLayer);
+    const qint64 before = rssKiB();
+    const Openings many = open(*controller, *keyboard, watch, 200, AbstractScene::ControlsLayer);
+    const qint64 after = rssKiB();
+    print(QStringLiteral("clickcost: memory over %1 openings (%2 failed): %3 KiB -> %4 KiB (%5 KiB)")
+              .arg(many.times.size())
+              .arg(many.failed)
+              .arg(before)
+              .arg(after)
+              .arg(after - before));
+
+    controller.reset();
+    factory.terminate();
+    peer.terminate();
+    factory.waitForFinished(5000);
+    peer.waitForFinished(5000);
+    return 0;
+}

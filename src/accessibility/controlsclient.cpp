@@ -1,0 +1,755 @@
+#include "accessibility/controlsclient.h"
+
+#include "accessibility/atspi.h"
+#include "accessibility/logging.h"
+#include "platform/logsink.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusVariant>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QMap>
+#include <QSet>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+const QString kStatusService = QStringLiteral("org.a11y.Bus");
+const QString kStatusPath = QStringLiteral("/org/a11y/bus");
+const QString kStatusInterface = QStringLiteral("org.a11y.Status");
+const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
+const QString kRegistry = QStringLiteral("org.a11y.atspi.Registry");
+const QString kRootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
+const QString kAccessible = QStringLiteral("org.a11y.atspi.Accessible");
+const QString kComponent = QStringLiteral("org.a11y.atspi.Component");
+const QString kCollection = QStringLiteral("org.a11y.atspi.Collection");
+
+// Waits of the set-up thread, which may wait: the bus launcher may have to be
+// started by the session bus first.
+constexpr int kSetUpCallMs = 3000;
+
+void log(int level, const QString &message)
+{
+    LogSink::write(lcAccessibility(), level, message);
+}
+
+using SetUp = ControlsClient::SetUpResult;
+
+SetUp setUpBus(const QString &connectionName)
+{
+    SetUp result;
+    QString address = qEnvironmentVariable("AT_SPI_BUS_ADDRESS");
+    if (address.isEmpty()) {
+        QDBusConnection session = QDBusConnection::sessionBus();
+        if (!session.isConnected()) {
+            result.problem = QStringLiteral("no session bus (%1)").arg(session.lastError().message());
+            return result;
+        }
+        QDBusMessage get
+            = QDBusMessage::createMethodCall(kStatusService, kStatusPath, kProperties, QStringLiteral("Get"));
+        get << kStatusInterface << QStringLiteral("IsEnabled");
+        const QDBusMessage enabled = session.call(get, QDBus::Block, kSetUpCallMs);
+        if (enabled.type() != QDBusMessage::ReplyMessage) {
+            result.problem = QStringLiteral("no accessibility bus on this desktop (%1: %2)")
+                                 .arg(enabled.errorName(), LogSink::excerpt(enabled.errorMessage()));
+            return result;
+        }
+        const bool on = enabled.arguments().value(0).value<QDBusVariant>().variant().toBool();
+        if (!on) {
+            QDBusMessage set = QDBusMessage::createMethodCall(
+                kStatusService, kStatusPath, kProperties, QStringLiteral("Set"));
+            set << kStatusInterface << QStringLiteral("IsEnabled") << QVariant::fromValue(QDBusVariant(true));
+            const QDBusMessage done = session.call(set, QDBus::Block, kSetUpCallMs);
+            result.turnedOn = done.type() == QDBusMessage::ReplyMessage;
+            if (!result.turnedOn)
+                log(LogSink::Warning,
+                    QStringLiteral(
+                        "Accessibility could not be turned on (%1); programs may not publish their controls")
+                        .arg(LogSink::excerpt(done.errorMessage())));
+        }
+        QDBusMessage where = QDBusMessage::createMethodCall(
+            kStatusService, kStatusPath, QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
+        const QDBusMessage reply = session.call(where, QDBus::Block, kSetUpCallMs);
+        address = reply.arguments().value(0).toString();
+        if (reply.type() != QDBusMessage::ReplyMessage || address.isEmpty()) {
+            result.problem = QStringLiteral("the accessibility bus has no address (%1)")
+                                 .arg(LogSink::excerpt(reply.errorMessage()));
+            return result;
+        }
+    }
+    QDBusConnection::disconnectFromBus(connectionName);
+    QDBusConnection bus = QDBusConnection::connectToBus(address, connectionName);
+    result.connected = bus.isConnected();
+    if (!result.connected)
+        result.problem = QStringLiteral("the accessibility bus %1 cannot be reached (%2)")
+                             .arg(LogSink::excerpt(address), LogSink::excerpt(bus.lastError().message()));
+    return result;
+}
+
+// A reference to an object on the bus: its application's bus name and its path.
+struct Ref
+{
+    QString service;
+    QString path;
+};
+
+bool isArgument(const QVariant &value, const char *signature)
+{
+    return value.userType() == qMetaTypeId<QDBusArgument>()
+        && value.value<QDBusArgument>().currentSignature() == QLatin1String(signature);
+}
+
+// a(so), at most max of them.
+QList<Ref> readRefs(const QDBusMessage &reply, int max)
+{
+    QList<Ref> refs;
+    const QVariant value = reply.arguments().value(0);
+    if (reply.type() != QDBusMessage::ReplyMessage || !isArgument(value, "a(so)"))
+        return refs;
+    const QDBusArgument argument = value.value<QDBusArgument>();
+    argument.beginArray();
+    while (!argument.atEnd() && refs.size() < max) {
+        Ref ref;
+        QDBusObjectPath path;
+        argument.beginStructure();
+        argument >> ref.service >> path;
+        argument.endStructure();
+        ref.path = path.path();
+        refs.append(ref);
+    }
+    return refs;
+}
+
+// (iiii), as QRect(x, y, width, height); invalid when the answer is not that.
+QRect readExtents(const QDBusMessage &reply)
+{
+    const QVariant value = reply.arguments().value(0);
+    if (reply.type() != QDBusMessage::ReplyMessage || !isArgument(value, "(iiii)"))
+        return QRect();
+    const QDBusArgument argument = value.value<QDBusArgument>();
+    int x = 0, y = 0, width = 0, height = 0;
+    argument.beginStructure();
+    argument >> x >> y >> width >> height;
+    argument.endStructure();
+    return QRect(x, y, width, height);
+}
+
+// au: the two words of a state set.
+quint64 readStates(const QDBusMessage &reply)
+{
+    const QVariant value = reply.arguments().value(0);
+    if (reply.type() != QDBusMessage::ReplyMessage || !isArgument(value, "au"))
+        return 0;
+    const QDBusArgument argument = value.value<QDBusArgument>();
+    quint64 states = 0;
+    int word = 0;
+    argument.beginArray();
+    while (!argument.atEnd() && word < 2) {
+        uint bits = 0;
+        argument >> bits;
+        states |= quint64(bits) << (32 * word++);
+    }
+    return states;
+}
+
+quint32 readUint(const QDBusMessage &reply)
+{
+    const QVariant value = reply.arguments().value(0);
+    if (reply.type() != QDBusMessage::ReplyMessage || value.userType() != QMetaType::UInt)
+        return 0;
+    return value.toUInt();
+}
+
+// The string of a property's variant; empty for anything else.
+QString readName(const QDBusMessage &reply)
+{
+    const QVariant value = reply.arguments().value(0);
+    if (reply.type() != QDBusMessage::ReplyMessage || value.userType() != qMetaTypeId<QDBusVariant>())
+        return QString();
+    const QVariant inner = value.value<QDBusVariant>().variant();
+    return inner.userType() == QMetaType::QString ? inner.toString() : QString();
+}
+
+bool isNoAnswer(const QDBusMessage &reply)
+{
+    return reply.type() == QDBusMessage::ErrorMessage
+        && (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply")
+            || reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.Timeout"));
+}
+
+QDBusMessage method(const Ref &ref, const QString &interface, const QString &name)
+{
+    return QDBusMessage::createMethodCall(ref.service, ref.path, interface, name);
+}
+
+QDBusMessage nameOf(const Ref &ref)
+{
+    QDBusMessage message = method(ref, kProperties, QStringLiteral("Get"));
+    message << kAccessible << QStringLiteral("Name");
+    return message;
+}
+
+QDBusMessage extentsOf(const Ref &ref)
+{
+    QDBusMessage message = method(ref, kComponent, QStringLiteral("GetExtents"));
+    message << quint32(Atspi::kScreenCoordinates);
+    return message;
+}
+
+qint64 overlap(const QRect &a, const QRect &b)
+{
+    const QRect common = a.intersected(b);
+    return common.isEmpty() ? 0 : qint64(common.width()) * common.height();
+}
+
+} // namespace
+
+// One search for the controls of a window, step by step on the answers of the
+// bus; it ends (and is deleted) at its result or at the time limit, whichever
+// comes first. Every question waits at most the time left.
+class ControlsQuery : public QObject
+{
+public:
+    ControlsQuery(const ControlsRequest &request, qint64 startedMs,
+        std::function<void(const ControlsResult &)> done, QObject *parent)
+        : QObject(parent)
+        , m_bus(QDBusConnection(ControlsClient::connectionName()))
+        , m_request(request)
+        , m_done(std::move(done))
+    {
+        m_clock.start();
+        m_limitMs
+            = std::max<qint64>(1, m_request.timeLimitMs - (QDateTime::currentMSecsSinceEpoch() - startedMs));
+        m_deadline.setSingleShot(true);
+        connect(&m_deadline, &QTimer::timeout, this, [this] {
+            finish(ControlsResult::Outcome::NoAnswer,
+                QStringLiteral("no answer within %1 ms %2").arg(m_request.timeLimitMs).arg(m_step));
+        });
+    }
+
+    void start()
+    {
+        m_deadline.start(int(m_limitMs));
+        listApplications();
+    }
+
+private:
+    using Reply = std::function<void(const QDBusMessage &)>;
+
+    int remainingMs() const { return int(std::max<qint64>(1, m_limitMs - m_clock.elapsed())); }
+
+    // Sends every message at once; each answer goes to its own handler, and
+    // allDone runs after the last. An application that does not answer ends
+    // the search.
+    void batch(
+        const QList<QDBusMessage> &messages, const QList<Reply> &handlers, std::function<void()> allDone)
+    {
+        if (messages.isEmpty()) {
+            allDone();
+            return;
+        }
+        auto left = std::make_shared<int>(int(messages.size()));
+        for (qsizetype i = 0; i < messages.size(); ++i) {
+            auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(messages[i], remainingMs()), this);
+            const Reply handler = handlers[i];
+            connect(watcher, &QDBusPendingCallWatcher::finished, this,
+                [this, watcher, handler, left, allDone](QDBusPendingCallWatcher *) {
+                    watcher->deleteLater();
+                    if (m_finished)
+                        return;
+                    const QDBusMessage reply = watcher->reply();
+                    if (isNoAnswer(reply)) {
+                        finish(ControlsResult::Outcome::NoAnswer,
+                            QStringLiteral("no answer within %1 ms %2")
+                                .arg(m_request.timeLimitMs)
+                                .arg(m_step));
+                        return;
+                    }
+                    handler(reply);
+                    if (m_finished)
+                        return;
+                    if (--*left == 0)
+                        allDone();
+                });
+        }
+    }
+
+    void listApplications()
+    {
+        m_step = QStringLiteral("from the registry");
+        const Ref registry { kRegistry, kRootPath };
+        batch({ method(registry, kAccessible, QStringLiteral("GetChildren")) },
+            { [this](const QDBusMessage &reply) {
+                if (reply.type() != QDBusMessage::ReplyMessage) {
+                    finish(ControlsResult::Outcome::NoBus,
+                        QStringLiteral("the registry answered %1").arg(LogSink::excerpt(reply.errorName())));
+                    return;
+                }
+                m_applications = readRefs(reply, ControlsClient::kMaxApplications);
+            } },
+            [this] { findApplication(); });
+    }
+
+    void findApplication()
+    {
+        m_step = QStringLiteral("from the bus");
+        QList<QDBusMessage> messages;
+        QList<Reply> handlers;
+        QSet<QString> asked;
+        for (const Ref &application : std::as_const(m_applications)) {
+            if (asked.contains(application.service))
+                continue;
+            asked.insert(application.service);
+            QDBusMessage pid = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus"),
+                QStringLiteral("GetConnectionUnixProcessID"));
+            pid << application.service;
+            messages << pid;
+            handlers << [this, application](const QDBusMessage &reply) {
+                if (m_request.pid > 0 && qint64(readUint(reply)) == m_request.pid)
+                    m_owned << application;
+            };
+        }
+        batch(messages, handlers, [this] {
+            if (m_owned.isEmpty()) {
+                finish(ControlsResult::Outcome::NotOnBus,
+                    QStringLiteral("its program (pid %1) is not on the accessibility bus")
+                        .arg(m_request.pid));
+                return;
+            }
+            listWindows();
+        });
+    }
+
+    struct Window
+    {
+        Ref ref;
+        QRect extents;
+        quint64 states = 0;
+        quint32 role = 0;
+    };
+
+    void listWindows()
+    {
+        m_step = QStringLiteral("while listing the windows of the application");
+        QList<QDBusMessage> messages;
+        QList<Reply> handlers;
+        for (const Ref &application : std::as_const(m_owned)) {
+            messages << method(application, kAccessible, QStringLiteral("GetChildren"));
+            handlers << [this](const QDBusMessage &reply) {
+                const QList<Ref> windows = readRefs(reply, ControlsClient::kMaxWindows);
+                for (const Ref &window : windows) {
+                    if (m_windows.size() < ControlsClient::kMaxWindows)
+                        m_windows.append(Window { window, {}, 0, 0 });
+                }
+            };
+            messages << nameOf(application);
+            handlers << [this](const QDBusMessage &reply) {
+                if (m_application.isEmpty())
+                    m_application = Controls::labelOf(readName(reply));
+            };
+        }
+        batch(messages, handlers, [this] { describeWindows(); });
+    }
+
+    void describeWindows()
+    {
+        m_step = QStringLiteral("while describing the windows of the application");
+        QList<QDBusMessage> messages;
+        QList<Reply> handlers;
+        for (qsizetype i = 0; i < m_windows.size(); ++i) {
+            const Ref ref = m_windows[i].ref;
+            messages << extentsOf(ref) << method(ref, kAccessible, QStringLiteral("GetState"))
+                     << method(ref, kAccessible, QStringLiteral("GetRole"));
+            handlers << [this, i](const QDBusMessage &reply) { m_windows[i].extents = readExtents(reply); }
+                     << [this, i](const QDBusMessage &reply) { m_windows[i].states = readStates(reply); }
+                     << [this, i](const QDBusMessage &reply) { m_windows[i].role = readUint(reply); };
+        }
+        batch(messages, handlers, [this] { chooseWindows(); });
+    }
+
+    void chooseWindows()
+    {
+        // The window the window manager shows is the one that covers it most;
+        // popups of the application (an open menu or list) come first.
+        const Window *main = nullptr;
+        qint64 best = 0;
+        for (const Window &window : std::as_const(m_windows)) {
+            if (!Atspi::hasState(window.states, Atspi::Showing))
+                continue;
+            const qint64 covered = overlap(window.extents, m_request.window);
+            if (covered > best
+                || (covered == best && covered > 0 && Atspi::hasState(window.states, Atspi::Active))) {
+                best = covered;
+                main = &window;
+            }
+        }
+        if (!main) {
+            finish(ControlsResult::Outcome::NoWindow,
+                QStringLiteral("no window of '%1' (pid %2) on the bus lies where its window is")
+                    .arg(m_application)
+                    .arg(m_request.pid));
+            return;
+        }
+        for (const Window &window : std::as_const(m_windows)) {
+            const bool popup = window.role == Atspi::Window || window.role == Atspi::PopupMenu;
+            if (&window != main && popup && Atspi::hasState(window.states, Atspi::Showing)
+                && overlap(window.extents, m_request.screen) > 0)
+                m_searched << window;
+        }
+        m_searched << *main;
+        searchNext();
+    }
+
+    // The windows one after the other: their matches through Collection, or
+    // their tree walked when the application has no Collection.
+    void searchNext()
+    {
+        if (m_searchIndex >= m_searched.size()) {
+            describeMatches();
+            return;
+        }
+        const Window &window = m_searched[m_searchIndex];
+        m_step = QStringLiteral("while searching the controls of the window");
+        QDBusMessage matches = method(window.ref, kCollection, QStringLiteral("GetMatches"));
+        QDBusArgument rule;
+        rule.beginStructure();
+        const quint64 states = (quint64(1) << Atspi::Showing) | (quint64(1) << Atspi::Visible)
+            | (quint64(1) << Atspi::Enabled);
+        rule << QList<qint32> { qint32(quint32(states)), qint32(quint32(states >> 32)) }
+             << qint32(Atspi::MatchAll);
+        rule << QMap<QString, QString>() << qint32(Atspi::MatchAll);
+        rule << Atspi::actionableRoleBits() << qint32(Atspi::MatchAny);
+        rule << QStringList() << qint32(Atspi::MatchAll);
+        rule << false;
+        rule.endStructure();
+        matches << QVariant::fromValue(rule) << quint32(Atspi::SortCanonical)
+                << qint32(Controls::kMaxControls) << true;
+        batch({ matches }, { [this, window](const QDBusMessage &reply) {
+            if (reply.type() != QDBusMessage::ReplyMessage) {
+                m_walk = true;
+                return;
+            }
+            for (const Ref &ref : readRefs(reply, Controls::kMaxControls)) {
+                // Only objects of the application itself.
+                if (ref.service == window.ref.service && m_matches.size() < Controls::kMaxControls)
+                    m_matches << Match { ref, window.extents, int(m_searchIndex) };
+            }
+        } },
+            [this, window] {
+                if (m_walk) {
+                    m_walk = false;
+                    m_frontier = { Node::at(window.ref, true) };
+                    m_walkWindow = window;
+                    walkLevel();
+                    return;
+                }
+                ++m_searchIndex;
+                searchNext();
+            });
+    }
+
+    struct Node
+    {
+        static Node at(const Ref &ref, bool isWindow)
+        {
+            Node node;
+            node.ref = ref;
+            node.isWindow = isWindow;
+            return node;
+        }
+
+        Ref ref;
+        bool isWindow = false;
+        quint32 role = 0;
+        quint64 states = 0;
+        QRect extents;
+        QString name;
+        QList<Ref> children;
+    };
+
+    // One level of the tree, every question of it sent at once.
+    void walkLevel()
+    {
+        if (m_frontier.isEmpty() || m_walked >= ControlsClient::kMaxWalkedNodes) {
+            m_frontier.clear();
+            ++m_searchIndex;
+            searchNext();
+            return;
+        }
+        m_step = QStringLiteral("while walking the controls of the window");
+        m_walked += int(m_frontier.size());
+        QList<QDBusMessage> messages;
+        QList<Reply> handlers;
+        for (qsizetype i = 0; i < m_frontier.size(); ++i) {
+            const Ref ref = m_frontier[i].ref;
+            messages << method(ref, kAccessible, QStringLiteral("GetChildren"))
+                     << method(ref, kAccessible, QStringLiteral("GetRole"))
+                     << method(ref, kAccessible, QStringLiteral("GetState")) << extentsOf(ref) << nameOf(ref);
+            handlers <<
+                [this, i](const QDBusMessage &reply) {
+                    m_frontier[i].children = readRefs(reply, ControlsClient::kMaxWalkedNodes);
+                }
+                     << [this, i](const QDBusMessage &reply) { m_frontier[i].role = readUint(reply); }
+                     << [this, i](const QDBusMessage &reply) { m_frontier[i].states = readStates(reply); }
+                     << [this, i](const QDBusMessage &reply) { m_frontier[i].extents = readExtents(reply); }
+                     << [this, i](const QDBusMessage &reply) { m_frontier[i].name = readName(reply); };
+        }
+        batch(messages, handlers, [this] {
+            QList<Node> next;
+            for (const Node &node : std::as_const(m_frontier)) {
+                if (!node.isWindow && Atspi::isActionable(node.role) && Atspi::isUsable(node.states)
+                    && m_found.size() < Controls::kMaxControls)
+                    m_found << FoundControl { node.ref.service, node.ref.path, node.role, node.name,
+                        node.extents, m_walkWindow.extents, int(m_searchIndex) };
+                // What is not on the screen holds nothing that is.
+                if (!node.isWindow && !Atspi::hasState(node.states, Atspi::Showing))
+                    continue;
+                for (const Ref &child : node.children) {
+                    if (child.service != m_walkWindow.ref.service)
+                        continue;
+                    if (m_walked + next.size() >= ControlsClient::kMaxWalkedNodes)
+                        break;
+                    next << Node::at(child, false);
+                }
+            }
+            m_frontier = next;
+            walkLevel();
+        });
+    }
+
+    struct Match
+    {
+        Ref ref;
+        QRect area;
+        int group = 0;
+    };
+
+    void describeMatches()
+    {
+        m_step = QStringLiteral("while describing the controls of the window");
+        QList<QDBusMessage> messages;
+        QList<Reply> handlers;
+        const qsizetype walked = m_found.size();
+        for (const Match &match : std::as_const(m_matches))
+            m_found << FoundControl { match.ref.service, match.ref.path, 0, QString(), QRect(), match.area,
+                match.group };
+        for (qsizetype i = walked; i < m_found.size(); ++i) {
+            const Ref ref { m_found[i].service, m_found[i].path };
+            messages << extentsOf(ref) << method(ref, kAccessible, QStringLiteral("GetRole")) << nameOf(ref);
+            handlers << [this, i](const QDBusMessage &reply) { m_found[i].extents = readExtents(reply); }
+                     << [this, i](const QDBusMessage &reply) { m_found[i].role = readUint(reply); }
+                     << [this, i](const QDBusMessage &reply) { m_found[i].name = readName(reply); };
+        }
+        batch(messages, handlers, [this] {
+            std::stable_sort(m_found.begin(), m_found.end(),
+                [](const FoundControl &a, const FoundControl &b) { return a.group < b.group; });
+            m_result.controls = Controls::select(m_found, m_request.screen);
+            finish(m_result.controls.isEmpty() ? ControlsResult::Outcome::NoControls
+                                               : ControlsResult::Outcome::Found,
+                m_result.controls.isEmpty() ? QStringLiteral("no control to show") : QString());
+        });
+    }
+
+    void finish(ControlsResult::Outcome outcome, const QString &detail)
+    {
+        if (m_finished)
+            return;
+        m_finished = true;
+        m_deadline.stop();
+        m_result.outcome = outcome;
+        m_result.detail = detail;
+        m_result.application = m_application;
+        m_result.elapsedMs = int(m_clock.elapsed());
+        if (outcome != ControlsResult::Outcome::Found)
+            m_result.controls.clear();
+        // The answers still on their way reach nobody: their watchers go with
+        // this object, after the caller has had the result.
+        const auto done = std::move(m_done);
+        const ControlsResult result = m_result;
+        deleteLater();
+        if (done)
+            done(result);
+    }
+
+    QDBusConnection m_bus;
+    ControlsRequest m_request;
+    std::function<void(const ControlsResult &)> m_done;
+    QElapsedTimer m_clock;
+    qint64 m_limitMs = 0;
+    QTimer m_deadline;
+    bool m_finished = false;
+    QString m_step;
+    QString m_application;
+    ControlsResult m_result;
+
+    QList<Ref> m_applications;
+    QList<Ref> m_owned;
+    QList<Window> m_windows;
+    QList<Window> m_searched;
+    qsizetype m_searchIndex = 0;
+    bool m_walk = false;
+    Window m_walkWindow;
+    QList<Node> m_frontier;
+    int m_walked = 0;
+    QList<Match> m_matches;
+    QList<FoundControl> m_found;
+};
+
+ControlsClient::ControlsClient(QObject *parent)
+    : QObject(parent)
+{
+}
+
+ControlsClient::~ControlsClient()
+{
+    cancel();
+    if (m_setup) {
+        // Only a bus that hangs keeps it: it is left to end on its own rather
+        // than waited for.
+        if (!m_setup->wait(100)) {
+            log(LogSink::Warning, QStringLiteral("The accessibility bus is still being set up; left behind"));
+            m_setup->setParent(nullptr);
+            connect(m_setup, &QThread::finished, m_setup, &QObject::deleteLater);
+        }
+    }
+    if (m_turnedOn) {
+        // Left as it was found; nothing waits for the answer.
+        QDBusMessage set
+            = QDBusMessage::createMethodCall(kStatusService, kStatusPath, kProperties, QStringLiteral("Set"));
+        set << kStatusInterface << QStringLiteral("IsEnabled") << QVariant::fromValue(QDBusVariant(false));
+        set.setAutoStartService(false);
+        QDBusConnection::sessionBus().send(set);
+        log(LogSink::Info, QStringLiteral("Accessibility turned off again, as it was before"));
+    }
+    QDBusConnection::disconnectFromBus(connectionName());
+}
+
+QString ControlsClient::connectionName()
+{
+    return QStringLiteral("vek-accessibility");
+}
+
+bool ControlsClient::isReady() const
+{
+    return m_setUp && QDBusConnection(connectionName()).isConnected();
+}
+
+void ControlsClient::prepare()
+{
+    if (m_setup || isReady())
+        return;
+    m_setUp = false;
+    const QString name = connectionName();
+    // Written by the thread before it ends, read here once it has.
+    auto result = std::make_shared<SetUp>();
+    QThread *thread = QThread::create([name, result] { *result = setUpBus(name); });
+    thread->setParent(this);
+    m_setup = thread;
+    connect(thread, &QThread::finished, this, [this, thread, result] {
+        thread->deleteLater();
+        if (m_setup == thread)
+            m_setup = nullptr;
+        setUpFinished(*result);
+    });
+    thread->start();
+}
+
+void ControlsClient::setUpFinished(const SetUpResult &result)
+{
+    m_setUp = true;
+    m_turnedOn = m_turnedOn || result.turnedOn;
+    m_problem = result.problem;
+    if (result.turnedOn)
+        log(LogSink::Info,
+            QStringLiteral("Accessibility turned on (org.a11y.Status IsEnabled), so that programs "
+                           "publish their controls"));
+    if (!result.connected)
+        log(LogSink::Warning, QStringLiteral("Accessibility bus: ") + m_problem);
+    Q_EMIT ready(result.connected);
+    if (m_waiting)
+        startQuery();
+}
+
+void ControlsClient::find(const ControlsRequest &request, std::function<void(const ControlsResult &)> done)
+{
+    cancel();
+    m_waiting = std::make_unique<ControlsRequest>(request);
+    if (m_waiting->timeLimitMs <= 0)
+        m_waiting->timeLimitMs = kTimeLimitMs;
+    m_waitingDone = std::move(done);
+    m_waitingSince = QDateTime::currentMSecsSinceEpoch();
+    if (isReady()) {
+        startQuery();
+        return;
+    }
+    if (m_setUp && !m_setup)
+        m_setUp = false; // the connection was lost since: set up again
+    prepare();
+    // The set-up counts in the time limit.
+    const quint64 generation = m_generation;
+    const int limit = m_waiting->timeLimitMs;
+    QTimer::singleShot(limit, this, [this, generation, limit] {
+        if (!m_waiting || generation != m_generation)
+            return;
+        ControlsResult result;
+        result.outcome = ControlsResult::Outcome::NoBus;
+        result.detail = QStringLiteral("the accessibility bus was not set up within %1 ms").arg(limit);
+        result.elapsedMs = limit;
+        deliver(result);
+    });
+}
+
+void ControlsClient::deliver(const ControlsResult &result)
+{
+    // The caller may ask again from done: nothing of this request is left.
+    m_waiting.reset();
+    m_query = nullptr;
+    const auto done = std::move(m_waitingDone);
+    m_waitingDone = nullptr;
+    ++m_generation;
+    if (done)
+        done(result);
+}
+
+void ControlsClient::startQuery()
+{
+    const ControlsRequest request = *m_waiting;
+    if (!isReady()) {
+        ControlsResult result;
+        result.outcome = ControlsResult::Outcome::NoBus;
+        result.detail = m_problem.isEmpty() ? QStringLiteral("no accessibility bus") : m_problem;
+        result.elapsedMs = int(QDateTime::currentMSecsSinceEpoch() - m_waitingSince);
+        // Later, as every answer: the caller is never called back from find().
+        const quint64 generation = m_generation;
+        QTimer::singleShot(0, this, [this, generation, result] {
+            if (generation == m_generation)
+                deliver(result);
+        });
+        return;
+    }
+    m_waiting.reset();
+    auto *query = new ControlsQuery(
+        request, m_waitingSince, [this](const ControlsResult &result) { deliver(result); }, this);
+    m_query = query;
+    query->start();
+}
+
+void ControlsClient::cancel()
+{
+    ++m_generation;
+    m_waiting.reset();
+    m_waitingDone = nullptr;
+    if (m_query) {
+        delete m_query;
+        m_query = nullptr;
+    }
+}

@@ -1,0 +1,3 @@
+#include "accessibility/logging.h"
+
+Q_LOGGING_CATEGORY(lcAccessibility, "vek.accessibility")

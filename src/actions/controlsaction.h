@@ -1,0 +1,53 @@
+#pragma once
+
+#include "accessibility/controlsclient.h"
+#include "actions/iaction.h"
+
+#include <functional>
+#include <memory>
+
+class ActionContext;
+class ActionSequence;
+class Layer;
+
+// Shows boxes on the controls of the active window (the top window of the
+// desktop that is not VEK's), as the accessibility bus describes them, in the
+// current layer when it shows no boxes of a program's own, in a layer of their
+// own otherwise. When the bus finds none (or "general/controls" is off) the
+// grid is shown, as for a program without boxes.
+class ControlsAction : public IAction
+{
+public:
+    explicit ControlsAction(const QDomElement &element);
+
+    void load(const QDomElement &element) override;
+    void exec(ActionContext &context) override;
+
+    // The name of the layers this action makes.
+    static QString layerName();
+
+    // What a search for controls gave.
+    struct Found
+    {
+        enum class Why { NotAsked, Off, NoClient, NoWindow, Asked };
+        Why why = Why::NotAsked;
+        qint64 pid = 0;
+        ControlsResult result;
+        bool hasControls() const
+        {
+            return why == Why::Asked && result.outcome == ControlsResult::Outcome::Found;
+        }
+    };
+    // Adds a step to the sequence that finds the controls of a window into
+    // *found: of the top window of the program whose process target() gives
+    // when the step runs (0: the top window that is not VEK's; below 0: none is
+    // looked for). The step ends when the bus has answered or the time limit
+    // has passed. waitForWindow: the program is starting, its window may not
+    // be there or on the bus yet; it is asked for again until the limit.
+    static void find(ActionContext &context, ActionSequence &sequence, std::shared_ptr<Found> found,
+        std::function<qint64()> target, bool waitForWindow = false);
+    // Puts the controls found on the layer; false (the layer left as it is)
+    // when there are none. Logs the outcome in one line either way, unless
+    // none was looked for.
+    static bool show(Layer *layer, const Found &found);
+};

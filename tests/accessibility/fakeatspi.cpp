@@ -1,0 +1,178 @@
+#include "fakeatspi.h"
+
+#include <QDBusMetaType>
+#include <QDBusVariant>
+#include <QFile>
+
+namespace fakeatspi {
+
+QDBusArgument &operator<<(QDBusArgument &argument, const Ref &ref)
+{
+    argument.beginStructure();
+    argument << ref.service << ref.path;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, Ref &ref)
+{
+    argument.beginStructure();
+    argument >> ref.service >> ref.path;
+    argument.endStructure();
+    return argument;
+}
+
+QDBusArgument &operator<<(QDBusArgument &argument, const Extents &extents)
+{
+    argument.beginStructure();
+    argument << extents.x << extents.y << extents.width << extents.height;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, Extents &extents)
+{
+    argument.beginStructure();
+    argument >> extents.x >> extents.y >> extents.width >> extents.height;
+    argument.endStructure();
+    return argument;
+}
+
+void registerTypes()
+{
+    qDBusRegisterMetaType<Ref>();
+    qDBusRegisterMetaType<QList<Ref>>();
+    qDBusRegisterMetaType<Extents>();
+}
+
+PrivateBus::PrivateBus()
+{
+    // No service folder: nothing of the desktop is ever started on this bus.
+    const QString config = m_dir.filePath(QStringLiteral("bus.conf"));
+    QFile file(config);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(
+            QStringLiteral("<busconfig><type>session</type><listen>unix:dir=%1</listen>"
+                           "<auth>EXTERNAL</auth><policy context=\"default\">"
+                           "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+                           "<allow own=\"*\"/></policy></busconfig>")
+                .arg(m_dir.path())
+                .toUtf8());
+        file.close();
+    }
+    m_daemon.start(QStringLiteral("dbus-daemon"),
+        { QStringLiteral("--config-file=") + config, QStringLiteral("--print-address"),
+            QStringLiteral("--nofork") });
+    if (m_daemon.waitForStarted(5000) && m_daemon.waitForReadyRead(5000))
+        m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+}
+
+PrivateBus::~PrivateBus()
+{
+    m_daemon.terminate();
+    if (!m_daemon.waitForFinished(3000))
+        m_daemon.kill();
+}
+
+QDBusConnection connect(const QString &address, const QString &name)
+{
+    return QDBusConnection::connectToBus(address, name);
+}
+
+FakeStatus::FakeStatus(const QString &busAddress)
+    : address(busAddress)
+{
+}
+
+bool FakeStatus::handleMessage(const QDBusMessage &message, const QDBusConnection &connection)
+{
+    const QString member = message.member();
+    QDBusMessage reply;
+    if (member == QLatin1String("Get")
+        && message.arguments().value(1).toString() == QLatin1String("IsEnabled")) {
+        reply = message.createReply(QVariant::fromValue(QDBusVariant(enabled)));
+    } else if (member == QLatin1String("Set")
+        && message.arguments().value(1).toString() == QLatin1String("IsEnabled")) {
+        enabled = message.arguments().value(2).value<QDBusVariant>().variant().toBool();
+        ++sets;
+        reply = message.createReply();
+    } else if (member == QLatin1String("GetAddress")) {
+        reply = message.createReply(address);
+    } else {
+        reply = message.createErrorReply(QDBusError::UnknownMethod, member);
+    }
+    connection.send(reply);
+    return true;
+}
+
+bool FakeRegistry::handleMessage(const QDBusMessage &message, const QDBusConnection &connection)
+{
+    if (message.member() == QLatin1String("GetChildren"))
+        connection.send(message.createReply(QVariant::fromValue(applications)));
+    else
+        connection.send(message.createErrorReply(QDBusError::UnknownMethod, message.member()));
+    return true;
+}
+
+void FakeApplication::add(const QString &id, const QString &parent, const Node &node)
+{
+    nodes.insert(id, node);
+    nodes[parent].children << path(id);
+}
+
+void FakeApplication::matches(const QString &id, QList<Ref> &found) const
+{
+    for (const QString &childPath : nodes.value(id).children) {
+        const QString child = childPath.mid(path(QString()).size());
+        const Node node = nodes.value(child);
+        if (Atspi::isActionable(node.role) && Atspi::isUsable(node.states))
+            found << Ref { service, QDBusObjectPath(childPath) };
+        matches(child, found);
+    }
+}
+
+bool FakeApplication::handleMessage(const QDBusMessage &message, const QDBusConnection &connection)
+{
+    const QString member = message.member();
+    calls[member] += 1;
+    if (silent || member == silentMember)
+        return true; // taken, never answered
+    const QString id = message.path().mid(path(QString()).size());
+    if (!nodes.contains(id)) {
+        connection.send(message.createErrorReply(QDBusError::UnknownObject, message.path()));
+        return true;
+    }
+    const Node &node = nodes[id];
+    QDBusMessage reply;
+    if (member == QLatin1String("GetChildren")) {
+        childrenAsked << id;
+        QList<Ref> children;
+        for (const QString &child : node.children)
+            children << Ref { service, QDBusObjectPath(child) };
+        reply = message.createReply(QVariant::fromValue(children));
+    } else if (member == QLatin1String("GetRole")) {
+        reply = message.createReply(node.role);
+    } else if (member == QLatin1String("GetState")) {
+        reply = message.createReply(
+            QVariant::fromValue(QList<uint> { uint(node.states & 0xffffffffu), uint(node.states >> 32) }));
+    } else if (member == QLatin1String("GetExtents")) {
+        if (badExtents.contains(id))
+            reply = message.createReply(QStringLiteral("10,10,10,10"));
+        else
+            reply = message.createReply(QVariant::fromValue(
+                Extents { node.extents.x(), node.extents.y(), node.extents.width(), node.extents.height() }));
+    } else if (member == QLatin1String("Get")) {
+        reply = message.createReply(QVariant::fromValue(QDBusVariant(node.name)));
+    } else if (member == QLatin1String("GetMatches") && collection) {
+        QList<Ref> found;
+        matches(id, found);
+        found += extraMatches;
+        reply = message.createReply(QVariant::fromValue(found));
+    } else {
+        reply = message.createErrorReply(QDBusError::UnknownMethod, member);
+    }
+    connection.send(reply);
+    return true;
+}
+
+} // namespace fakeatspi

@@ -1,0 +1,350 @@
+#include "accessibility/atspi.h"
+#include "accessibility/controlsclient.h"
+#include "fakeatspi.h"
+#include "testsupport.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+
+using namespace fakeatspi;
+
+// The client of the accessibility bus against peers the test plays on a private
+// bus: the status object it switches on (and back off), the registry, and
+// applications that answer well, answer nonsense or do not answer at all.
+class TestControlsClient : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<vektest::IsolatedEnvironment> env;
+    std::unique_ptr<PrivateBus> bus;
+    std::unique_ptr<FakeStatus> status;
+    std::unique_ptr<FakeRegistry> registry;
+    QList<std::shared_ptr<FakeApplication>> applications;
+    int connections = 0;
+    QString registryConnection;
+    const QRect screen = QRect(0, 0, 1280, 1024);
+    const QRect frame = QRect(0, 0, 800, 600);
+
+    QDBusConnection connectPeer(const QString &serviceName = QString())
+    {
+        QDBusConnection connection
+            = fakeatspi::connect(bus->address(), QStringLiteral("peer%1").arg(++connections));
+        if (!serviceName.isEmpty())
+            connection.registerService(serviceName);
+        return connection;
+    }
+
+    // An application on the bus with a frame (id "frame") over `frame`.
+    std::shared_ptr<FakeApplication> addApplication(const QString &name = QStringLiteral("editor"))
+    {
+        auto application = std::make_shared<FakeApplication>();
+        QDBusConnection connection = connectPeer();
+        application->service = connection.baseService();
+        application->connection = connection.name();
+        application->nodes.insert(QStringLiteral("root"), Node { 75, 0, QRect(), name, {} });
+        application->add(QStringLiteral("frame"), QStringLiteral("root"),
+            Node { Atspi::Frame, usable() | (quint64(1) << Atspi::Active), frame, name, {} });
+        connection.registerVirtualObject(
+            QStringLiteral("/org/a11y/atspi/accessible"), application.get(), QDBusConnection::SubPath);
+        registry->applications << Ref { application->service,
+            QDBusObjectPath(FakeApplication::path("root")) };
+        applications << application;
+        return application;
+    }
+
+    // What the client finds for the window over `frame` of this process.
+    ControlsResult find(
+        int limitMs = 2000, qint64 pid = QCoreApplication::applicationPid(), QRect window = QRect())
+    {
+        ControlsClient client;
+        ControlsRequest request;
+        request.pid = pid;
+        request.window = window.isValid() ? window : frame;
+        request.screen = screen;
+        request.timeLimitMs = limitMs;
+        std::optional<ControlsResult> result;
+        client.find(request, [&result](const ControlsResult &r) { result = r; });
+        if (!QTest::qWaitFor([&result] { return result.has_value(); }, limitMs + 5000))
+            return ControlsResult();
+        return *result;
+    }
+
+    static QStringList labels(const ControlsResult &result)
+    {
+        QStringList list;
+        for (const Control &control : result.controls)
+            list << control.label;
+        return list;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        registerTypes();
+        bus = std::make_unique<PrivateBus>();
+        QVERIFY2(!bus->address().isEmpty(), "dbus-daemon did not start");
+        // The client's session bus is this one; it is asked before anything
+        // else of the process uses one.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", bus->address().toUtf8());
+        qunsetenv("AT_SPI_BUS_ADDRESS");
+        status = std::make_unique<FakeStatus>(bus->address());
+        QDBusConnection statusConnection = connectPeer(QStringLiteral("org.a11y.Bus"));
+        QVERIFY(statusConnection.registerVirtualObject(QStringLiteral("/org/a11y/bus"), status.get()));
+        registry = std::make_unique<FakeRegistry>();
+        QDBusConnection registryPeer = connectPeer(QStringLiteral("org.a11y.atspi.Registry"));
+        registryConnection = registryPeer.name();
+        QVERIFY(registryPeer.registerVirtualObject(FakeApplication::path("root"), registry.get()));
+    }
+
+    void init()
+    {
+        env = std::make_unique<vektest::IsolatedEnvironment>();
+        applications.clear();
+        registry->applications.clear();
+    }
+
+    void cleanup()
+    {
+        // The applications' connections go before the applications.
+        for (const auto &application : std::as_const(applications))
+            QDBusConnection::disconnectFromBus(application->connection);
+        applications.clear();
+        env.reset();
+    }
+
+    // Accessibility off: the client turns it on, so that programs publish
+    // their trees, and back off when it goes; on already, it is left alone.
+    void switchesAccessibilityOnAndBack()
+    {
+        status->enabled = false;
+        status->sets = 0;
+        {
+            ControlsClient client;
+            QSignalSpy ready(&client, &ControlsClient::ready);
+            client.prepare();
+            QTRY_COMPARE(ready.size(), 1);
+            QCOMPARE(ready[0][0].toBool(), true);
+            QVERIFY(client.isReady());
+            QVERIFY(status->enabled);
+            QVERIFY(client.turnedAccessibilityOn());
+            QVERIFY(env->logContains(
+                QStringLiteral("INFO: Accessibility turned on (org.a11y.Status IsEnabled)")));
+        }
+        QTRY_VERIFY(!status->enabled);
+        QCOMPARE(status->sets, 2);
+
+        status->enabled = true;
+        status->sets = 0;
+        {
+            ControlsClient client;
+            QSignalSpy ready(&client, &ControlsClient::ready);
+            client.prepare();
+            QTRY_COMPARE(ready.size(), 1);
+            QVERIFY(!client.turnedAccessibilityOn());
+        }
+        QTest::qWait(100);
+        QVERIFY(status->enabled);
+        QCOMPARE(status->sets, 0);
+    }
+
+    // Through Collection: the matches of the frame, described in one batch,
+    // in reading order; what a conformant peer leaves out gets no box.
+    void findsTheControlsThroughCollection()
+    {
+        auto app = addApplication();
+        app->add(QStringLiteral("ok"), QStringLiteral("frame"),
+            Node { Atspi::PushButton, usable(), QRect(400, 500, 80, 30), QStringLiteral("OK"), {} });
+        app->add(QStringLiteral("panel"), QStringLiteral("frame"),
+            Node { 39, usable(), QRect(0, 0, 800, 100), {}, {} });
+        app->add(QStringLiteral("check"), QStringLiteral("panel"),
+            Node { Atspi::CheckBox, usable(), QRect(10, 10, 100, 20), QStringLiteral("Wrap\nlines"), {} });
+        app->add(QStringLiteral("off"), QStringLiteral("panel"),
+            Node { Atspi::PushButton, usable() & ~(quint64(1) << Atspi::Enabled), QRect(200, 10, 80, 20),
+                QStringLiteral("Disabled"), {} });
+        const ControlsResult result = find();
+        QCOMPARE(int(result.outcome), int(ControlsResult::Outcome::Found));
+        QCOMPARE(labels(result), QStringList({ "Wrap lines", "OK" }));
+        QCOMPARE(result.controls[0].rect, QRect(10, 10, 100, 20));
+        QCOMPARE(result.controls[1].role, quint32(Atspi::PushButton));
+        QCOMPARE(result.application, QStringLiteral("editor"));
+        QCOMPARE(app->calls.value(QStringLiteral("GetMatches")), 1);
+        QCOMPARE(app->childrenAsked, QStringList({ "root" })); // no walk
+    }
+
+    // Without Collection (as Qt's bridge): the tree is walked level by level;
+    // what is not on the screen is not walked into.
+    void walksTheTreeWithoutCollection()
+    {
+        auto app = addApplication();
+        app->collection = false;
+        app->add(QStringLiteral("box"), QStringLiteral("frame"), Node { 39, usable(), frame, {}, {} });
+        app->add(QStringLiteral("apply"), QStringLiteral("box"),
+            Node { Atspi::PushButton, usable(), QRect(10, 300, 80, 30), QStringLiteral("Apply"), {} });
+        app->add(QStringLiteral("name"), QStringLiteral("box"),
+            Node { Atspi::Entry, usable(), QRect(10, 10, 300, 30), QStringLiteral("Name"), {} });
+        app->add(QStringLiteral("page2"), QStringLiteral("frame"),
+            Node { 39, usable() & ~(quint64(1) << Atspi::Showing), frame, {}, {} });
+        app->add(QStringLiteral("hidden"), QStringLiteral("page2"),
+            Node { Atspi::PushButton, usable(), QRect(10, 400, 80, 30), QStringLiteral("Hidden"), {} });
+        app->add(QStringLiteral("label"), QStringLiteral("box"),
+            Node { 29, usable(), QRect(10, 50, 80, 30), {}, {} });
+        const ControlsResult result = find();
+        QCOMPARE(int(result.outcome), int(ControlsResult::Outcome::Found));
+        QCOMPARE(labels(result), QStringList({ "Name", "Apply" }));
+        QVERIFY(app->childrenAsked.contains(QStringLiteral("box")));
+        QVERIFY(!app->childrenAsked.contains(QStringLiteral("hidden")));
+    }
+
+    // The window that lies where the window manager shows it; popups of the
+    // application (an open menu) first.
+    void choosesTheWindowAndItsPopups()
+    {
+        auto app = addApplication();
+        app->add(QStringLiteral("ok"), QStringLiteral("frame"),
+            Node { Atspi::PushButton, usable(), QRect(10, 10, 80, 30), QStringLiteral("In the frame"), {} });
+        app->add(QStringLiteral("other"), QStringLiteral("root"),
+            Node { Atspi::Frame, usable(), QRect(900, 0, 300, 300), QStringLiteral("Other"), {} });
+        app->add(QStringLiteral("elsewhere"), QStringLiteral("other"),
+            Node { Atspi::PushButton, usable(), QRect(910, 10, 80, 30), QStringLiteral("Elsewhere"), {} });
+        app->add(QStringLiteral("menu"), QStringLiteral("root"),
+            Node { Atspi::Window, usable(), QRect(100, 100, 150, 60), {}, {} });
+        app->add(QStringLiteral("item"), QStringLiteral("menu"),
+            Node { Atspi::MenuItem, usable(), QRect(100, 100, 150, 30), QStringLiteral("Open"), {} });
+        QCOMPARE(labels(find()), QStringList({ "Open", "In the frame" }));
+        QCOMPARE(labels(find(2000, QCoreApplication::applicationPid(), QRect(900, 0, 300, 300))),
+            QStringList({ "Open", "Elsewhere" }));
+
+        const ControlsResult nowhere
+            = find(2000, QCoreApplication::applicationPid(), QRect(5000, 5000, 10, 10));
+        QCOMPARE(int(nowhere.outcome), int(ControlsResult::Outcome::NoWindow));
+    }
+
+    void aProgramOffTheBus()
+    {
+        addApplication();
+        const ControlsResult result = find(2000, 1);
+        QCOMPARE(int(result.outcome), int(ControlsResult::Outcome::NotOnBus));
+        QVERIFY2(result.detail.contains(QStringLiteral("pid 1")), qPrintable(result.detail));
+    }
+
+    // An application that takes the questions and never answers: the result
+    // comes at the time limit, and meanwhile this thread runs its events.
+    void anApplicationThatDoesNotAnswer_data()
+    {
+        QTest::addColumn<QString>("silentMember"); // empty: silent for everything
+        QTest::newRow("nothing at all") << QString();
+        QTest::newRow("not its matches") << QStringLiteral("GetMatches");
+        QTest::newRow("not the names") << QStringLiteral("Get");
+    }
+    void anApplicationThatDoesNotAnswer()
+    {
+        QFETCH(QString, silentMember);
+        auto app = addApplication();
+        app->add(QStringLiteral("ok"), QStringLiteral("frame"),
+            Node { Atspi::PushButton, usable(), QRect(10, 10, 80, 30), QStringLiteral("OK"), {} });
+        app->silent = silentMember.isEmpty();
+        app->silentMember = silentMember;
+        int ticks = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, this, [&ticks] { ++ticks; });
+        ticker.start(10);
+        QElapsedTimer clock;
+        clock.start();
+        const ControlsResult result = find(400);
+        ticker.stop();
+        QCOMPARE(int(result.outcome), int(ControlsResult::Outcome::NoAnswer));
+        QVERIFY2(
+            result.detail.startsWith(QStringLiteral("no answer within 400 ms")), qPrintable(result.detail));
+        QVERIFY(result.controls.isEmpty());
+        QVERIFY2(clock.elapsed() >= 390, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(ticks >= 10, qPrintable(QStringLiteral("%1 ticks").arg(ticks)));
+    }
+
+    // Answers no conformant peer gives: extents of another type, references
+    // into other applications, far more matches than any window holds, names
+    // of any length. What cannot be read gets no box; the number is bounded.
+    void answersThatMakeNoSense()
+    {
+        auto app = addApplication();
+        app->add(QStringLiteral("odd"), QStringLiteral("frame"),
+            Node { Atspi::PushButton, usable(), QRect(10, 10, 80, 30), QStringLiteral("Odd"), {} });
+        app->badExtents << QStringLiteral("odd");
+        app->add(QStringLiteral("long"), QStringLiteral("frame"),
+            Node { Atspi::PushButton, usable(), QRect(10, 100, 80, 30), QString(1 << 20, QLatin1Char('n')),
+                {} });
+        app->add(QStringLiteral("absurd"), QStringLiteral("frame"),
+            Node { Atspi::PushButton, usable(), QRect(10, 200, 70000, 30), QStringLiteral("Absurd"), {} });
+        auto other = addApplication(QStringLiteral("other"));
+        // Both applications are of this process: the other's window lies
+        // elsewhere, so that only the first one's matches are asked for.
+        other->nodes[QStringLiteral("frame")].extents = QRect(900, 600, 300, 300);
+        other->add(QStringLiteral("theirs"), QStringLiteral("frame"),
+            Node { Atspi::PushButton, usable(), QRect(10, 300, 80, 30), QStringLiteral("Theirs"), {} });
+        app->extraMatches << Ref { other->service, QDBusObjectPath(FakeApplication::path("theirs")) };
+        for (int i = 0; i < 20000; ++i)
+            app->extraMatches << Ref { app->service,
+                QDBusObjectPath(FakeApplication::path(QStringLiteral("n%1").arg(i))) };
+        for (int i = 0; i < 20000; ++i)
+            app->nodes.insert(QStringLiteral("n%1").arg(i),
+                Node { Atspi::ListItem, usable(), QRect(400 + i % 300, 20 + (i / 300) % 500, 1, 1), {}, {} });
+
+        const ControlsResult result = find(10000);
+        QCOMPARE(int(result.outcome), int(ControlsResult::Outcome::Found));
+        QVERIFY(!labels(result).contains(QStringLiteral("Odd")));
+        QVERIFY(!labels(result).contains(QStringLiteral("Absurd")));
+        QVERIFY(!labels(result).contains(QStringLiteral("Theirs")));
+        // Of the other application, only its name (it is of this process too).
+        QCOMPARE(other->calls.value(QStringLiteral("Get")), 1);
+        QCOMPARE(other->calls.value(QStringLiteral("GetRole")), 1); // its frame
+        QVERIFY(labels(result).contains(
+            QString(Controls::kMaxLabelLength - 1, QLatin1Char('n')) + QChar(0x2026)));
+        QVERIFY(result.controls.size() <= Controls::kMaxControls);
+        // At most as many questions as boxes can be made of the answers.
+        QVERIFY(
+            app->calls.value(QStringLiteral("GetExtents")) <= Controls::kMaxControls + 1); // and the frame's
+    }
+
+    // A bus without a registry: the result says so, at once.
+    void noRegistry()
+    {
+        QDBusConnection(registryConnection).unregisterService(QStringLiteral("org.a11y.atspi.Registry"));
+        const ControlsResult result = find();
+        QDBusConnection(registryConnection).registerService(QStringLiteral("org.a11y.atspi.Registry"));
+        QCOMPARE(int(result.outcome), int(ControlsResult::Outcome::NoBus));
+        QVERIFY2(result.detail.contains(QStringLiteral("ServiceUnknown")), qPrintable(result.detail));
+    }
+
+    // A request dropped before its answer never calls back.
+    void aDroppedRequestNeverAnswers()
+    {
+        auto app = addApplication();
+        app->add(QStringLiteral("ok"), QStringLiteral("frame"),
+            Node { Atspi::PushButton, usable(), QRect(10, 10, 80, 30), QStringLiteral("OK"), {} });
+        int answers = 0;
+        ControlsRequest request;
+        request.pid = QCoreApplication::applicationPid();
+        request.window = frame;
+        request.screen = screen;
+        {
+            ControlsClient client;
+            client.find(request, [&answers](const ControlsResult &) { ++answers; });
+            client.find(request, [&answers](const ControlsResult &) { answers += 10; });
+            QTRY_COMPARE(answers, 10);
+            client.find(request, [&answers](const ControlsResult &) { ++answers; });
+            client.cancel();
+            client.find(request, [&answers](const ControlsResult &) { answers += 100; });
+        } // gone before its answer
+        QTest::qWait(300);
+        QCOMPARE(answers, 10);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestControlsClient)
+#include "tst_controlsclient.moc"

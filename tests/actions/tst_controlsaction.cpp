@@ -1,0 +1,338 @@
+#include "../app/controllerfixture.h"
+#include "actions/actionsequence.h"
+#include "actions/clickaction.h"
+#include "actions/closeaction.h"
+#include "actions/controlsaction.h"
+#include "actions/idomfactory.h"
+#include "actions/moveaction.h"
+#include "actions/popmenuaction.h"
+#include "actions/registration.h"
+#include "actions/validaction.h"
+#include "configuration/box.h"
+#include "navigation/controlitem.h"
+
+#include <QCursor>
+#include <QDomDocument>
+#include <QGraphicsScene>
+#include <QImage>
+#include <QPainter>
+#include <QTest>
+
+#include <memory>
+
+using namespace fixture;
+
+namespace {
+std::unique_ptr<IAction> fromXml(const QString &element)
+{
+    QDomDocument document;
+    if (!document.setContent(element))
+        return nullptr;
+    return std::unique_ptr<IAction>(IDomFactory::createInstance(document.documentElement()));
+}
+
+// "Event" with its left click neither first nor last.
+QString eventWithClicks()
+{
+    return QStringLiteral(R"(<menu id="Event">
+  <box type="2" x="0" y="0" width="100" height="50"><action id="Zoom" isZoom="1"/></box>
+  <box type="2" x="110" y="0" width="100" height="50"><action id="Zoom" isZoom="0"/></box>
+  <box type="2" x="220" y="0" width="100" height="50"><action id="Click" type="3"/></box>
+  <box type="2" x="330" y="0" width="100" height="50"><action id="Click"/></box>
+  <box type="2" x="440" y="0" width="100" height="50"><action id="Click" type="4"/></box>
+</menu>)");
+}
+} // namespace
+
+// The controls of a window as the overlay shows them: their boxes in a layer,
+// what validating one opens, where a click lands, zooming into a control and
+// back, and what the action does when there is nothing to show (here there is
+// no desktop: the end-to-end suite has the real windows).
+class TestControlsAction : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<vektest::IsolatedEnvironment> env;
+    std::unique_ptr<MainController> controller;
+
+    static ControlsAction::Found sample()
+    {
+        ControlsAction::Found found;
+        found.why = ControlsAction::Found::Why::Asked;
+        found.pid = 42;
+        found.result.outcome = ControlsResult::Outcome::Found;
+        found.result.application = QStringLiteral("editor");
+        found.result.elapsedMs = 7;
+        found.result.controls = { Control { QRect(10, 10, 100, 30), QStringLiteral("Open"), 43, {}, {}, 0 },
+            Control { QRect(200, 10, 100, 30), QStringLiteral("Save"), 43, {}, {}, 0 },
+            Control { QRect(10, 100, 300, 60), QStringLiteral("Text"), 61, {}, {}, 0 } };
+        return found;
+    }
+
+    Layer *controlsLayer()
+    {
+        Layer *layer = controller->createLayer(context(QStringLiteral("someprogram")));
+        if (!ControlsAction::show(layer, sample()))
+            return nullptr;
+        controller->showScene(layer);
+        return layer;
+    }
+
+    static QStringList labels(const AbstractScene *scene)
+    {
+        QStringList list;
+        for (const AbstractItem *item : scene->itemList())
+            list << item->box()->style().text();
+        return list;
+    }
+
+    void runAction(const QString &xml)
+    {
+        std::unique_ptr<IAction> action = fromXml(xml);
+        QVERIFY(action);
+        action->exec(*controller);
+        QTRY_VERIFY(!controller->isActionInProgress());
+    }
+
+private Q_SLOTS:
+    void initTestCase() { registerActionTypes(); }
+
+    void init()
+    {
+        env = std::make_unique<vektest::IsolatedEnvironment>();
+        vektest::setSetting(QStringLiteral("general/squareNumber"), 3);
+        Configuration::setDesktopGeometryOverride(QRect(0, 0, 900, 900));
+        controller = std::make_unique<MainController>(nullptr);
+        load(controller->configuration(), env->path(),
+            { homeMenu(), subMenu(), navigationMenu(), eventWithClicks(), editorBoxes() });
+        env->clearLog();
+    }
+
+    void cleanup()
+    {
+        controller.reset();
+        Configuration::setDesktopGeometryOverride(QRect());
+        env.reset();
+    }
+
+    // One box per control, in the order found, over the control; the layer
+    // keeps its program and region. New controls replace the old ones.
+    void theControlsBecomeBoxes()
+    {
+        Layer *layer = controlsLayer();
+        QVERIFY(layer);
+        QVERIFY(layer->isType(AbstractScene::ControlsLayer));
+        QCOMPARE(labels(layer), QStringList({ "Open", "Save", "Text" }));
+        const QList<AbstractItem *> items = layer->itemList();
+        QCOMPARE(items[1]->box()->rect(), QRect(200, 10, 100, 30));
+        QCOMPARE(items[1]->rect(), QRectF(200, 10, 100, 30));
+        QVERIFY(dynamic_cast<ControlItem *>(items[1]));
+        QCOMPARE(layer->focusedItem(), items[0]);
+        QCOMPARE(layer->region(), QRect(0, 0, 900, 900));
+        QCOMPARE(controller->currentLayer(), layer);
+        QVERIFY(env->logContains(QStringLiteral("INFO: Controls of 'editor' (pid 42): 3 boxes in 7 ms")));
+
+        ControlsAction::Found fewer = sample();
+        fewer.result.controls.removeFirst();
+        QVERIFY(ControlsAction::show(layer, fewer));
+        QCOMPARE(labels(layer), QStringList({ "Save", "Text" }));
+
+        // Nothing found: the layer is left as it is, with one line saying why.
+        ControlsAction::Found none = sample();
+        none.result.outcome = ControlsResult::Outcome::NoAnswer;
+        none.result.detail = QStringLiteral("no answer within 2000 ms from the bus");
+        QVERIFY(!ControlsAction::show(layer, none));
+        QCOMPARE(labels(layer), QStringList({ "Save", "Text" }));
+        QVERIFY(env->logContains(QStringLiteral("WARNING: Controls of 'editor' (pid 42): no answer within "
+                                                "2000 ms from the bus; the grid is shown")));
+    }
+
+    // Validating a control opens "Event" on its left click, built or reused;
+    // a grid cell still opens it on its first entry.
+    void validatingAControlOpensTheLeftClick()
+    {
+        Layer *layer = controlsLayer();
+        ValidAction().exec(*controller);
+        AbstractScene *event = controller->currentScene();
+        QCOMPARE(event->name(), QStringLiteral("Event"));
+        QCOMPARE(focusIndex(event), 3);
+        auto *click = dynamic_cast<ClickAction *>(IAction::of(event->focusedItem()->action()));
+        QVERIFY(click);
+        QCOMPARE(click->clickType(), 1);
+
+        // Back to the layer with the menu left in the stack: reused.
+        event->giveFocus(event->itemList().at(0));
+        controller->showScene(layer);
+        ValidAction().exec(*controller);
+        QCOMPARE(controller->currentScene(), event);
+        QCOMPARE(focusIndex(event), 3);
+
+        Layer *grid = controller->createLayer(context(QStringLiteral("other")));
+        controller->showScene(grid);
+        ValidAction().exec(*controller);
+        QCOMPARE(controller->currentScene(), event);
+        QCOMPARE(focusIndex(event), 0);
+    }
+
+    // The click lands at the centre of the focused control, under the menu.
+    void theClickLandsOnTheControl()
+    {
+        Layer *layer = controlsLayer();
+        MoveAction(Qt::Key_Right).exec(*controller);
+        QCOMPARE(focusIndex(layer), 1);
+        ValidAction().exec(*controller);
+        controller->view().show();
+        ValidAction().exec(*controller); // the left click
+        QCOMPARE(QCursor::pos(), QPoint(249, 24));
+        QTRY_VERIFY(!controller->isActionInProgress());
+    }
+
+    // Zoom in from a control: the grid over it, finer and finer; zoom out:
+    // coarser, then the controls again with the focus on that control. A
+    // control itself has nothing to zoom out to.
+    void zoomingIntoAControl()
+    {
+        Layer *layer = controlsLayer();
+        layer->giveFocus(layer->itemList().at(2)); // (10,100) 300 x 60
+        const Box *control = layer->focusedItem()->box();
+        runAction(QStringLiteral(R"(<action id="Zoom" isZoom="0"/>)"));
+        QCOMPARE(layer->focusedItem()->box(), control);
+
+        runAction(QStringLiteral(R"(<action id="Zoom" isZoom="1"/>)"));
+        QVERIFY(layer->isType(AbstractScene::GridLayer));
+        QList<AbstractItem *> cells = layer->itemList();
+        QCOMPARE(cells.size(), 9);
+        QCOMPARE(cells[0]->box()->rect(), QRect(10, 100, 100, 20));
+        QCOMPARE(cells[8]->box()->rect(), QRect(210, 140, 100, 20));
+        QCOMPARE(cells[4]->box()->depth(), quint16(1));
+        QCOMPARE(cells[4]->box()->origin(), control);
+
+        layer->giveFocus(cells[4]); // (110,120) 100 x 20
+        runAction(QStringLiteral(R"(<action id="Zoom" isZoom="1"/>)"));
+        cells = layer->itemList();
+        QCOMPARE(cells[0]->box()->rect(), QRect(110, 120, 33, 6));
+        QCOMPARE(cells[0]->box()->depth(), quint16(2));
+        QCOMPARE(cells[0]->box()->origin(), control);
+
+        layer->giveFocus(cells[8]);
+        runAction(QStringLiteral(R"(<action id="Zoom" isZoom="0"/>)"));
+        cells = layer->itemList();
+        QCOMPARE(cells.size(), 9);
+        QCOMPARE(cells[0]->box()->rect(), QRect(10, 100, 100, 20));
+        QCOMPARE(cells[0]->box()->depth(), quint16(1));
+
+        layer->giveFocus(cells[5]);
+        runAction(QStringLiteral(R"(<action id="Zoom" isZoom="0"/>)"));
+        QVERIFY(layer->isType(AbstractScene::ControlsLayer));
+        QCOMPARE(labels(layer), QStringList({ "Open", "Save", "Text" }));
+        QCOMPARE(layer->focusedItem()->box(), control);
+        QCOMPARE(controller->currentScene(), layer);
+    }
+
+    // "Close" closes the layer of the controls like any other.
+    void closingTheControls()
+    {
+        PopMenuAction(QStringLiteral("Home")).exec(*controller);
+        Layer *layer = controlsLayer();
+        QCOMPARE(controller->currentScene(), layer);
+        runAction(QStringLiteral(R"(<action id="Close"/>)"));
+        QCOMPARE(controller->indexOfScene(layer), -1);
+        QCOMPARE(controller->currentScene()->name(), QStringLiteral("Home"));
+    }
+
+    // Without a window to ask (no desktop here) or with the setting off, the
+    // action shows the grid: in the layer in front when it shows no boxes of a
+    // program's own, in a layer of its own otherwise; stale controls go.
+    void withoutControlsTheGrid_data()
+    {
+        QTest::addColumn<QString>("front"); // the layer in front before
+        QTest::addColumn<bool>("on");
+        QTest::addColumn<bool>("newLayer");
+        QTest::addColumn<QString>("line");
+        const QString noWindow
+            = QStringLiteral("WARNING: Controls: no window on the screen; the grid is shown");
+        const QString off = QStringLiteral("INFO: Controls are off (general/controls): the grid is shown");
+        QTest::newRow("no layer") << "none" << true << true << noWindow;
+        QTest::newRow("no layer, off") << "none" << false << true << off;
+        QTest::newRow("grid") << "grid" << true << false << noWindow;
+        QTest::newRow("controls") << "controls" << true << false << noWindow;
+        QTest::newRow("controls, off") << "controls" << false << false << off;
+        QTest::newRow("boxes of a program") << "boxes" << true << true << noWindow;
+    }
+    void withoutControlsTheGrid()
+    {
+        QFETCH(QString, front);
+        QFETCH(bool, on);
+        QFETCH(bool, newLayer);
+        QFETCH(QString, line);
+        vektest::setSetting(QStringLiteral("general/controls"), on);
+        PopMenuAction(QStringLiteral("Home")).exec(*controller);
+        Layer *before = nullptr;
+        if (front == QLatin1String("grid"))
+            before = controller->createLayer(context(QStringLiteral("other")));
+        else if (front == QLatin1String("boxes"))
+            before = controller->createLayer(context(QStringLiteral("editor")));
+        else if (front == QLatin1String("controls"))
+            before = controlsLayer();
+        if (before)
+            controller->showScene(before);
+        PopMenuAction(QStringLiteral("Home")).exec(*controller);
+        const int scenes = int(controller->scenes().size());
+        env->clearLog();
+
+        runAction(QStringLiteral(R"(<action id="Controls"/>)"));
+        QVERIFY2(env->logContains(line), qPrintable(env->logLines().join(QLatin1Char('\n'))));
+        Layer *layer = controller->currentLayer();
+        QCOMPARE(controller->currentScene(), layer);
+        QCOMPARE(controller->scenes().size(), scenes + (newLayer ? 1 : 0));
+        QCOMPARE(layer == before, !newLayer);
+        if (newLayer)
+            QCOMPARE(layer->name(), ControlsAction::layerName());
+        QVERIFY(layer->isType(AbstractScene::GridLayer));
+        QCOMPARE(layer->itemList().size(), 9);
+        QCOMPARE(layer->itemList().at(0)->box()->rect(), QRect(0, 0, 300, 300));
+    }
+
+    // The focus of a control shows on any background: an opaque ring of black
+    // outside and white inside; without the focus there is no white ring.
+    void theFocusShowsOnAnyBackground_data()
+    {
+        QTest::addColumn<QColor>("background");
+        QTest::newRow("white") << QColor(Qt::white);
+        QTest::newRow("black") << QColor(Qt::black);
+        QTest::newRow("the focus colour") << QColor(QStringLiteral("#aa0022"));
+        QTest::newRow("the blur colour") << QColor(QStringLiteral("#624768"));
+    }
+    void theFocusShowsOnAnyBackground()
+    {
+        QFETCH(QColor, background);
+        std::unique_ptr<Box> holder(Box::controlsHolder(nullptr));
+        Box *box = holder->addControl(QRect(0, 0, 80, 40), QStringLiteral("Apply"));
+        QGraphicsScene scene;
+        auto *item = new ControlItem(box);
+        scene.addItem(item);
+        QEvent activate(QEvent::WindowActivate);
+        QCoreApplication::sendEvent(&scene, &activate);
+
+        const auto render = [&scene, &background] {
+            QImage image(80, 40, QImage::Format_ARGB32);
+            image.fill(background);
+            QPainter painter(&image);
+            scene.render(&painter, QRectF(0, 0, 80, 40), QRectF(0, 0, 80, 40));
+            return image;
+        };
+        const QImage unfocused = render();
+        item->setFocus();
+        QVERIFY(item->hasFocus());
+        const QImage focused = render();
+        QCOMPARE(focused.pixelColor(1, 20), QColor(Qt::black));
+        QCOMPARE(focused.pixelColor(78, 20), QColor(Qt::black));
+        QCOMPARE(focused.pixelColor(4, 20), QColor(Qt::white));
+        QCOMPARE(focused.pixelColor(40, 4), QColor(Qt::white));
+        QVERIFY(unfocused.pixelColor(4, 20) != QColor(Qt::white));
+    }
+};
+
+QTEST_MAIN(TestControlsAction)
+#include "tst_controlsaction.moc"

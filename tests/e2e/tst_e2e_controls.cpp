@@ -1,0 +1,444 @@
+#include "accessibility/atspi.h"
+#include "accessibility/controlsclient.h"
+#include "actions/clickaction.h"
+#include "actions/controlsaction.h"
+#include "actions/registration.h"
+#include "app/defaultsettings.h"
+#include "app/maincontroller.h"
+#include "configuration/box.h"
+#include "focuspath.h"
+#include "navigation/abstractitem.h"
+#include "navigation/abstractscene.h"
+#include "navigation/layer.h"
+#include "platform/icommunicationgraphicalserver.h"
+#include "testsupport.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QScreen>
+#include <QSet>
+#include <QtTest>
+
+#include <csignal>
+#include <memory>
+#include <optional>
+
+// Boxes on the controls of real windows, on the X server of the tests with
+// its accessibility bus: GTK's widget factory and a Qt program of the tests
+// with known buttons, driven through the overlay with keys typed on the
+// desktop, the click checked on the program's side; and a program that stops
+// answering the bus, for which the grid comes within the time limit while the
+// overlay goes on taking commands.
+class TestControlsEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private:
+    enum VirtualKey { VkReturn = 0x0D, VkLeft = 0x25, VkUp = 0x26, VkRight = 0x27, VkDown = 0x28 };
+
+    vektest::IsolatedEnvironment *env = nullptr;
+    std::unique_ptr<ICommunicationGraphicalServer> keyboard;
+    std::unique_ptr<MainController> controller;
+    QProcess factory; // gtk3-widget-factory, for the whole suite
+    QString peerOut;
+
+    QString dataRoot() const
+    {
+        return QCoreApplication::applicationDirPath() + QStringLiteral("/../share/vek");
+    }
+    static QString peerProgram() { return vektest::buildDir() + QStringLiteral("/tests/bin/controlspeer"); }
+
+    void writeDataTree()
+    {
+        QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../share")).removeRecursively();
+        const QString shipped = vektest::sourceDir() + QStringLiteral("/share/vek/");
+        for (const char *file :
+            { "common/schema.xsd", "config/menus/event.xml", "config/menus/navigation.xml" }) {
+            QFile source(shipped + QLatin1String(file));
+            QVERIFY(source.open(QIODevice::ReadOnly));
+            QVERIFY(!vektest::writeFile(dataRoot() + QLatin1Char('/') + QLatin1String(file), source.readAll())
+                         .isEmpty());
+        }
+        // Home: the controls of the window under the overlay, and the Qt
+        // program of the tests, launched.
+        const QString home = QStringLiteral(
+            "<menu id=\"Home\">\n"
+            "  <box type=\"2\" x=\"100\" y=\"100\" width=\"100\" height=\"80\"><action "
+            "id=\"Controls\"/></box>\n"
+            "  <box type=\"2\" x=\"250\" y=\"100\" width=\"100\" height=\"80\">"
+            "<action id=\"ExecProcess\" path=\"%1\" arguments=\"--out=%2\" time=\"100\"/></box>\n"
+            "</menu>\n")
+                                 .arg(peerProgram(), peerOut);
+        QVERIFY(!vektest::writeFile(dataRoot() + QStringLiteral("/config/menus/home.xml"), home.toUtf8())
+                     .isEmpty());
+    }
+
+    static int focusIndex(const AbstractScene *scene)
+    {
+        return scene ? int(scene->itemList().indexOf(scene->focusedItem())) : -1;
+    }
+    QString frontName() const
+    {
+        AbstractScene *scene = controller->currentScene();
+        return scene ? scene->name() : QString();
+    }
+    // A key typed on the desktop reaches the overlay, which has the focus.
+    void type(int virtualKey)
+    {
+        ProgramContext now;
+        QTRY_VERIFY(keyboard->saveFocus(now) && now.windowHandle == controller->targetWindow()->windowHandle);
+        QVERIFY(keyboard->pressKey(virtualKey));
+    }
+    // A program that has just mapped its window took the keyboard focus: it
+    // goes back to the overlay, as after a click.
+    void focusOverlay()
+    {
+        const ProgramContext *overlay = controller->targetWindow();
+        const auto overlayHasFocus = [this, overlay] {
+            ProgramContext now;
+            if (keyboard->saveFocus(now) && now.windowHandle == overlay->windowHandle)
+                return true;
+            keyboard->restoreFocus(*overlay, *overlay);
+            return false;
+        };
+        QTRY_VERIFY(overlayHasFocus());
+    }
+    static int virtualKeyOf(int qtKey)
+    {
+        switch (qtKey) {
+        case Qt::Key_Left:
+            return VkLeft;
+        case Qt::Key_Up:
+            return VkUp;
+        case Qt::Key_Right:
+            return VkRight;
+        default:
+            return VkDown;
+        }
+    }
+    // Moves the focus of the front scene to the item at index with arrow keys,
+    // the shortest way that stays in the rows.
+    void focusItem(int index)
+    {
+        auto *layer = dynamic_cast<Layer *>(controller->currentScene());
+        QVERIFY(layer);
+        const QList<int> path = vektest::focusPath(*layer, index);
+        QVERIFY2(!path.isEmpty() || focusIndex(layer) == index, "no way there");
+        for (int key : path) {
+            const int before = focusIndex(layer);
+            type(virtualKeyOf(key));
+            QTRY_VERIFY(focusIndex(layer) != before);
+        }
+        QCOMPARE(focusIndex(layer), index);
+        QCOMPARE(controller->currentScene(), layer);
+    }
+    // Home in front, its entry at index focused.
+    void home(int index)
+    {
+        for (int i = 0; i < 5 && frontName() != QLatin1String("Home"); ++i)
+            controller->popScene();
+        if (frontName() != QLatin1String("Home")) {
+            // Closing a layer brings Home back.
+            controller->closeSceneAt(0);
+        }
+        QCOMPARE(frontName(), QStringLiteral("Home"));
+        // After a click the overlay comes back: it has the keyboard before the
+        // focus is set, so that activating it cannot move the focus again.
+        focusOverlay();
+        AbstractScene *scene = controller->currentScene();
+        scene->giveFocus(scene->itemList().at(index));
+        QCOMPARE(focusIndex(scene), index);
+    }
+    static QStringList labels(const AbstractScene *scene)
+    {
+        QStringList list;
+        for (const AbstractItem *item : scene->itemList())
+            list << item->box()->style().text();
+        return list;
+    }
+    static int indexOf(const AbstractScene *scene, const QString &label)
+    {
+        return int(labels(scene).indexOf(label));
+    }
+    QStringList peerLines() const
+    {
+        QFile file(peerOut);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    // Validates the focused control, then the left click the Event menu opens
+    // on, and waits for the click to be over.
+    void clickFocusedControl()
+    {
+        type(VkReturn);
+        QTRY_COMPARE(frontName(), QStringLiteral("Event"));
+        auto *click
+            = dynamic_cast<ClickAction *>(IAction::of(controller->currentScene()->focusedItem()->action()));
+        QVERIFY2(click && click->clickType() == 1, "the focus is not on the left click");
+        type(VkReturn);
+        QTRY_VERIFY(controller->isActionInProgress());
+        QTRY_VERIFY_WITH_TIMEOUT(!controller->isActionInProgress(), 10000);
+        // The Event menu stays in front after the click; its Cancel brings the
+        // controls back for the next one.
+        if (frontName() == QLatin1String("Event"))
+            controller->popScene();
+    }
+    // The state set of an object on the accessibility bus, through VEK's own
+    // connection to it.
+    static quint64 statesOf(const QString &service, const QString &path)
+    {
+        QDBusMessage message = QDBusMessage::createMethodCall(
+            service, path, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetState"));
+        const QDBusMessage reply
+            = QDBusConnection(ControlsClient::connectionName()).call(message, QDBus::Block, 2000);
+        const QDBusArgument argument = reply.arguments().value(0).value<QDBusArgument>();
+        quint64 states = 0;
+        int word = 0;
+        argument.beginArray();
+        while (!argument.atEnd() && word < 2) {
+            uint bits = 0;
+            argument >> bits;
+            states |= quint64(bits) << (32 * word++);
+        }
+        return states;
+    }
+    // The process of the top window that is not the overlay (which stays
+    // above everything), as "Controls of this window" picks it.
+    qint64 topProgram() const
+    {
+        for (const auto &window : keyboard->desktopWindows())
+            if (window.pid != QCoreApplication::applicationPid())
+                return window.pid;
+        return 0;
+    }
+    // The controls VEK's client finds for the top window of pid.
+    ControlsResult controlsOf(qint64 pid)
+    {
+        for (const auto &window : keyboard->desktopWindows()) {
+            if (window.pid != pid)
+                continue;
+            ControlsRequest request;
+            request.pid = pid;
+            request.window = window.geometry;
+            request.screen = controller->view().screen()->virtualGeometry();
+            std::optional<ControlsResult> result;
+            controller->controlsClient()->find(request, [&result](const ControlsResult &r) { result = r; });
+            QTest::qWaitFor([&result] { return result.has_value(); }, 10000);
+            return result.value_or(ControlsResult());
+        }
+        return ControlsResult();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        env = new vektest::IsolatedEnvironment;
+        peerOut = env->filePath(QStringLiteral("peer.txt"));
+        writeDataTree();
+        writeDefaultSettings();
+        registerActionTypes();
+        keyboard = ICommunicationGraphicalServer::create();
+        controller = std::make_unique<MainController>(nullptr);
+        controller->on_start_navigation();
+        QCOMPARE(frontName(), QStringLiteral("Home"));
+        QTRY_VERIFY(controller->view().isActiveWindow());
+        QTRY_VERIFY(!controller->isActionInProgress());
+        // The start has set the accessibility bus up: programs started from
+        // now on publish their controls.
+        QTRY_VERIFY_WITH_TIMEOUT(controller->controlsClient()->isReady(), 10000);
+
+        factory.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        factory.start(QStringLiteral("gtk3-widget-factory"), {});
+        QVERIFY2(
+            factory.waitForStarted(10000), "gtk3-widget-factory (Debian's gtk-3-examples) did not start");
+        QTRY_VERIFY_WITH_TIMEOUT(topProgram() == factory.processId(), 30000);
+        focusOverlay();
+    }
+
+    void cleanupTestCase()
+    {
+        controller.reset();
+        keyboard.reset();
+        factory.terminate();
+        if (!factory.waitForFinished(5000))
+            factory.kill();
+        delete env;
+    }
+
+    // "Controls of this window" over the widget factory: one box on each
+    // control it shows, all within the screen and its window, none twice,
+    // named as GTK names them.
+    void boxesOverTheWidgetFactory()
+    {
+        home(0);
+        env->clearLog();
+        type(VkReturn);
+        QTRY_COMPARE_WITH_TIMEOUT(frontName(), ControlsAction::layerName(), 10000);
+        Layer *layer = controller->currentLayer();
+        QCOMPARE(layer->type(), int(AbstractScene::ControlsLayer));
+        const QStringList names = labels(layer);
+        for (const char *name : { "checkbutton", "radiobutton", "togglebutton", "link button", "page 2" })
+            QVERIFY2(names.contains(QLatin1String(name)), qPrintable(names.join(QLatin1String(", "))));
+        QVERIFY2(names.size() >= 30 && names.size() <= 200, qPrintable(QString::number(names.size())));
+
+        QRect window;
+        for (const auto &w : keyboard->desktopWindows())
+            if (w.pid == factory.processId())
+                window = w.geometry;
+        const QRect screen = controller->view().screen()->virtualGeometry();
+        QSet<QString> seen;
+        for (const AbstractItem *item : layer->itemList()) {
+            const QRect r = item->box()->rect();
+            const QString where
+                = QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+            QVERIFY2(screen.contains(r) && !r.isEmpty(), qPrintable(where));
+            QVERIFY2(window.adjusted(-60, -60, 60, 60).contains(r), qPrintable(where));
+            QVERIFY2(!seen.contains(where), qPrintable(where));
+            seen.insert(where);
+        }
+        QVERIFY2(env->logContains(QStringLiteral("INFO: Controls of 'gtk3-widget-factory' (pid %1): %2 boxes")
+                                      .arg(factory.processId())
+                                      .arg(names.size())),
+            qPrintable(env->logLines().join(QLatin1Char('\n'))));
+    }
+
+    // A check button of the widget factory, reached and clicked through the
+    // overlay: GTK says it is checked.
+    void clickACheckButtonOfTheWidgetFactory()
+    {
+        Layer *layer = controller->currentLayer();
+        QVERIFY(layer && layer->isType(AbstractScene::ControlsLayer));
+        const int index = indexOf(layer, QStringLiteral("checkbutton"));
+        QVERIFY(index >= 0);
+        const QRect rect = layer->itemList().at(index)->box()->rect();
+        QString service, path;
+        for (const Control &control : controlsOf(factory.processId()).controls) {
+            if (control.rect == rect) {
+                service = control.service;
+                path = control.path;
+            }
+        }
+        QVERIFY2(!path.isEmpty(), "the check button is not on the bus");
+        const bool before = Atspi::hasState(statesOf(service, path), Atspi::State(4) /* checked */);
+
+        focusItem(index);
+        clickFocusedControl();
+        QTRY_COMPARE_WITH_TIMEOUT(Atspi::hasState(statesOf(service, path), Atspi::State(4)), !before, 5000);
+        QCOMPARE(controller->currentLayer(), layer); // the controls stay for the next click
+    }
+
+    // A program launched from Home without boxes of its own: its layer shows
+    // the controls of its window (the disabled and hidden buttons have none,
+    // the button inside a button of the same size one); "Apply" is clicked.
+    void aLaunchedProgramShowsItsControls()
+    {
+        home(1);
+        env->clearLog();
+        type(VkReturn);
+        QTRY_COMPARE_WITH_TIMEOUT(frontName(), QStringLiteral("controlspeer"), 15000);
+        Layer *layer = controller->currentLayer();
+        QVERIFY2(
+            layer->isType(AbstractScene::ControlsLayer), qPrintable(env->logLines().join(QLatin1Char('\n'))));
+        const QStringList names = labels(layer);
+        QCOMPARE(QSet<QString>(names.begin(), names.end()),
+            QSet<QString>({ "Apply", "Cancel", "Option", "Entry", "Outer" }));
+        QCOMPARE(names.size(), 5);
+        QVERIFY(peerLines().first().startsWith(QStringLiteral("ready ")));
+
+        focusItem(indexOf(layer, QStringLiteral("Apply")));
+        clickFocusedControl();
+        QTRY_VERIFY_WITH_TIMEOUT(peerLines().contains(QStringLiteral("clicked Apply")), 5000);
+        focusItem(indexOf(layer, QStringLiteral("Option")));
+        clickFocusedControl();
+        QTRY_VERIFY_WITH_TIMEOUT(peerLines().contains(QStringLiteral("toggled Option on")), 5000);
+
+        controller->closeSceneAt(controller->indexOfScene(layer)); // ends the program
+        QTRY_COMPARE(frontName(), QStringLiteral("Home"));
+    }
+
+    // With "general/controls" off the same program gets the grid, and the bus
+    // is not asked; "Controls of this window" shows the grid too.
+    void offGivesTheGridEverywhere()
+    {
+        vektest::setSetting(QStringLiteral("general/controls"), false);
+        home(1);
+        env->clearLog();
+        type(VkReturn);
+        QTRY_COMPARE_WITH_TIMEOUT(frontName(), QStringLiteral("controlspeer"), 15000);
+        Layer *layer = controller->currentLayer();
+        QCOMPARE(layer->type(), int(AbstractScene::GridLayer));
+        QCOMPARE(layer->itemList().size(), 9);
+        QVERIFY(!env->logContains(QStringLiteral("boxes in")));
+
+        controller->closeSceneAt(controller->indexOfScene(layer));
+        QTRY_COMPARE(frontName(), QStringLiteral("Home"));
+        home(0);
+        type(VkReturn);
+        QTRY_COMPARE_WITH_TIMEOUT(frontName(), ControlsAction::layerName(), 10000);
+        QCOMPARE(controller->currentLayer()->type(), int(AbstractScene::GridLayer));
+        QVERIFY(
+            env->logContains(QStringLiteral("INFO: Controls are off (general/controls): the grid is shown")));
+        vektest::setSetting(QStringLiteral("general/controls"), true);
+    }
+
+    // A program that stops answering the bus: the grid comes within the time
+    // limit with one line in the log, and meanwhile the overlay goes on: the
+    // event loop runs, and a key typed during the wait moves the grid's focus
+    // once it is there.
+    void aProgramThatStopsAnswering()
+    {
+        QProcess peer;
+        peer.start(peerProgram(), { QStringLiteral("--geometry=300,300,420,260") });
+        QVERIFY(peer.waitForStarted(5000));
+        QByteArray said;
+        const auto peerSaid = [&peer, &said](const char *what) {
+            said += peer.readAllStandardOutput();
+            return said.contains(what);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(peerSaid("ready"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(topProgram() == peer.processId(), 10000);
+        focusOverlay();
+        peer.write("freeze\n");
+        QTRY_VERIFY(peerSaid("frozen"));
+
+        home(0);
+        env->clearLog();
+        int ticks = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, this, [&ticks] { ++ticks; });
+        ticker.start(20);
+        QElapsedTimer clock;
+        clock.start();
+        type(VkReturn);
+        QTRY_VERIFY(controller->isActionInProgress());
+        QTest::qWait(300);
+        QVERIFY(controller->isActionInProgress()); // still asking
+        type(VkRight); // waits for the answer
+        QTRY_VERIFY_WITH_TIMEOUT(!controller->isActionInProgress(), ControlsClient::kTimeLimitMs + 5000);
+        ticker.stop();
+        Layer *layer = controller->currentLayer();
+        QCOMPARE(controller->currentScene(), layer);
+        QCOMPARE(layer->type(), int(AbstractScene::GridLayer));
+        QTRY_COMPARE(focusIndex(layer), 1);
+        const QStringList lines = env->logLines().filter(QStringLiteral("Controls of"));
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines[0].startsWith(
+                     QStringLiteral("WARNING: Controls of the window of pid %1: no answer within 2000 ms")
+                         .arg(peer.processId())),
+            qPrintable(lines[0]));
+        QVERIFY2(lines[0].endsWith(QStringLiteral("; the grid is shown")), qPrintable(lines[0]));
+        QVERIFY2(
+            ticks >= 20, qPrintable(QStringLiteral("%1 ticks in %2 ms").arg(ticks).arg(clock.elapsed())));
+
+        ::kill(pid_t(peer.processId()), SIGKILL);
+        peer.waitForFinished(5000);
+    }
+};
+
+QTEST_MAIN(TestControlsEndToEnd)
+#include "tst_e2e_controls.moc"
