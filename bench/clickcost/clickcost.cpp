@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a click costs a user who never errs, in commands (left, right, up, down,
 // validate), on the controls of real windows: gtk3-widget-factory's first page
 // and the Qt program of the tests, found on the accessibility bus by VEK's own

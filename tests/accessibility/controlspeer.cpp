@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A Qt Widgets program with known controls, a real peer of the accessibility
 // bus for the tests and the benchmark. It prints what happens to it, one line
 // per event, on the standard output (and --out=<file>):

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "../app/controllerfixture.h"
 #include "actions/actionsequence.h"
 #include "actions/clickaction.h"
