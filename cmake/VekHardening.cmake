@@ -44,4 +44,6 @@ if(VEK_HARDENING AND NOT VEK_SANITIZE AND NOT VEK_FUZZ AND NOT CMAKE_BUILD_TYPE 
   check_pie_supported()
   set(CMAKE_POSITION_INDEPENDENT_CODE ON)
   message(STATUS "Debian's hardening flags: ${VEK_HARDENING_FLAGS} -fPIE -pie")
+  # The package test holds lintian's hardening notes against such a tree only.
+  set(VEK_HARDENED ON)
 endif()

@@ -127,6 +127,7 @@ QList<Ref> readRefs(const QDBusMessage &reply, int max)
         ref.path = path.path();
         refs.append(ref);
     }
+    argument.endArray();
     return refs;
 }
 
@@ -159,6 +160,7 @@ quint64 readStates(const QDBusMessage &reply)
         argument >> bits;
         states |= quint64(bits) << (32 * word++);
     }
+    argument.endArray();
     return states;
 }
 

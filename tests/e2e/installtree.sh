@@ -37,7 +37,10 @@ lintian_verdict() {
     wait "$LINTIAN_PID" || status=$?
     LINTIAN_PID=""
     grep -v -x 'running with root privileges is not recommended!' "$WORK/lintian.txt"
-    grep -E '^(E|W): |^I: [^ ]+ hardening-' "$WORK/lintian.txt" && fail "lintian: errors, warnings or hardening notes above"
+    # A sanitizer or Debug tree is built without the hardening flags on purpose.
+    local refused='^(E|W): |^I: [^ ]+ hardening-'
+    [ "${HARDENED:-ON}" = "ON" ] || refused='^(E|W): '
+    grep -E "$refused" "$WORK/lintian.txt" && fail "lintian: errors, warnings or hardening notes above"
     [ "$status" -eq 0 ] || fail "lintian failed (exit status $status)"
     echo "lintian: ok"
 }

@@ -207,6 +207,7 @@ private:
             argument >> bits;
             states |= quint64(bits) << (32 * word++);
         }
+        argument.endArray();
         return states;
     }
     // The process of the top window that is not the overlay (which stays
