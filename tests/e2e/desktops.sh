@@ -140,7 +140,10 @@ vek_stop_xsession
 
 # ---- StatusNotifierItem host --------------------------------------------------------
 VEK_TRAY_HOST=sni vek_start_xsession || fail "no private session with a StatusNotifierItem host"
-start_vek sni
+# In the sanitizer tree: Qt's tray keeps what it introspected from the watcher
+# to the end (tests/sanitizers/lsan.supp names it); the full stacks let the
+# suppression see that frame.
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:fast_unwind_on_malloc=0}" start_vek sni
 registered_item() {
     dbus-send --session --print-reply --dest=org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
         org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierWatcher \
