@@ -2,6 +2,9 @@
 
 #include "accessibility/atspi.h"
 
+#include <QDBusArgument>
+#include <QDBusMessage>
+
 namespace Atspi {
 
 namespace {
@@ -27,6 +30,27 @@ QList<qint32> actionableRoleBits()
             words[r / 32] |= quint32(1) << (r % 32);
     }
     return { qint32(words[0]), qint32(words[1]), qint32(words[2]), qint32(words[3]) };
+}
+
+quint64 readStates(const QDBusMessage &reply)
+{
+    const QVariant value = reply.arguments().value(0);
+    if (reply.type() != QDBusMessage::ReplyMessage || value.userType() != qMetaTypeId<QDBusArgument>())
+        return 0;
+    const QDBusArgument argument = value.value<QDBusArgument>();
+    if (argument.currentSignature() != QLatin1String("au"))
+        return 0;
+    quint64 states = 0;
+    int word = 0;
+    argument.beginArray();
+    while (!argument.atEnd() && word < 2) {
+        uint bits = 0;
+        argument >> bits;
+        states |= quint64(bits) << (32 * word++);
+    }
+    // Closing the array frees what beginArray opened, even when words are left.
+    argument.endArray();
+    return states;
 }
 
 } // namespace Atspi

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QtGlobal>
 
+class QDBusMessage;
+
 // The numbers of the accessibility bus (AT-SPI 2) that VEK uses: roles, states
 // and the Collection interface's match rules, as the protocol fixes them.
 namespace Atspi {
@@ -58,6 +60,10 @@ bool isActionable(quint32 role);
 // Those roles as the bit set of a Collection rule (four 32-bit words; roles
 // above 127 cannot be named there and are found by walking instead).
 QList<qint32> actionableRoleBits();
+
+// The state set of a GetState reply (au: two 32-bit words); none when the
+// reply is an error or not of that type.
+quint64 readStates(const QDBusMessage &reply);
 
 // A state set as the bus sends it: two 32-bit words.
 inline bool hasState(quint64 states, State state)

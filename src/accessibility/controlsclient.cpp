@@ -145,25 +145,6 @@ QRect readExtents(const QDBusMessage &reply)
     return QRect(x, y, width, height);
 }
 
-// au: the two words of a state set.
-quint64 readStates(const QDBusMessage &reply)
-{
-    const QVariant value = reply.arguments().value(0);
-    if (reply.type() != QDBusMessage::ReplyMessage || !isArgument(value, "au"))
-        return 0;
-    const QDBusArgument argument = value.value<QDBusArgument>();
-    quint64 states = 0;
-    int word = 0;
-    argument.beginArray();
-    while (!argument.atEnd() && word < 2) {
-        uint bits = 0;
-        argument >> bits;
-        states |= quint64(bits) << (32 * word++);
-    }
-    argument.endArray();
-    return states;
-}
-
 quint32 readUint(const QDBusMessage &reply)
 {
     const QVariant value = reply.arguments().value(0);
@@ -374,7 +355,7 @@ private:
             messages << extentsOf(ref) << method(ref, kAccessible, QStringLiteral("GetState"))
                      << method(ref, kAccessible, QStringLiteral("GetRole"));
             handlers << [this, i](const QDBusMessage &reply) { m_windows[i].extents = readExtents(reply); }
-                     << [this, i](const QDBusMessage &reply) { m_windows[i].states = readStates(reply); }
+                     << [this, i](const QDBusMessage &reply) { m_windows[i].states = Atspi::readStates(reply); }
                      << [this, i](const QDBusMessage &reply) { m_windows[i].role = readUint(reply); };
         }
         batch(messages, handlers, [this] { chooseWindows(); });
@@ -503,7 +484,7 @@ private:
                     m_frontier[i].children = readRefs(reply, ControlsClient::kMaxWalkedNodes);
                 }
                      << [this, i](const QDBusMessage &reply) { m_frontier[i].role = readUint(reply); }
-                     << [this, i](const QDBusMessage &reply) { m_frontier[i].states = readStates(reply); }
+                     << [this, i](const QDBusMessage &reply) { m_frontier[i].states = Atspi::readStates(reply); }
                      << [this, i](const QDBusMessage &reply) { m_frontier[i].extents = readExtents(reply); }
                      << [this, i](const QDBusMessage &reply) { m_frontier[i].name = readName(reply); };
         }

@@ -739,18 +739,18 @@ void TestConfiguration::userFilesWin()
     const auto restore = qScopeGuard([saved] { qputenv("XDG_CONFIG_HOME", saved); });
     QCOMPARE(Configuration::userDirectory(), xdg + QStringLiteral("/vek/config"));
 
-    const auto write = [](const QString &root, const QString &spec) {
-        const QStringList parts = spec.split(QLatin1Char(':'));
+    const auto write = [](const QString &root, const QString &entry) {
+        const QStringList parts = entry.split(QLatin1Char(':'));
         const QByteArray element = parts.value(3, QStringLiteral("menu")).toUtf8();
         vektest::writeFile(
             root + QLatin1Char('/') + parts[0], menuFile(parts[1].toUtf8(), parts[2].toInt(), element));
     };
     const QString data = tree.path(QStringLiteral("share/vek/config"));
-    for (const QString &spec : dataFiles)
-        write(data, spec);
+    for (const QString &entry : dataFiles)
+        write(data, entry);
     const QString user = Configuration::userDirectory();
-    for (const QString &spec : userFiles)
-        write(user, spec);
+    for (const QString &entry : userFiles)
+        write(user, entry);
 
     const Configuration configuration(tree.appDir());
     QStringList got;

@@ -198,17 +198,7 @@ private:
             service, path, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetState"));
         const QDBusMessage reply
             = QDBusConnection(ControlsClient::connectionName()).call(message, QDBus::Block, 2000);
-        const QDBusArgument argument = reply.arguments().value(0).value<QDBusArgument>();
-        quint64 states = 0;
-        int word = 0;
-        argument.beginArray();
-        while (!argument.atEnd() && word < 2) {
-            uint bits = 0;
-            argument >> bits;
-            states |= quint64(bits) << (32 * word++);
-        }
-        argument.endArray();
-        return states;
+        return Atspi::readStates(reply);
     }
     // The process of the top window that is not the overlay (which stays
     // above everything), as "Controls of this window" picks it.
