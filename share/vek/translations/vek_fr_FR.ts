@@ -61,14 +61,25 @@
     </message>
 </context>
 <context>
+    <name>DropHereAction</name>
+    <message>
+        <source>Nothing to drop: choose &quot;Drag from here&quot; on the first place before.</source>
+        <translation>Rien à déposer : choisissez d'abord « Glisser depuis ici » au premier endroit.</translation>
+    </message>
+    <message>
+        <source>The drag started in another program: drop it there, or start again here.</source>
+        <translation>Le glissement a commencé dans un autre programme : déposez-le là-bas, ou recommencez ici.</translation>
+    </message>
+</context>
+<context>
     <name>ExecProcessAction</name>
     <message>
         <source>This box names no program to start.</source>
-        <translation>Cette case n'indique aucun programme à lancer.</translation>
+        <translation>Cette case n&apos;indique aucun programme à lancer.</translation>
     </message>
     <message>
         <source>The program &quot;%1&quot; could not be started: it may not be installed.</source>
-        <translation>Le programme « %1 » n'a pas pu être lancé : il n'est peut-être pas installé.</translation>
+        <translation>Le programme « %1 » n&apos;a pas pu être lancé : il n&apos;est peut-être pas installé.</translation>
     </message>
 </context>
 <context>
@@ -300,7 +311,7 @@
     </message>
     <message>
         <source>There is no system tray on this desktop: eye tracking, the settings and Quit VEK are in the Home menu.</source>
-        <translation>Ce bureau n'a pas de zone de notification : le suivi du regard, les paramètres et Quitter VEK sont dans le menu d'accueil.</translation>
+        <translation>Ce bureau n&apos;a pas de zone de notification : le suivi du regard, les paramètres et Quitter VEK sont dans le menu d&apos;accueil.</translation>
     </message>
     <message>
         <source>VEK is running with navigation on. Choose Stop in this menu to hide it.</source>
@@ -308,7 +319,7 @@
     </message>
     <message>
         <source>Eye tracking is not installed.</source>
-        <translation>Le suivi du regard n'est pas installé.</translation>
+        <translation>Le suivi du regard n&apos;est pas installé.</translation>
     </message>
 </context>
 </TS>
