@@ -13,6 +13,7 @@
 #include "actions/typeaction.h"
 #include "configuration/box.h"
 #include "configuration/configuration.h"
+#include "configuration/languages.h"
 #include "menufixtures.h"
 #include "navigation/itembuilder.h"
 #include "navigation/layer.h"
@@ -414,6 +415,28 @@ private Q_SLOTS:
         QCOMPARE(context->injector.calls, QStringList());
         QCOMPARE(context->messages.size(), 1);
         QVERIFY2(context->messages.first().startsWith(message), qPrintable(context->messages.first()));
+    }
+    // A menu opened by id comes in the variant of the program's language when
+    // there is one ("Letters-fr"), else as it is.
+    void menuOfTheLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("French variant") << "fr_FR" << "Letters-fr";
+        QTest::newRow("no English variant") << "en_US" << "Letters";
+    }
+    void menuOfTheLanguage()
+    {
+        QFETCH(QString, language);
+        const QString entry = QStringLiteral("<box type=\"2\" x=\"0\" y=\"0\" width=\"9\" height=\"9\">"
+                                             "<action id=\"Type\" text=\"e\"/></box>");
+        for (const QString &id : { QStringLiteral("Letters"), QStringLiteral("Letters-fr") })
+            context->configuration().loadFile(vektest::writeFile(env->filePath(id + QStringLiteral(".xml")),
+                QStringLiteral("<menu id=\"%1\">%2</menu>").arg(id, entry).toUtf8()));
+        Languages::setCurrent(language);
+        run(*fromXml(QStringLiteral(R"(<action id="PopMenu" MenuId="Letters"/>)")));
+        Languages::setCurrent(QString());
+        QTEST(context->stack.currentScene()->name(), "shown");
     }
 };
 
