@@ -4,6 +4,7 @@
 #include "actions/cancelaction.h"
 #include "actions/closeaction.h"
 #include "actions/execmenuaction.h"
+#include "actions/pointeractions.h"
 #include "actions/popmenuaction.h"
 #include "actions/quitaction.h"
 #include "actions/readaction.h"
@@ -167,6 +168,7 @@ private Q_SLOTS:
     void keyboardMenus()
     {
         vektest::IsolatedEnvironment env;
+        vektest::setSetting(QStringLiteral("general/language"), QStringLiteral("en_US"));
         Configuration configuration(vektest::buildDir() + QStringLiteral("/bin"));
         QVERIFY(!env.logContains(QStringLiteral("refused")));
         const QMap<QString, QList<Box *>> &menus = configuration.menus();
@@ -202,6 +204,20 @@ private Q_SLOTS:
             }
             QCOMPARE(letters, order.second);
         }
+        // The Event menu scrolls both ways and drags.
+        QStringList event;
+        for (Box *box : menus.value(QStringLiteral("Event"))) {
+            IAction *action = IAction::of(box->action());
+            if (auto *scroll = dynamic_cast<ScrollAction *>(action))
+                event << QStringLiteral("Scroll %1 %2").arg(int(scroll->direction())).arg(scroll->steps());
+            else if (dynamic_cast<DragFromAction *>(action) || dynamic_cast<DropHereAction *>(action))
+                event << box->style().text();
+        }
+        QCOMPARE(event,
+            QStringList({ QStringLiteral("Scroll %1 3")
+                              .arg(int(ICommunicationGraphicalServer::WheelDirection::Up)),
+                QStringLiteral("Scroll %1 3").arg(int(ICommunicationGraphicalServer::WheelDirection::Down)),
+                "Drag from here", "Drop here" }));
         for (const char *id : { "Home", "Event" }) {
             bool opens = false;
             for (Box *box : menus.value(QLatin1String(id))) {
