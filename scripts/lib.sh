@@ -28,6 +28,7 @@ VEK_PACKAGES=(
   clang libclang-rt-14-dev
   desktop-file-utils appstream dpkg-dev file librsvg2-bin lintian
   haskell-status-notifier-item-utils haskell-gtk-sni-tray-utils
+  libpresage-dev libpresage-data wfrench
 )
 
 vek_log() { printf '[vek] %s\n' "$*" >&2; }

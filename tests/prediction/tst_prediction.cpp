@@ -1,0 +1,311 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "prediction/typedtext.h"
+#include "prediction/wordpredictor.h"
+#include "testsupport.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// Waits for the words of the latest request.
+QStringList predictedFor(WordPredictor &predictor, const QString &context)
+{
+    QSignalSpy spy(&predictor, &WordPredictor::suggestionsChanged);
+    predictor.request(context);
+    if (!spy.wait(10000))
+        return { QStringLiteral("<no answer>") };
+    return predictor.suggestions();
+}
+
+bool allBeginWith(const QStringList &words, const QString &prefix)
+{
+    for (const QString &word : words) {
+        if (!word.startsWith(prefix) || word.size() <= prefix.size())
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+class TestPrediction : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<vektest::IsolatedEnvironment> env;
+    QTemporaryDir data;
+
+    WordPredictor::Sources english() const
+    {
+        WordPredictor::Sources sources = WordPredictor::Sources::forLanguage(QStringLiteral("en"));
+        sources.learningFolder = data.filePath(QStringLiteral("en"));
+        return sources;
+    }
+
+    // A few French words out of order, one a capital, one twice, blank lines.
+    WordPredictor::Sources french(const QString &folder) const
+    {
+        const QString list = data.filePath(QStringLiteral("french"));
+        QFile file(list);
+        if (!file.exists() && file.open(QIODevice::WriteOnly))
+            file.write("maison\nbonsoir\n\nbonjour\nbon\nbonne\nBonneville\nbonne\n\xc3\xa9t\xc3\xa9\n");
+        WordPredictor::Sources sources = WordPredictor::Sources::forLanguage(QStringLiteral("fr_FR"));
+        sources.wordList = list;
+        sources.learningFolder = data.filePath(folder);
+        return sources;
+    }
+
+private slots:
+    void init() { env = std::make_unique<vektest::IsolatedEnvironment>(); }
+    void cleanup() { env.reset(); }
+
+    // Steps: "t:<text>" types, "k:<keys>" presses a combination, "r" resets.
+    void typedTextFollowsTheKeys_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("context");
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<int>("changes");
+        QTest::newRow("texts add up") << QStringList { "t:the qu", "t:ick" } << "the quick"
+                                      << "quick" << 2;
+        QTest::newRow("BackSpace takes one character")
+            << QStringList { "t:the quick", "k:BackSpace", "k:BackSpace" } << "the qui"
+            << "qui" << 3;
+        QTest::newRow("BackSpace takes a character outside the BMP whole")
+            << QStringList { QString::fromUcs4(U"t:a\U0001F600"), "k:BackSpace" } << "a"
+            << "a" << 2;
+        QTest::newRow("BackSpace on nothing changes nothing") << QStringList { "k:BackSpace" } << ""
+                                                              << "" << 0;
+        QTest::newRow("space key ends the word") << QStringList { "t:the", "k:space" } << "the "
+                                                 << "" << 2;
+        QTest::newRow("punctuation ends the word") << QStringList { "t:Hello, wor" } << "Hello, wor"
+                                                   << "wor" << 1;
+        QTest::newRow("apostrophes and hyphens are inside words")
+            << QStringList { "t:c'est l'arc-en" } << "c'est l'arc-en"
+            << "l'arc-en" << 1;
+        QTest::newRow("accents are letters") << QStringList { "t:un \u00e9t\u00e9" } << "un \u00e9t\u00e9"
+                                             << "\u00e9t\u00e9" << 1;
+        for (const char *key :
+            { "Return", "Tab", "Left", "Escape", "Home", "End", "ctrl+v", "shift+BackSpace" }) {
+            QTest::addRow("%s loses the context", key)
+                << QStringList { "t:the qu", QStringLiteral("k:") + QLatin1String(key), "t:a" } << "a"
+                << "a" << 3;
+        }
+        QTest::newRow("a click loses the context") << QStringList { "t:the qu", "r" } << ""
+                                                   << "" << 2;
+        QTest::newRow("reset of nothing changes nothing") << QStringList { "r" } << ""
+                                                          << "" << 0;
+    }
+    void typedTextFollowsTheKeys()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, context);
+        QFETCH(QString, word);
+        QFETCH(int, changes);
+        TypedText typed;
+        QSignalSpy changed(&typed, &TypedText::changed);
+        for (const QString &step : steps) {
+            if (step.startsWith(QLatin1String("t:")))
+                typed.type(step.mid(2));
+            else if (step.startsWith(QLatin1String("k:")))
+                typed.key(step.mid(2).split(QLatin1Char('+')));
+            else
+                typed.reset();
+        }
+        QCOMPARE(typed.context(), context);
+        QCOMPARE(typed.currentWord(), word);
+        QCOMPARE(changed.count(), changes);
+    }
+
+    // Long typing keeps only the end, never starting inside a surrogate pair.
+    void typedTextKeepsTheEnd()
+    {
+        TypedText typed;
+        const QString smiley = QString::fromUcs4(U"\U0001F600");
+        typed.type(QStringLiteral("x"));
+        for (int i = 0; i < TypedText::kMaxContextCharacters; ++i)
+            typed.type(smiley);
+        QVERIFY(typed.context().size() <= TypedText::kMaxContextCharacters);
+        QVERIFY(typed.context().size() >= TypedText::kMaxContextCharacters - 1);
+        QVERIFY(typed.context().front().isHighSurrogate());
+        typed.type(QStringLiteral(" wor"));
+        QVERIFY(typed.context().endsWith(smiley + QStringLiteral(" wor")));
+        QCOMPARE(typed.currentWord(), QStringLiteral("wor"));
+    }
+
+    void completionTypesTheRest_data()
+    {
+        QTest::addColumn<QString>("context");
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QString>("rest");
+        QTest::newRow("prefix") << "th"
+                                << "the"
+                                << "e ";
+        QTest::newRow("capital typed") << "Th"
+                                       << "The"
+                                       << "e ";
+        QTest::newRow("after other words") << "the qu"
+                                           << "quick"
+                                           << "ick ";
+        QTest::newRow("next word") << "the "
+                                   << "quick"
+                                   << "quick ";
+        QTest::newRow("nothing typed") << ""
+                                       << "hello"
+                                       << "hello ";
+        QTest::newRow("another word") << "th"
+                                      << "and"
+                                      << "";
+        QTest::newRow("the word itself") << "the"
+                                         << "the"
+                                         << "";
+        QTest::newRow("no word") << "th"
+                                 << ""
+                                 << "";
+    }
+    void completionTypesTheRest()
+    {
+        QFETCH(QString, context);
+        QFETCH(QString, word);
+        QFETCH(QString, rest);
+        QCOMPARE(WordPredictor::completion(context, word), rest);
+    }
+
+    // Presage with the English database shipped with it: completions of the
+    // word being typed, a capital kept, the next word after a space.
+    void englishCompletesWords()
+    {
+        WordPredictor predictor(english());
+        QStringList words = predictedFor(predictor, QStringLiteral("th"));
+        QCOMPARE(words.size(), WordPredictor::kMaxSuggestions);
+        QVERIFY2(allBeginWith(words, QStringLiteral("th")), qPrintable(words.join(' ')));
+        QVERIFY(words.contains(QStringLiteral("the")));
+        words = predictedFor(predictor, QStringLiteral("I saw The qu"));
+        QVERIFY2(!words.isEmpty() && allBeginWith(words, QStringLiteral("qu")), qPrintable(words.join(' ')));
+        words = predictedFor(predictor, QStringLiteral("Th"));
+        QVERIFY2(words.contains(QStringLiteral("The")) && allBeginWith(words, QStringLiteral("Th")),
+            qPrintable(words.join(' ')));
+        words = predictedFor(predictor, QStringLiteral("zzqx"));
+        QVERIFY2(words.isEmpty(), qPrintable(words.join(' ')));
+        // Nothing typed is ever logged.
+        for (const QString &line : env->logLines())
+            QVERIFY2(!line.contains(QStringLiteral("qu")) && !line.contains(QStringLiteral("zzqx")),
+                qPrintable(line));
+    }
+
+    // Requests made faster than presage answers: only the latest is answered,
+    // and no words of an older context ever show.
+    void onlyTheLatestContextIsAnswered()
+    {
+        WordPredictor predictor(english());
+        QSignalSpy spy(&predictor, &WordPredictor::suggestionsChanged);
+        QStringList seen;
+        connect(&predictor, &WordPredictor::suggestionsChanged, this,
+            [&] { seen.append(predictor.suggestions().join(QLatin1Char(','))); });
+        const QString sentence = QStringLiteral("the quick brown fox jumps over the lazy do");
+        for (int i = 1; i <= sentence.size(); ++i)
+            predictor.request(sentence.left(i));
+        QVERIFY(spy.wait(10000));
+        QTest::qWait(200);
+        QCOMPARE(seen.size(), 1);
+        QVERIFY2(allBeginWith(predictor.suggestions(), QStringLiteral("do")), qPrintable(seen.first()));
+    }
+
+    // One line each, no suggestions, no failure.
+    void missingDataGivesNoSuggestions()
+    {
+        WordPredictor::Sources sources = english();
+        sources.database = data.filePath(QStringLiteral("none.db"));
+        {
+            WordPredictor predictor(sources);
+            QCOMPARE(predictedFor(predictor, QStringLiteral("th")), QStringList());
+            QCOMPARE(predictedFor(predictor, QStringLiteral("the")), QStringList());
+        }
+        QCOMPARE(env->logLines(),
+            QStringList { QStringLiteral("WARNING: No word prediction: the database %1 cannot be read")
+                              .arg(sources.database) });
+
+        // A file that is not a database: presage fails at the first words.
+        QFile junk(sources.database);
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        junk.write(QByteArray(4096, 'x'));
+        junk.close();
+        env->clearLog();
+        {
+            WordPredictor predictor(sources);
+            QCOMPARE(predictedFor(predictor, QStringLiteral("th")), QStringList());
+            QCOMPARE(predictedFor(predictor, QStringLiteral("the")), QStringList());
+        }
+        QCOMPARE(env->logLines(),
+            QStringList {
+                QStringLiteral("WARNING: Word prediction stopped: presage failed to read its databases") });
+    }
+
+    // A learning folder that cannot be made: one line, the database still answers.
+    void unwritableLearningFolderStillPredicts()
+    {
+        QFile blocker(data.filePath(QStringLiteral("blocker")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        WordPredictor::Sources sources = english();
+        sources.learningFolder = data.filePath(QStringLiteral("blocker/prediction"));
+        WordPredictor predictor(sources);
+        QVERIFY(predictedFor(predictor, QStringLiteral("th")).contains(QStringLiteral("the")));
+        QCOMPARE(env->logLines(),
+            QStringList {
+                QStringLiteral("WARNING: Word prediction does not learn: the folder %1 cannot be made")
+                    .arg(sources.learningFolder) });
+    }
+
+    // French: the word list, shortest first, no word twice, whatever the case;
+    // then what the user typed is learnt, kept in the data folder for the next
+    // start, and suggested before the list.
+    void frenchLearnsFromTyping()
+    {
+        const WordPredictor::Sources sources = french(QStringLiteral("fr-learning"));
+        {
+            WordPredictor predictor(sources);
+            QCOMPARE(predictedFor(predictor, QStringLiteral("bon")),
+                QStringList({ "bonne", "bonjour", "bonsoir", "bonneville" }));
+            QCOMPARE(predictedFor(predictor, QStringLiteral("un \u00e9")), QStringList { "\u00e9t\u00e9" });
+            QCOMPARE(predictedFor(predictor, QStringLiteral("Mai")), QStringList { "Maison" });
+            QCOMPARE(predictedFor(predictor, QStringLiteral("zorg")), QStringList());
+            for (const char *context :
+                { "zorglub ", "zorglub est ", "zorglub est bonjour ", "bonjour zorglub " })
+                predictedFor(predictor, QString::fromUtf8(context));
+            QVERIFY(QFile::exists(QDir(sources.learningFolder).filePath(QStringLiteral("learnt-fr.db"))));
+        }
+        WordPredictor predictor(sources);
+        QCOMPARE(predictedFor(predictor, QStringLiteral("zorg")), QStringList { "zorglub" });
+        const QStringList words = predictedFor(predictor, QStringLiteral("bon"));
+        QCOMPARE(words.first(), QStringLiteral("bonjour"));
+        QCOMPARE(words.count(QStringLiteral("bonjour")), 1);
+        for (const QString &line : env->logLines())
+            QVERIFY2(!line.contains(QStringLiteral("zorg")), qPrintable(line));
+    }
+
+    // Without the word list French still suggests what it learnt.
+    void frenchWithoutWordList()
+    {
+        WordPredictor::Sources sources = french(QStringLiteral("fr-nolist"));
+        sources.wordList = data.filePath(QStringLiteral("no-such-list"));
+        WordPredictor predictor(sources);
+        QCOMPARE(predictedFor(predictor, QStringLiteral("bon")), QStringList());
+        QCOMPARE(env->logLines(),
+            QStringList {
+                QStringLiteral("WARNING: No word list for prediction: %1 cannot be read (only learnt words "
+                               "are suggested)")
+                    .arg(sources.wordList) });
+        for (const char *context : { "bonjour ", "bonjour toi " })
+            predictedFor(predictor, QString::fromUtf8(context));
+        QCOMPARE(predictedFor(predictor, QStringLiteral("bon")), QStringList { "bonjour" });
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPrediction)
+#include "tst_prediction.moc"
