@@ -12,6 +12,8 @@ class Layer;
 class QObject;
 class QString;
 class SceneStack;
+class TypedText;
+class WordPredictor;
 struct ProgramContext;
 
 // What an action may use of the running program: the scene stack, the overlay,
@@ -65,4 +67,9 @@ public:
     // The client of the accessibility bus that finds the controls of windows;
     // null when there is none (the grid is shown instead).
     virtual ControlsClient *controlsClient() { return nullptr; }
+    // What was typed through the program, followed for word prediction: Type and
+    // Key actions feed it, a click loses it. Null when nothing follows it.
+    virtual TypedText *typedText() { return nullptr; }
+    // The words suggested for that text; null when there is no prediction.
+    virtual WordPredictor *wordPredictor() { return nullptr; }
 };

@@ -11,6 +11,7 @@
 #include "navigation/scenestack.h"
 #include "platform/icommunicationgraphicalserver.h"
 #include "platform/logsink.h"
+#include "prediction/typedtext.h"
 
 #include <QCursor>
 
@@ -41,6 +42,9 @@ void ClickAction::exec(ActionContext &context)
     AbstractItem *item = context.sceneStack().currentLayerItem();
     if (!item)
         return;
+    // The caret may go anywhere: what was typed before is no longer the context.
+    if (TypedText *typed = context.typedText())
+        typed->reset();
 
     QCursor::setPos(centreOf(item->box()->rect()));
     const int type = m_type;

@@ -12,6 +12,7 @@
 #include "navigation/layer.h"
 #include "navigation/scenestack.h"
 #include "platform/logsink.h"
+#include "prediction/typedtext.h"
 
 #include <QCoreApplication>
 
@@ -187,6 +188,9 @@ void DropHereAction::exec(ActionContext &context)
     const QPoint from = HeldDrag::start();
     const QPoint to = ClickAction::centreOf(item->box()->rect());
     HeldDrag::drop();
+    // A drop clicks too: the caret may have moved.
+    if (TypedText *typed = context.typedText())
+        typed->reset();
     LogSink::write(lcActions(), LogSink::Info,
         QStringLiteral("Drag from %1, %2 to %3, %4").arg(from.x()).arg(from.y()).arg(to.x()).arg(to.y()));
 

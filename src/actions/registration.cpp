@@ -31,7 +31,7 @@ void registerActionTypes()
 {
     // Order: Cancel, Click, Close, Keyboard, ExecMenu, ExecProcess, Move, PopMenu,
     // Quit, Read, Zoom, then EyeTracking, Settings, Exit, Controls, then Type, Key,
-    // Scroll, DragFrom, DropHere.
+    // Scroll, DragFrom, DropHere, Suggestion.
     IDomFactory::registerType(QStringLiteral("Cancel"), &create<CancelAction>);
     IDomFactory::registerType(QStringLiteral("Click"), &create<ClickAction>);
     IDomFactory::registerType(QStringLiteral("Close"), &create<CloseAction>);
@@ -54,4 +54,5 @@ void registerActionTypes()
     IDomFactory::registerType(QStringLiteral("Scroll"), &create<ScrollAction>);
     IDomFactory::registerType(QStringLiteral("DragFrom"), &create<DragFromAction>);
     IDomFactory::registerType(QStringLiteral("DropHere"), &create<DropHereAction>);
+    IDomFactory::registerType(QStringLiteral("Suggestion"), &create<SuggestionAction>);
 }

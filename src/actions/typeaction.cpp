@@ -12,6 +12,8 @@
 #include "navigation/scenestack.h"
 #include "platform/icommunicationgraphicalserver.h"
 #include "platform/logsink.h"
+#include "prediction/typedtext.h"
+#include "prediction/wordpredictor.h"
 
 #include <memory>
 
@@ -108,9 +110,19 @@ void TypeAction::load(const QDomElement &element)
 
 void TypeAction::addKeySteps(ActionContext &context, ActionSequence &sequence)
 {
+    addTextSteps(context, sequence, m_text);
+    const QString text = m_text;
+    sequence.then([text] {
+        if (typedObserver())
+            typedObserver()(text);
+    });
+}
+
+void TypingAction::addTextSteps(ActionContext &context, ActionSequence &sequence, const QString &text)
+{
     // Never the text itself: it may be a password.
     sequence.then([] { LogSink::write(lcActions(), LogSink::Info, QStringLiteral("Typing text")); });
-    const QList<uint> characters = m_text.toUcs4();
+    const QList<uint> characters = text.toUcs4();
     for (int i = 0; i < characters.size(); ++i) {
         if (i > 0)
             sequence.pause(kCharacterPauseMs);
@@ -120,11 +132,50 @@ void TypeAction::addKeySteps(ActionContext &context, ActionSequence &sequence)
                 explorer->typeCharacter(character);
         });
     }
-    const QString text = m_text;
-    sequence.then([text] {
-        if (typedObserver())
-            typedObserver()(text);
+    sequence.then([&context, text] {
+        if (TypedText *typed = context.typedText())
+            typed->type(text);
     });
+}
+
+SuggestionAction::SuggestionAction(const QDomElement &actionElement)
+{
+    load(actionElement);
+}
+
+void SuggestionAction::load(const QDomElement &element)
+{
+    m_valid = true;
+    bool ok = false;
+    m_rank = element.attribute(QStringLiteral("rank")).toInt(&ok);
+    if (!ok || m_rank < 1 || m_rank > WordPredictor::kMaxSuggestions) {
+        m_rank = 0;
+        refuse(element, QStringLiteral("rank \"%1\" is not 1 to %2")
+                            .arg(LogSink::excerpt(element.attribute(QStringLiteral("rank"))))
+                            .arg(WordPredictor::kMaxSuggestions));
+    }
+}
+
+void SuggestionAction::exec(ActionContext &context)
+{
+    if (!m_valid)
+        return;
+    const WordPredictor *predictor = context.wordPredictor();
+    const TypedText *typed = context.typedText();
+    const QStringList words = predictor ? predictor->suggestions() : QStringList();
+    m_rest.clear();
+    if (typed && m_rank <= words.size())
+        m_rest = WordPredictor::completion(typed->context(), words.at(m_rank - 1));
+    if (m_rest.isEmpty()) {
+        LogSink::write(lcActions(), LogSink::Debug, QStringLiteral("Suggestion %1: no word there").arg(m_rank));
+        return;
+    }
+    TypingAction::exec(context);
+}
+
+void SuggestionAction::addKeySteps(ActionContext &context, ActionSequence &sequence)
+{
+    addTextSteps(context, sequence, m_rest);
 }
 
 KeyAction::KeyAction(const QDomElement &actionElement)
@@ -160,5 +211,7 @@ void KeyAction::addKeySteps(ActionContext &context, ActionSequence &sequence)
     sequence.then([&context, keys] {
         if (ICommunicationGraphicalServer *explorer = context.explorer())
             explorer->pressCombination(keys);
+        if (TypedText *typed = context.typedText())
+            typed->key(keys);
     });
 }

@@ -35,6 +35,9 @@ public:
 protected:
     // Appends the key steps; run with the focus on the receiving window.
     virtual void addKeySteps(ActionContext &context, ActionSequence &sequence) = 0;
+    // The steps typing a text, character by character; the text is never
+    // logged and goes to the context's typed text once typed.
+    static void addTextSteps(ActionContext &context, ActionSequence &sequence, const QString &text);
     // One log line naming the file and the box, and the action does nothing.
     void refuse(const QDomElement &element, const QString &reason);
 
@@ -64,6 +67,26 @@ protected:
 
 private:
     QString m_text;
+};
+
+// Types the rest of the word the predictor suggests at its rank (1 for the
+// best), and a space; without a suggestion there, nothing happens. The box
+// shows that word.
+class SuggestionAction : public TypingAction
+{
+public:
+    explicit SuggestionAction(const QDomElement &actionElement);
+    void load(const QDomElement &element) override;
+    void exec(ActionContext &context) override;
+    IAction *clone() const override { return new SuggestionAction(*this); }
+    int rank() const { return m_rank; }
+
+protected:
+    void addKeySteps(ActionContext &context, ActionSequence &sequence) override;
+
+private:
+    int m_rank = 0;
+    QString m_rest; // of the exec in progress
 };
 
 // Presses one combination: keys="ctrl+c", "alt+Tab", "shift+Home", "BackSpace"

@@ -6,10 +6,13 @@
 #include "actions/closeaction.h"
 #include "actions/iaction.h"
 #include "actions/popmenuaction.h"
+#include "actions/typeaction.h"
 #include "app/eyetrackingmodule.h"
 #include "app/log.h"
 #include "app/logging.h"
 #include "app/queuedkeyinjector.h"
+#include "configuration/box.h"
+#include "configuration/languages.h"
 #include "configuration/settingskeys.h"
 #include "configuration/settingsstore.h"
 #include "eeg/eegbridge.h"
@@ -50,6 +53,31 @@ MainController::MainController(Systray *systray)
 {
     loadProfiles();
     loadChosenProfile();
+
+    connect(&m_typed, &TypedText::changed, this, &MainController::predictWords);
+    // A suggestion box shows the word it would type.
+    AbstractItem::setLabelSource([this](const Box &box) -> std::optional<QString> {
+        auto *suggestion = dynamic_cast<SuggestionAction *>(IAction::of(box.action()));
+        if (!suggestion)
+            return std::nullopt;
+        const QStringList words = m_predictor ? m_predictor->suggestions() : QStringList();
+        const int rank = suggestion->rank();
+        return rank >= 1 && rank <= words.size() ? words.at(rank - 1) : QString();
+    });
+}
+
+void MainController::predictWords()
+{
+    const QString language = Languages::codeOf(Languages::current());
+    if (!m_predictor || language != m_predictionLanguage) {
+        m_predictionLanguage = language;
+        m_predictor = std::make_unique<WordPredictor>(WordPredictor::Sources::forLanguage(language));
+        connect(m_predictor.get(), &WordPredictor::suggestionsChanged, this, [this] {
+            if (QGraphicsScene *scene = m_view.scene())
+                scene->update();
+        });
+    }
+    m_predictor->request(m_typed.context());
 }
 
 MainController::~MainController()
@@ -58,6 +86,7 @@ MainController::~MainController()
     // program's start) is dropped with its sequence, a child of the controller;
     // nothing waiting behind it runs any more.
     m_actions.shutdown();
+    AbstractItem::setLabelSource({});
 
     // No button change may reach a controller that is half gone.
     delete m_eegBridge;

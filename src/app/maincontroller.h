@@ -11,6 +11,8 @@
 #include "configuration/configuration.h"
 #include "configuration/programcontext.h"
 #include "navigation/scenestack.h"
+#include "prediction/typedtext.h"
+#include "prediction/wordpredictor.h"
 #include "profiles/profile.h"
 #include "profiles/profilekeymap.h"
 #include "profiles/profiles.h"
@@ -85,6 +87,8 @@ public:
     // The message on the overlay, for tests and the tray widget.
     OverlayMessage &message() { return m_message; }
     ControlsClient *controlsClient() override { return &m_controls; }
+    TypedText *typedText() override { return &m_typed; }
+    WordPredictor *wordPredictor() override { return m_predictor.get(); }
 
     // One command at a time: an action in progress makes the others wait.
     ActionQueue &actions() override { return m_actions; }
@@ -174,6 +178,11 @@ private:
     std::unique_ptr<ICommunicationGraphicalServer> m_keyInjector;
     // Finds the controls of windows on the accessibility bus.
     ControlsClient m_controls;
+    TypedText m_typed;
+    // Made at the first text typed, for the language the program speaks then.
+    std::unique_ptr<WordPredictor> m_predictor;
+    QString m_predictionLanguage;
+    void predictWords();
     // A start waiting for the overlay to become the active window.
     QPointer<ActionSequence> m_activation;
     Profiles m_keyboardProfiles;

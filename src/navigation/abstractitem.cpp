@@ -55,7 +55,7 @@ void AbstractItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QW
         }
     }
 
-    const QString &text = style.text();
+    const QString text = this->text();
     if (!text.isEmpty()) {
         painter->setFont(textFont());
         const QString textColor = style.textColor();
@@ -63,6 +63,28 @@ void AbstractItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QW
             painter->setPen(QColor(textColor));
         painter->drawText(textArea(), textFlags(), text);
     }
+}
+
+namespace {
+AbstractItem::LabelSource &labelSource()
+{
+    static AbstractItem::LabelSource source;
+    return source;
+}
+} // namespace
+
+void AbstractItem::setLabelSource(LabelSource source)
+{
+    labelSource() = std::move(source);
+}
+
+QString AbstractItem::text() const
+{
+    if (labelSource()) {
+        if (std::optional<QString> label = labelSource()(*m_box))
+            return *label;
+    }
+    return m_box->style().text();
 }
 
 int AbstractItem::textFlags() const
@@ -101,7 +123,7 @@ QRectF AbstractItem::textArea() const
 QFont AbstractItem::textFont() const
 {
     QFont font = styleFont();
-    const QString &text = m_box->style().text();
+    const QString text = this->text();
     if (text.isEmpty())
         return font;
     const QRectF area = textArea();

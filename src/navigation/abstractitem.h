@@ -6,6 +6,9 @@
 #include <QGraphicsRectItem>
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 class Box;
 class BoxAction;
 
@@ -38,6 +41,11 @@ public:
     QFont textFont() const;
     // How the text is laid out in its area.
     int textFlags() const;
+    // The text shown: the style's, unless the label source has one for the box
+    // (a label that follows the program's state, such as a suggested word).
+    QString text() const;
+    using LabelSource = std::function<std::optional<QString>(const Box &box)>;
+    static void setLabelSource(LabelSource source);
 
 protected:
     void focusInEvent(QFocusEvent *event) override;

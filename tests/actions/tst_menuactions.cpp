@@ -62,7 +62,7 @@ private Q_SLOTS:
         // take their places in between.
         const QStringList order { "Cancel", "Click", "Close", "Keyboard", "ExecMenu", "ExecProcess", "Move",
             "PopMenu", "Quit", "Read", "Zoom", "EyeTracking", "Settings", "Exit", "Controls", "Type", "Key",
-            "Scroll", "DragFrom", "DropHere" };
+            "Scroll", "DragFrom", "DropHere", "Suggestion" };
         QStringList logged;
         for (const QString &line : env->logLines()) {
             if (line.startsWith(QLatin1String("DEBUG: Action enregistree: ")))

@@ -30,7 +30,7 @@ private Q_SLOTS:
 namespace {
 const QStringList kOrder = { "Cancel", "Click", "Close", "Keyboard", "ExecMenu", "ExecProcess", "Move",
     "PopMenu", "Quit", "Read", "Zoom", "EyeTracking", "Settings", "Exit", "Controls", "Type", "Key", "Scroll",
-    "DragFrom", "DropHere" };
+    "DragFrom", "DropHere", "Suggestion" };
 } // namespace
 
 void TestRegistration::typesAreRegisteredInOrder()

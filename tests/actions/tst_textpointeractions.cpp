@@ -11,6 +11,7 @@
 #include "actions/pointeractions.h"
 #include "actions/registration.h"
 #include "actions/typeaction.h"
+#include "app/log.h"
 #include "configuration/box.h"
 #include "configuration/configuration.h"
 #include "configuration/languages.h"
@@ -19,11 +20,14 @@
 #include "navigation/layer.h"
 #include "navigation/menu.h"
 #include "navigation/scenestack.h"
+#include "prediction/typedtext.h"
+#include "prediction/wordpredictor.h"
 #include "recordinginjector.h"
 #include "testsupport.h"
 
 #include <QDomDocument>
 #include <QGraphicsView>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
@@ -151,6 +155,10 @@ public:
     ActionQueue queue;
     QStringList overlayCalls;
     QStringList messages;
+    TypedText typed;
+    TypedText *typedText() override { return &typed; }
+    WordPredictor *predictor = nullptr;
+    WordPredictor *wordPredictor() override { return predictor; }
     std::unique_ptr<QObject> owner = std::make_unique<QObject>();
 };
 
@@ -235,6 +243,16 @@ private Q_SLOTS:
                                          << "Key action of %1 refused: unknown key name \"\"";
         QTest::newRow("Key, none") << R"(<action id="Key"/>)"
                                    << "Key action of %1 refused: no keys";
+        QTest::newRow("Suggestion 1") << R"(<action id="Suggestion" rank="1"/>)"
+                                      << "";
+        QTest::newRow("Suggestion 6") << R"(<action id="Suggestion" rank="6"/>)"
+                                      << "";
+        QTest::newRow("Suggestion 0") << R"(<action id="Suggestion" rank="0"/>)"
+                                      << "Suggestion action of %1 refused: rank \"0\" is not 1 to 6";
+        QTest::newRow("Suggestion 7") << R"(<action id="Suggestion" rank="7"/>)"
+                                      << "Suggestion action of %1 refused: rank \"7\" is not 1 to 6";
+        QTest::newRow("Suggestion without rank") << R"(<action id="Suggestion"/>)"
+                                                 << "Suggestion action of %1 refused: rank \"\" is not 1 to 6";
         QTest::newRow("Scroll, default steps") << R"(<action id="Scroll" direction="up"/>)"
                                                << "";
         QTest::newRow("Scroll 50") << R"(<action id="Scroll" direction="left" steps="50"/>)"
@@ -285,6 +303,77 @@ private Q_SLOTS:
             QCOMPARE(context->injector.calls, QStringList());
             QCOMPARE(context->overlayCalls, QStringList());
         }
+    }
+
+    // Word prediction follows what the actions type: Type adds, BackSpace
+    // takes back, another key or a click (a drop too) loses the context.
+    void typedTextFollowsTheActions()
+    {
+        showGrid();
+        const auto runXml = [this](const char *xml) { run(*fromXml(QString::fromUtf8(xml))); };
+        runXml(R"(<action id="Type" text="the qu"/>)");
+        runXml(R"(<action id="Type" text="ix"/>)");
+        runXml(R"(<action id="Key" keys="BackSpace"/>)");
+        QCOMPARE(context->typed.context(), QStringLiteral("the qui"));
+        runXml(R"(<action id="Key" keys="Return"/>)");
+        QCOMPARE(context->typed.context(), QString());
+        runXml(R"(<action id="Type" text="ab"/>)");
+        runXml(R"(<action id="Click"/>)");
+        QCOMPARE(context->typed.context(), QString());
+        runXml(R"(<action id="Type" text="cd"/>)");
+        runXml(R"(<action id="DragFrom"/>)");
+        QCOMPARE(context->typed.context(), QStringLiteral("cd"));
+        runXml(R"(<action id="DropHere"/>)");
+        QCOMPARE(context->typed.context(), QString());
+    }
+
+    // A suggestion types the rest of its word and a space, as Type does, and
+    // the typed text follows; a rank without a word, no prediction, or a word
+    // that no longer continues the one typed do nothing.
+    void suggestionTypesTheRestOfItsWord()
+    {
+        showGrid(QStringLiteral("editor2"), 4);
+        const auto suggestion = [](int rank) {
+            return fromXml(QStringLiteral(R"(<action id="Suggestion" rank="%1"/>)").arg(rank));
+        };
+        std::unique_ptr<IAction> first = suggestion(1);
+        Log::showDebugLines(true);
+        run(*first);
+        QCOMPARE(context->injector.calls, QStringList());
+        QVERIFY(env->logContains(QStringLiteral("DEBUG: Suggestion 1: no word there")));
+
+        WordPredictor::Sources sources = WordPredictor::Sources::forLanguage(QStringLiteral("en"));
+        sources.learningFolder.clear();
+        WordPredictor predictor(sources);
+        context->predictor = &predictor;
+        run(*fromXml(QStringLiteral(R"(<action id="Type" text="I saw th"/>)")));
+        QSignalSpy answered(&predictor, &WordPredictor::suggestionsChanged);
+        predictor.request(context->typed.context());
+        QVERIFY(answered.wait(10000));
+        const QStringList words = predictor.suggestions();
+        QCOMPARE(words.size(), WordPredictor::kMaxSuggestions);
+        QVERIFY2(words.at(2).startsWith(QStringLiteral("th")), qPrintable(words.join(' ')));
+
+        context->injector.calls.clear();
+        context->overlayCalls.clear();
+        env->clearLog();
+        run(*suggestion(3));
+        QStringList expected { "focus 0x600001" };
+        for (QChar c : words.at(2).mid(2) + QLatin1Char(' '))
+            expected << QStringLiteral("char %1").arg(c.unicode(), 0, 16);
+        expected << "restore map" << "focus 0x4200001";
+        QCOMPARE(context->injector.calls, expected);
+        QCOMPARE(context->overlayCalls, QStringList({ "hide", "show" }));
+        QCOMPARE(context->typed.context(), QStringLiteral("I saw ") + words.at(2) + QLatin1Char(' '));
+        for (const QString &line : env->logLines())
+            QVERIFY2(!line.contains(words.at(2)), qPrintable(line));
+
+        // The words shown are still those of "th": they do not continue "x".
+        run(*fromXml(QStringLiteral(R"(<action id="Type" text="x"/>)")));
+        context->injector.calls.clear();
+        run(*suggestion(1));
+        QCOMPARE(context->injector.calls, QStringList());
+        Log::showDebugLines(false);
     }
 
     // The window under the focused cell gets the focus, then each character
