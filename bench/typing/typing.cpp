@@ -6,7 +6,11 @@
 // search of VEK's scenes, a breadth-first search between entries). A menu that
 // opens starts on its first entry; one that comes back keeps its focus.
 // Prints commands per character, median over the set, and the characters no
-// menu types. Word prediction is not counted: the menus have none yet.
+// menu types; then the same with word prediction, for a user who takes a
+// suggestion whenever that saves commands (the fewest commands over both ways,
+// the suggestions being the predictor's for the text typed so far, without
+// learning), and the time of a prediction per keystroke: the request on the
+// GUI thread and the words coming back, median and 99th percentile.
 //   typing_bench
 #include "actions/cancelaction.h"
 #include "actions/execmenuaction.h"
@@ -17,13 +21,18 @@
 #include "navigation/abstractitem.h"
 #include "navigation/itembuilder.h"
 #include "navigation/menu.h"
+#include "prediction/wordpredictor.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QHash>
+#include <QEventLoop>
+#include <QTimer>
 #include <QTextStream>
 #include <queue>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -123,6 +132,14 @@ int backEntry(const MenuCosts &menu)
     return menu.indexOf([](IAction *action) { return dynamic_cast<CancelAction *>(action) != nullptr; });
 }
 
+double percentile(std::vector<double> values, double p)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, size_t(p * double(values.size())))];
+}
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -142,6 +159,8 @@ int main(int argc, char **argv)
     MenuCosts symbols = costsOf(configuration, QStringLiteral("KeyboardSymbols"));
     MenuCosts accents = costsOf(configuration, QStringLiteral("KeyboardAccents"));
     const int hubBack = backEntry(hub);
+    std::vector<double> requestMs;
+    std::vector<double> answerMs;
 
     for (const auto &language : { std::make_pair(QStringLiteral("English"), QStringLiteral("")),
              std::make_pair(QStringLiteral("French"), QStringLiteral("-fr")) }) {
@@ -150,42 +169,95 @@ int main(int argc, char **argv)
         const int shift = popEntry(letters, QStringLiteral("KeyboardCapitals"));
         const int more = popEntry(letters, QStringLiteral("Keyboard"));
         const QStringList &sentences = language.second.isEmpty() ? kEnglish : kFrench;
+        // The commands to type one character with the focus at an entry, and
+        // where the focus is after; -1 for a character no menu types.
+        const auto typeCost = [&](int at, QChar c) -> std::pair<int, int> {
+            const QString text(c);
+            const int direct = typeEntry(letters, text);
+            if (direct >= 0)
+                return { letters.moves[at][direct] + 1, direct };
+            const int capital = c.isUpper() ? typeEntry(capitals, text) : -1;
+            if (capital >= 0) // Shift, the capital (which goes back to the letters, on Shift).
+                return { letters.moves[at][shift] + 1 + capitals.moves[0][capital] + 1, shift };
+            // More keys, the menu of the character, it, back twice.
+            const MenuCosts *other = typeEntry(accents, text) >= 0 ? &accents
+                : typeEntry(symbols, text) >= 0                    ? &symbols
+                                                                   : nullptr;
+            if (!other)
+                return { -1, at };
+            const int entry = typeEntry(*other, text);
+            const int hubEntry = popEntry(hub, other->id);
+            return { letters.moves[at][more] + 1 + hub.moves[0][hubEntry] + 1 + other->moves[0][entry] + 1
+                    + other->moves[entry][backEntry(*other)] + 1 + hub.moves[hubEntry][hubBack] + 1,
+                more };
+        };
+        std::vector<int> suggestionEntries;
+        for (int rank = 1; rank <= WordPredictor::kMaxSuggestions; ++rank) {
+            suggestionEntries.push_back(letters.indexOf([rank](IAction *action) {
+                auto *suggestion = dynamic_cast<SuggestionAction *>(action);
+                return suggestion && suggestion->rank() == rank;
+            }));
+        }
+        WordPredictor::Sources sources
+            = WordPredictor::Sources::forLanguage(language.second.isEmpty() ? QStringLiteral("en") : QStringLiteral("fr"));
+        sources.learningFolder.clear();
+        WordPredictor predictor(sources);
+
         std::vector<double> perCharacter;
+        std::vector<double> withPrediction;
         QString missing;
         for (const QString &sentence : sentences) {
-            int at = 0; // the letters menu has just opened
-            int commands = 0;
-            for (const QChar c : sentence) {
-                const QString text(c);
-                const int direct = typeEntry(letters, text);
-                if (direct >= 0) {
-                    commands += letters.moves[at][direct] + 1;
-                    at = direct;
-                    continue;
+            const int n = int(sentence.size());
+            const int entries = int(letters.items.size());
+            // Fewest commands to have typed the first i characters with the
+            // focus on an entry; the letters menu has just opened.
+            std::vector<std::vector<int>> best(n + 1, std::vector<int>(entries, INT_MAX));
+            std::vector<std::vector<int>> plain(n + 1, std::vector<int>(entries, INT_MAX));
+            best[0][0] = plain[0][0] = 0;
+            for (int i = 0; i < n; ++i) {
+                QEventLoop loop;
+                bool answered = false;
+                const QMetaObject::Connection connection
+                    = QObject::connect(&predictor, &WordPredictor::suggestionsChanged, &loop, [&] {
+                          answered = true;
+                          loop.quit();
+                      });
+                QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+                QElapsedTimer timer;
+                timer.start();
+                predictor.request(sentence.left(i));
+                requestMs.push_back(timer.nsecsElapsed() / 1e6);
+                loop.exec();
+                QObject::disconnect(connection);
+                if (answered)
+                    answerMs.push_back(timer.nsecsElapsed() / 1e6);
+                const QStringList words = predictor.suggestions();
+                for (int at = 0; at < entries; ++at) {
+                    const auto [cost, next] = typeCost(at, sentence.at(i));
+                    if (cost < 0) {
+                        if (!missing.contains(sentence.at(i)))
+                            missing += sentence.at(i);
+                    }
+                    const int step = std::max(cost, 0);
+                    const int to = cost < 0 ? at : next;
+                    if (plain[i][at] != INT_MAX)
+                        plain[i + 1][to] = std::min(plain[i + 1][to], plain[i][at] + step);
+                    if (best[i][at] == INT_MAX)
+                        continue;
+                    best[i + 1][to] = std::min(best[i + 1][to], best[i][at] + step);
+                    for (int rank = 0; rank < words.size() && rank < int(suggestionEntries.size()); ++rank) {
+                        const int entry = suggestionEntries[size_t(rank)];
+                        const QString rest = WordPredictor::completion(sentence.left(i), words.at(rank));
+                        // The space it adds may end the sentence.
+                        if (entry < 0 || rest.isEmpty() || !(sentence.mid(i) + QLatin1Char(' ')).startsWith(rest))
+                            continue;
+                        const int end = std::min(n, i + int(rest.size()));
+                        best[end][entry] = std::min(best[end][entry], best[i][at] + letters.moves[at][entry] + 1);
+                    }
                 }
-                const int capital = c.isUpper() ? typeEntry(capitals, text) : -1;
-                if (capital >= 0) {
-                    // Shift, the capital (which goes back to the letters, on Shift).
-                    commands += letters.moves[at][shift] + 1 + capitals.moves[0][capital] + 1;
-                    at = shift;
-                    continue;
-                }
-                // More keys, the menu of the character, it, back twice.
-                const MenuCosts *other = typeEntry(accents, text) >= 0 ? &accents
-                    : typeEntry(symbols, text) >= 0                    ? &symbols
-                                                                       : nullptr;
-                if (!other) {
-                    if (!missing.contains(c))
-                        missing += c;
-                    continue;
-                }
-                const int entry = typeEntry(*other, text);
-                const int hubEntry = popEntry(hub, other->id);
-                commands += letters.moves[at][more] + 1 + hub.moves[0][hubEntry] + 1 + other->moves[0][entry]
-                    + 1 + other->moves[entry][backEntry(*other)] + 1 + hub.moves[hubEntry][hubBack] + 1;
-                at = more;
             }
-            perCharacter.push_back(double(commands) / sentence.size());
+            perCharacter.push_back(double(*std::min_element(plain[n].begin(), plain[n].end())) / n);
+            withPrediction.push_back(double(*std::min_element(best[n].begin(), best[n].end())) / n);
         }
         const auto [low, high] = std::minmax_element(perCharacter.begin(), perCharacter.end());
         print(QStringLiteral(
@@ -196,7 +268,20 @@ int main(int argc, char **argv)
                   .arg(*low, 0, 'f', 2)
                   .arg(*high, 0, 'f', 2)
                   .arg(missing.isEmpty() ? QString() : QStringLiteral("; not in the menus: ") + missing));
+        const auto [low2, high2] = std::minmax_element(withPrediction.begin(), withPrediction.end());
+        print(QStringLiteral("%1, with prediction: %2 commands per character (median; %3 to %4), %5 % fewer")
+                  .arg(language.first)
+                  .arg(median(withPrediction), 0, 'f', 2)
+                  .arg(*low2, 0, 'f', 2)
+                  .arg(*high2, 0, 'f', 2)
+                  .arg(100.0 * (1.0 - median(withPrediction) / median(perCharacter)), 0, 'f', 0));
     }
-    print(QStringLiteral("With prediction: not measured (no prediction in the menus yet)"));
+    print(QStringLiteral("Prediction per keystroke, %1 keystrokes: request on the GUI thread %2 ms median, "
+                         "%3 ms p99; words back after %4 ms median, %5 ms p99")
+              .arg(requestMs.size())
+              .arg(median(requestMs), 0, 'f', 3)
+              .arg(percentile(requestMs, 0.99), 0, 'f', 3)
+              .arg(median(answerMs), 0, 'f', 1)
+              .arg(percentile(answerMs, 0.99), 0, 'f', 1));
     return 0;
 }
