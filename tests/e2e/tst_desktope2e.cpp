@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include "actions/iaction.h"
 #include "actions/registration.h"
+#include "actions/typeaction.h"
 #include "app/defaultsettings.h"
 #include "app/maincontroller.h"
 #include "configuration/box.h"
@@ -30,7 +32,7 @@ class TestDesktopEndToEnd : public QObject
     Q_OBJECT
 
 private:
-    enum VirtualKey { VkReturn = 0x0D, VkLeft = 0x25, VkRight = 0x27 };
+    enum VirtualKey { VkReturn = 0x0D, VkLeft = 0x25, VkUp = 0x26, VkRight = 0x27 };
 
     vektest::IsolatedEnvironment *env = nullptr;
     std::unique_ptr<ICommunicationGraphicalServer> keyboard; // the test's own hands
@@ -92,6 +94,8 @@ private:
         event += second(550, QStringLiteral(R"(<action id="Scroll" direction="left" steps="1"/>)"));
         event += second(700, QStringLiteral(R"(<action id="DragFrom"/>)"));
         event += second(850, QStringLiteral(R"(<action id="DropHere"/>)"));
+        // The shipped letters menu, with its suggestions.
+        event += second(1000, QStringLiteral(R"(<action id="PopMenu" MenuId="KeyboardLetters"/>)"));
         event += QStringLiteral("</menu>\n");
 
         const QByteArray navigation = "<menu id=\"Navigation\">\n"
@@ -110,6 +114,9 @@ private:
         QVERIFY(!vektest::writeFile(config + QStringLiteral("menus/event.xml"), event.toUtf8()).isEmpty());
         QVERIFY(!vektest::writeFile(config + QStringLiteral("menus/navigation.xml"), navigation).isEmpty());
         QVERIFY(!vektest::writeFile(config + QStringLiteral("boxes/boxedprogram.xml"), boxes).isEmpty());
+        QFile letters(vektest::sourceDir() + QStringLiteral("/share/vek/config/menus/keyboardletters.xml"));
+        QVERIFY(letters.open(QIODevice::ReadOnly));
+        QVERIFY(!vektest::writeFile(config + QStringLiteral("menus/keyboardletters.xml"), letters.readAll()).isEmpty());
     }
 
     static int focusIndex(AbstractScene *scene)
@@ -415,6 +422,76 @@ private Q_SLOTS:
                 qPrintable(line));
         }
         QCOMPARE(drag.at(drag.size() - 2), QStringLiteral("move %1 %2").arg(end.x()).arg(end.y()));
+        verifyFocusOnOverlay();
+    }
+
+    // The shipped letters menu: "t" and "h" typed, the suggestion row shows
+    // words that begin with them; one validated types the rest of its word and
+    // a space, so that the recorder has the whole word.
+    void wordPredictionInTheLettersMenu()
+    {
+        if (frontName() != QStringLiteral("Event")) {
+            type(VkReturn);
+            QTRY_COMPARE(frontName(), QStringLiteral("Event"));
+        }
+        focusEntry(12);
+        type(VkReturn);
+        QTRY_COMPARE(frontName(), QStringLiteral("KeyboardLetters"));
+        AbstractScene *letters = controller->currentScene();
+        const QList<AbstractItem *> items = letters->itemList();
+        const auto charactersOf = [](const QStringList &lines) {
+            QString text;
+            for (const QString &line : lines) {
+                const QString hex = line.section(QLatin1String(" text="), 1).section(QLatin1Char(' '), 0, 0);
+                if (line.startsWith(QLatin1String("key ")) && !hex.isEmpty())
+                    text += QString::fromUtf8(QByteArray::fromHex(hex.toLatin1()));
+            }
+            return text;
+        };
+        const auto letterAt = [&](int index) {
+            auto *type = dynamic_cast<TypeAction *>(IAction::of(items.at(index)->action()));
+            return type ? type->text() : QString();
+        };
+        QString word;
+        for (const QString &letter : { QStringLiteral("t"), QStringLiteral("h") }) {
+            int index = 0;
+            while (index < items.size() && letterAt(index) != letter)
+                ++index;
+            focusEntry(index);
+            word += charactersOf(validateUntil([&](const QStringList &lines) { return !charactersOf(lines).isEmpty(); }));
+            QTRY_COMPARE(frontName(), QStringLiteral("KeyboardLetters"));
+        }
+        QCOMPARE(word, QStringLiteral("th"));
+
+        // Up from "h" reaches the row of suggestions; then left to the first.
+        const auto focusedSuggestion = [letters] {
+            return dynamic_cast<SuggestionAction *>(IAction::of(letters->focusedItem()->action()));
+        };
+        for (int step = 0; step < 4 && !focusedSuggestion(); ++step) {
+            AbstractItem *before = letters->focusedItem();
+            type(VkUp);
+            QTRY_VERIFY(letters->focusedItem() != before);
+        }
+        auto *suggestion = dynamic_cast<SuggestionAction *>(IAction::of(letters->focusedItem()->action()));
+        QVERIFY(suggestion);
+        for (int step = 0; step < 8 && suggestion->rank() != 1; ++step) {
+            const SuggestionAction *before = suggestion;
+            type(VkLeft);
+            QTRY_VERIFY(IAction::of(letters->focusedItem()->action()) != before);
+            suggestion = dynamic_cast<SuggestionAction *>(IAction::of(letters->focusedItem()->action()));
+            QVERIFY(suggestion);
+        }
+        QCOMPARE(suggestion->rank(), 1);
+        AbstractItem *box = letters->focusedItem();
+        QTRY_VERIFY_WITH_TIMEOUT(box->text().startsWith(QStringLiteral("th")) && box->text().size() > 2, 10000);
+        const QString suggested = box->text();
+        env->clearLog();
+        const QString rest = charactersOf(validateUntil(
+            [&](const QStringList &lines) { return charactersOf(lines).endsWith(QLatin1Char(' ')); }));
+        QCOMPARE(word + rest, suggested + QLatin1Char(' '));
+        // Neither the letters nor the word are in the log.
+        for (const QString &line : env->logLines())
+            QVERIFY2(!line.contains(suggested), qPrintable(line));
         verifyFocusOnOverlay();
     }
 };
