@@ -118,9 +118,10 @@ package)
     done
     [ "$(field "$DEB" Package)" = vek ] || fail "Package: $(field "$DEB" Package)"
     DEPENDS="$(names "$(field "$DEB" Depends)")"
-    # From the libraries the program links, plus the X11 platform plugin.
+    # From the libraries the program links, plus the X11 platform plugin and
+    # the data of word prediction.
     for dep in libqt6core6 libqt6gui6 libqt6widgets6 libqt6xml6 libqt6network6 libxml2 libx11-6 libxtst6 \
-        qt6-qpa-plugins libc6 libstdc++6; do
+        libpresage1v5 libpresage-data wfrench qt6-qpa-plugins libc6 libstdc++6; do
         has "$dep" "$DEPENDS" || fail "vek: Depends lacks $dep"
     done
     # Nothing of OpenCV in vek: it is the eye tracker's, in its own package.
