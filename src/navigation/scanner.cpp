@@ -156,8 +156,18 @@ bool Scanner::syncScene()
     m_scene = scene;
     m_items = items;
     m_groups.clear();
-    m_byRows = scene && scansByRows(*scene);
     const QList<QList<AbstractItem *>> ordered = rows(items);
+    switch (m_settings.grouping) {
+    case Settings::Grouping::Auto:
+        m_byRows = scene && scansByRows(*scene);
+        break;
+    case Settings::Grouping::Linear:
+        m_byRows = false;
+        break;
+    case Settings::Grouping::Rows:
+        m_byRows = ordered.size() > 1;
+        break;
+    }
     if (m_byRows) {
         m_groups = ordered;
     } else {

@@ -52,6 +52,10 @@ public:
         int intervalMs = 1500;
         int cycles = 3;
         double firstDelay = 1.5;
+        // Rows first where scansByRows() says so, or always one way (to
+        // compare them; not a setting).
+        enum class Grouping { Auto, Linear, Rows };
+        Grouping grouping = Grouping::Auto;
 
         // The settings "navigation/scanning", "scanInterval", "scanCycles" and
         // "scanFirstDelay".
