@@ -124,7 +124,12 @@ void MainController::endPrograms(int limitMs)
 void MainController::requestOfProgram(ProgramRequest request)
 {
     static const char *const names[]
-        = { "eye tracking on/off", "eye tracking on", "eye tracking off", "settings", "quit", "pause" };
+        = { "eye tracking on/off", "eye tracking on", "eye tracking off", "settings", "quit" };
+    if (request == ProgramRequest::Pause) {
+        // The controller's own: no tray is needed to pause, nor to resume.
+        QTimer::singleShot(0, this, [this] { pause(); });
+        return;
+    }
     const int index = int(request);
     Log::instance()->log(lcApp(), Log::Info,
         QStringLiteral("A box asks for the tray's entry: ")

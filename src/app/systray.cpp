@@ -101,8 +101,7 @@ void Systray::onProgramRequested(int request)
     case Request::Quit:
         on__quitAction_triggered();
         return;
-    case Request::Pause:
-        _controller.pause();
+    case Request::Pause: // the controller pauses by itself
         return;
     }
 }
