@@ -217,11 +217,11 @@ void MainController::showOverlay()
     m_scanner.resume();
 }
 
-bool MainController::takeCommandKey(int key)
+bool MainController::takeCommandKey(int key, bool autoRepeat)
 {
     const bool command = key == Qt::Key_Return || (key >= Qt::Key_Left && key <= Qt::Key_Down);
     if (m_paused) {
-        if (key == Qt::Key_Return) {
+        if (key == Qt::Key_Return && !autoRepeat) {
             const qint64 now = m_clock.elapsed();
             m_resumePresses.append(now);
             while (!m_resumePresses.isEmpty() && now - m_resumePresses.first() > kResumeWindowMs)
@@ -233,6 +233,8 @@ bool MainController::takeCommandKey(int key)
     }
     if (!m_scanner.isActive() || !command)
         return false;
+    if (autoRepeat)
+        return true;
     // Like any command, one arriving during an action waits for its end.
     m_actions.post([this, key] { scanCommand(key); });
     return true;

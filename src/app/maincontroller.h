@@ -149,7 +149,9 @@ public:
     Scanner &scanner() { return m_scanner; }
     // A command key of the overlay (after the profile's keys are mapped), taken
     // by a scan or a pause: true when the view is to do nothing more with it.
-    bool takeCommandKey(int key);
+    // A key held down (auto-repeated) is one command there: a switch held a
+    // little long must not select twice, nor count as the resume gesture.
+    bool takeCommandKey(int key, bool autoRepeat = false);
 
     // Pause: the overlay shows nothing and every command is ignored, except
     // kResumePresses validations within kResumeWindowMs (from any source),

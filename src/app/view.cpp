@@ -137,7 +137,7 @@ void View::keyPressEvent(QKeyEvent *event)
         }
     }
     // Scanning and a pause take the commands their own way.
-    if (controller->takeCommandKey(key))
+    if (controller->takeCommandKey(key, event->isAutoRepeat()))
         return;
     if (key == Qt::Key_Return) {
         ValidAction action;

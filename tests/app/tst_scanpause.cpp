@@ -21,9 +21,9 @@ private:
     std::unique_ptr<vektest::IsolatedEnvironment> env;
     std::unique_ptr<MainController> controller;
 
-    void press(int key)
+    void press(int key, bool autoRepeat = false)
     {
-        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, QString(), autoRepeat);
         QCoreApplication::sendEvent(&controller->view(), &event);
     }
     int traces(const char *text) const
@@ -81,6 +81,8 @@ private Q_SLOTS:
         QTest::qWait(700); // nothing moves by itself
         QCOMPARE(focus(), 0);
         press(Qt::Key_Right);
+        QCOMPARE(focus(), 1);
+        press(Qt::Key_Right, true); // a switch held down is one step
         QCOMPARE(focus(), 1);
         // The other directions do nothing, and are no moves.
         press(Qt::Key_Down);
@@ -162,6 +164,8 @@ private Q_SLOTS:
         press(Qt::Key_Right);
         press(Qt::Key_Down);
         press(Qt::Key_Return);
+        press(Qt::Key_Return, true); // held down: still one
+        press(Qt::Key_Return, true);
         press(Qt::Key_Return);
         QCOMPARE(focus(), 0);
         QCOMPARE(front(), QStringLiteral("Home"));

@@ -3,6 +3,7 @@
 // driven step by step through a fake timer (delays, rows, rest after silent
 // cycles, waiting for actions), the step scan, and the settings.
 
+#include "configuration/box.h"
 #include "configuration/settingsstore.h"
 #include "navigation/abstractitem.h"
 #include "navigation/itemfactory.h"
@@ -83,10 +84,19 @@ struct Rig
     std::unique_ptr<Scanner> scanner;
 };
 
-AbstractScene *gridLayer(navtest::BoxStore &boxes)
+// Grid cells, each owned by its item as the zoom grid's are.
+QList<AbstractItem *> gridItems()
+{
+    QList<AbstractItem *> items;
+    for (const QRect &r : navtest::grid3x3())
+        items << createItem(new Box(0, r));
+    return items;
+}
+
+AbstractScene *gridLayer(navtest::BoxStore &)
 {
     auto *layer = new Layer(ProgramContext());
-    layer->initialize(navtest::itemsFor(boxes, 0, navtest::grid3x3()));
+    layer->initialize(gridItems());
     return layer;
 }
 
@@ -154,7 +164,7 @@ void ScannerTest::rowsInReadingOrder()
     const QList<AbstractItem *> items = menu->itemList();
     QList<QList<int>> got;
     for (const QList<AbstractItem *> &row : Scanner::rows(items)) {
-        got.append({});
+        got.append(QList<int>());
         for (AbstractItem *item : row)
             got.last() << int(items.indexOf(item));
     }
@@ -298,13 +308,13 @@ void ScannerTest::sceneChangeRestartsAtFirst()
 
     // The layer's items are replaced (a zoom): the marked items are gone, and
     // the next step starts on the first row of the new ones.
-    static_cast<Layer *>(rig.scene.get())->initialize(navtest::itemsFor(boxes, 0, navtest::grid3x3()));
+    static_cast<Layer *>(rig.scene.get())->initialize(gridItems());
     rig.tick();
     QCOMPARE(rig.scanner->rowIndex(), 0);
     QCOMPARE(rig.drawnFocused(), (QList<int> { 0, 1, 2 }));
 
     // A validation on a scene that changed under the highlight selects nothing.
-    static_cast<Layer *>(rig.scene.get())->initialize(navtest::itemsFor(boxes, 0, navtest::grid3x3()));
+    static_cast<Layer *>(rig.scene.get())->initialize(gridItems());
     QCOMPARE(rig.scanner->validate(), Scanner::Outcome::Consumed);
     QCOMPARE(rig.drawnFocused(), (QList<int> { 0, 1, 2 }));
 
