@@ -11,10 +11,10 @@
 #include "actions/iaction.h"
 #include "actions/registration.h"
 #include "actions/zoomaction.h"
-#include "app/defaultsettings.h"
 #include "configuration/box.h"
 #include "configuration/configuration.h"
 #include "navigation/abstractitem.h"
+#include "navigation/itembuilder.h"
 #include "navigation/itemfactory.h"
 #include "navigation/layer.h"
 #include "navigation/menu.h"
@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cmath>
@@ -63,7 +64,8 @@ std::vector<double> costs(AbstractScene &scene, Grouping grouping, double firstD
     for (AbstractItem *target : items) {
         auto owned = std::make_unique<BenchTimer>();
         BenchTimer *timer = owned.get();
-        Scanner scanner([&scene] { return &scene; }, [] { return Scanner::Readiness::Ready; }, std::move(owned));
+        Scanner scanner(
+            [&scene] { return &scene; }, [] { return Scanner::Readiness::Ready; }, std::move(owned));
         Scanner::Settings settings;
         settings.mode = Scanner::Mode::Automatic;
         settings.intervalMs = kIntervalMs;
@@ -125,22 +127,23 @@ QString faster(const Figures &linear, const Figures &rows)
         .arg(gain(linear.worst, rows.worst), 0, 'f', 0);
 }
 
+// The menu as the overlay shows it (the boxes for a desktop with or without a
+// tray, as the probe says).
 std::unique_ptr<Menu> menuScene(const Configuration &configuration, const QString &id)
 {
     auto menu = std::make_unique<Menu>(id);
     QList<AbstractItem *> items;
-    for (Box *box : configuration.menuBoxes(id))
-        items << createItem(box);
+    ItemBuilder::menuItems(configuration, id, items);
     menu->initialize(items);
     return menu;
 }
 
-// Index in list order of the first box of the menu whose action fits.
-template<typename Fits> int entryOf(const Configuration &configuration, const QString &menu, Fits fits)
+// Index in list order of the first item of the scene whose action fits.
+template<typename Fits> int entryOf(const AbstractScene &scene, Fits fits)
 {
-    const QList<Box *> boxes = configuration.menuBoxes(menu);
-    for (int i = 0; i < boxes.size(); ++i)
-        if (fits(IAction::of(boxes[i]->action())))
+    const QList<AbstractItem *> items = scene.itemList();
+    for (int i = 0; i < items.size(); ++i)
+        if (fits(IAction::of(items[i]->box()->action())))
             return i;
     return -1;
 }
@@ -150,6 +153,9 @@ template<typename Fits> int entryOf(const Configuration &configuration, const QS
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Settings of its own: the defaults, whatever the user's file says.
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
     qputenv("QT_LOGGING_RULES", "vek.*=false");
     QApplication app(argc, argv);
     QCommandLineParser parser;
@@ -159,23 +165,26 @@ int main(int argc, char **argv)
     parser.process(app);
     const double firstDelay = parser.value(QStringLiteral("first-delay")).toDouble();
 
-    writeDefaultSettings();
     registerActionTypes();
     Configuration configuration;
     print(QStringLiteral("scancost: in scan intervals, a perfect user, first-box delay x%1").arg(firstDelay));
 
     // The shipped menus, every box a target.
-    for (auto it = configuration.menus().constBegin(); it != configuration.menus().constEnd(); ++it) {
-        std::unique_ptr<Menu> menu = menuScene(configuration, it.key());
-        const Figures linear = figuresOf(costs(*menu, Grouping::Linear, firstDelay));
-        const Figures rows = figuresOf(costs(*menu, Grouping::Rows, firstDelay));
-        print(QStringLiteral("menu %1 (%2 boxes, %3 rows%4): linear %5; rows then boxes %6")
-                  .arg(it.key())
-                  .arg(menu->itemList().size())
-                  .arg(Scanner::rows(menu->itemList()).size())
-                  .arg(Scanner::scansByRows(*menu) ? QStringLiteral(", scanned by rows") : QString())
-                  .arg(figures(linear), figures(rows)));
+    for (const bool tray : { true, false }) {
+        Box::setTrayProbe([tray] { return tray; });
+        for (auto it = configuration.menus().constBegin(); it != configuration.menus().constEnd(); ++it) {
+            std::unique_ptr<Menu> menu = menuScene(configuration, it.key());
+            const Figures linear = figuresOf(costs(*menu, Grouping::Linear, firstDelay));
+            const Figures rows = figuresOf(costs(*menu, Grouping::Rows, firstDelay));
+            print(QStringLiteral("menu %1%2 (%3 boxes, %4 rows%5): linear %6; rows then boxes %7")
+                      .arg(it.key(), tray ? QString() : QStringLiteral(" without a tray"))
+                      .arg(menu->itemList().size())
+                      .arg(Scanner::rows(menu->itemList()).size())
+                      .arg(Scanner::scansByRows(*menu) ? QStringLiteral(", scanned by rows") : QString())
+                      .arg(figures(linear), figures(rows)));
+        }
     }
+    Box::setTrayProbe([] { return true; });
 
     // The grid: one level, then down to a 24-pixel target.
     const QRect screen(0, 0, 1920, 1080);
@@ -202,11 +211,11 @@ int main(int argc, char **argv)
         items << createItem(box); // a grid cell belongs to its item
     layer.initialize(items);
     std::unique_ptr<Menu> event = menuScene(configuration, QStringLiteral("Event"));
-    const int zoomEntry = entryOf(configuration, QStringLiteral("Event"), [](IAction *action) {
+    const int zoomEntry = entryOf(*event, [](IAction *action) {
         auto *zoom = dynamic_cast<ZoomAction *>(action);
         return zoom && zoom->isZoom();
     });
-    const int clickEntry = entryOf(configuration, QStringLiteral("Event"), [](IAction *action) {
+    const int clickEntry = entryOf(*event, [](IAction *action) {
         auto *click = dynamic_cast<ClickAction *>(action);
         return click && click->clickType() == 1;
     });

@@ -25,8 +25,7 @@ public:
     void setMarked(bool marked);
     bool isMarked() const { return m_marked; }
 
-    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
-               QWidget *widget = nullptr) override;
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget = nullptr) override;
 
     // Room kept between the text and the box's edges.
     static constexpr qreal kTextMargin = 4.0;

@@ -85,8 +85,9 @@ QList<QList<AbstractItem *>> Scanner::rows(const QList<AbstractItem *> &items)
         result.append({ item });
     }
     for (QList<AbstractItem *> &row : result)
-        std::stable_sort(row.begin(), row.end(),
-            [](const AbstractItem *a, const AbstractItem *b) { return sceneRect(a).left() < sceneRect(b).left(); });
+        std::stable_sort(row.begin(), row.end(), [](const AbstractItem *a, const AbstractItem *b) {
+            return sceneRect(a).left() < sceneRect(b).left();
+        });
     return result;
 }
 
@@ -103,7 +104,8 @@ bool Scanner::scansByRows(const AbstractScene &scene)
     return scene.isType(AbstractScene::GridLayer) || items.size() > kLinearLimit;
 }
 
-Scanner::Scanner(SceneSource scene, ReadinessSource readiness, std::unique_ptr<ScanTimer> timer, QObject *parent)
+Scanner::Scanner(
+    SceneSource scene, ReadinessSource readiness, std::unique_ptr<ScanTimer> timer, QObject *parent)
     : QObject(parent)
     , m_sceneSource(std::move(scene))
     , m_readiness(std::move(readiness))

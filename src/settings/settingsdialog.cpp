@@ -208,9 +208,10 @@ void SettingsDialog::loadSettings()
         languageComboBox->setCurrentIndex(language);
     squareNumberBox->setValue(settings.value(SquareNumber));
     controlsCheckBox->setChecked(settings.value(Controls));
-    const QString scanning = settings.value(Scanning).trimmed().toLower();
+    static const QStringList scanModes { QStringLiteral("off"), QStringLiteral("automatic"),
+        QStringLiteral("step") };
     scanningComboBox->setCurrentIndex(
-        scanning == QLatin1String("automatic") ? 1 : scanning == QLatin1String("step") ? 2 : 0);
+        qMax(0, int(scanModes.indexOf(settings.value(Scanning).trimmed().toLower()))));
     scanIntervalBox->setValue(settings.value(ScanInterval));
     scanCyclesBox->setValue(settings.value(ScanCycles));
     scanFirstDelayBox->setValue(settings.value(ScanFirstDelay));

@@ -123,7 +123,8 @@ private Q_SLOTS:
         QCOMPARE(front(), QStringLiteral("Home"));
 
         // Selecting "Sub" the moment it is highlighted.
-        QTRY_VERIFY(front() == QLatin1String("Home") && focus() == 0 && controller->scanner().lastDelay() == 300);
+        QTRY_VERIFY(
+            front() == QLatin1String("Home") && focus() == 0 && controller->scanner().lastDelay() == 300);
         press(Qt::Key_Return);
         QCOMPARE(front(), QStringLiteral("Sub"));
         QCOMPARE(focus(), 0);

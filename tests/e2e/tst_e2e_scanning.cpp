@@ -44,7 +44,8 @@ QByteArray homeMenu()
                                   "    <style text=\"%3\" rounded=\"false\"/>\n    %4\n  </box>\n")
                        .arg(100 + column * 260)
                        .arg(100 + row * 200)
-                       .arg(target ? QStringLiteral("Target") : QStringLiteral("Box %1").arg(row * 4 + column))
+                       .arg(
+                           target ? QStringLiteral("Target") : QStringLiteral("Box %1").arg(row * 4 + column))
                        .arg(target ? QStringLiteral("<action id=\"PopMenu\" MenuId=\"Done\"/>")
                                    : QStringLiteral("<action id=\"Move\" key=\"0\"/>"))
                        .toUtf8();
@@ -123,8 +124,8 @@ private:
 // The rectangle of the pixels of one colour on the screen now; empty when none.
 QRect colourBox(QRgb colour)
 {
-    const QImage image = QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(
-        QImage::Format_RGB32);
+    const QImage image
+        = QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
     int left = image.width(), top = image.height(), right = -1, bottom = -1;
     for (int y = 0; y < image.height(); ++y) {
         const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
@@ -197,12 +198,13 @@ private Q_SLOTS:
     {
         FakeVrpnServer server;
         QVERIFY(server.start());
-        Program vek(QStringLiteral("[general]\nlanguage=en_US\n[color]\nfocus=#aa0022\nblur=#624768\nopacity=1\n"
-                                   "text=#ffffff\n[navigation]\nscanning=automatic\nscanInterval=300\n"
-                                   "scanCycles=2\nscanFirstDelay=1.5\n[eeg]\nhost=127.0.0.1:%1\n[log]\n"
-                                   "debug=true\n")
-                        .arg(server.port())
-                        .toUtf8());
+        Program vek(
+            QStringLiteral("[general]\nlanguage=en_US\n[color]\nfocus=#aa0022\nblur=#624768\nopacity=1\n"
+                           "text=#ffffff\n[navigation]\nscanning=automatic\nscanInterval=300\n"
+                           "scanCycles=2\nscanFirstDelay=1.5\n[eeg]\nhost=127.0.0.1:%1\n[log]\n"
+                           "debug=true\n")
+                .arg(server.port())
+                .toUtf8());
 
         // The first row is highlighted as a whole: four boxes side by side.
         QTRY_VERIFY_WITH_TIMEOUT(!colourBox(kFocus).isEmpty(), 20000);
@@ -222,7 +224,8 @@ private Q_SLOTS:
         type(VkReturn);
         // Its boxes then, one at a time, from the first.
         const QRect first = nextHighlight(3000);
-        QVERIFY2(first.width() < row1.width() / 3 && first.left() == row1.left(), "not the first box of row 1");
+        QVERIFY2(
+            first.width() < row1.width() / 3 && first.left() == row1.left(), "not the first box of row 1");
         QVERIFY(nextHighlight(3000).left() > first.left());
         const QRect target = nextHighlight(3000);
         QVERIFY(target.left() > first.left());
@@ -290,8 +293,9 @@ private Q_SLOTS:
 
     void stepScanWithTwoKeys()
     {
-        Program vek("[general]\nlanguage=en_US\n[color]\nfocus=#aa0022\nblur=#624768\nopacity=1\ntext=#ffffff\n"
-                    "[navigation]\nscanning=step\nscanInterval=300\n[log]\ndebug=true\n");
+        Program vek(
+            "[general]\nlanguage=en_US\n[color]\nfocus=#aa0022\nblur=#624768\nopacity=1\ntext=#ffffff\n"
+            "[navigation]\nscanning=step\nscanInterval=300\n[log]\ndebug=true\n");
         QTRY_VERIFY_WITH_TIMEOUT(!colourBox(kFocus).isEmpty(), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(colourBox(kFocus).width() > 3 * colourBox(kFocus).height(), 10000);
         const QRect row0 = colourBox(kFocus);

@@ -364,7 +364,8 @@ void TestEyeClassification::blinkWindow_data()
         << QList<int> { BLINK_RIGHT, BLINK_NONE, BLINK_NONE, BLINK_RIGHT } << QList<int> { 0, 0, 0, 1 } << 0;
     QTest::newRow("every blink window emits; the next window starts at the close")
         << QList<int> { 501, 900, 1001, 1002 }
-        << QList<int> { BLINK_DOUBLE, BLINK_DOUBLE, BLINK_DOUBLE, BLINK_DOUBLE } << QList<int> { 1, 1, 1, 2 } << 0;
+        << QList<int> { BLINK_DOUBLE, BLINK_DOUBLE, BLINK_DOUBLE, BLINK_DOUBLE } << QList<int> { 1, 1, 1, 2 }
+        << 0;
 }
 
 void TestEyeClassification::blinkWindow()

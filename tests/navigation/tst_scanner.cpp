@@ -140,18 +140,19 @@ void ScannerTest::rowsInReadingOrder_data()
     QTest::addColumn<QList<QRect>>("rects");
     QTest::addColumn<QList<QList<int>>>("rows");
 
-    QTest::newRow("grid") << navtest::grid3x3() << QList<QList<int>> { { 0, 1, 2 }, { 3, 4, 5 }, { 6, 7, 8 } };
+    QTest::newRow("grid") << navtest::grid3x3()
+                          << QList<QList<int>> { { 0, 1, 2 }, { 3, 4, 5 }, { 6, 7, 8 } };
     // Listed in any order, read top to bottom, left to right.
-    QTest::newRow("shuffled")
-        << QList<QRect> { QRect(300, 200, 100, 100), QRect(0, 200, 100, 100), QRect(150, 0, 100, 100),
-               QRect(0, 0, 100, 100) }
-        << QList<QList<int>> { { 3, 2 }, { 1, 0 } };
+    QTest::newRow("shuffled") << QList<QRect> { QRect(300, 200, 100, 100), QRect(0, 200, 100, 100),
+        QRect(150, 0, 100, 100), QRect(0, 0, 100, 100) }
+                              << QList<QList<int>> { { 3, 2 }, { 1, 0 } };
     // A box a little lower than its neighbour is on its row; one that starts
     // where the row ends is not.
-    QTest::newRow("ragged")
-        << QList<QRect> { QRect(0, 0, 100, 100), QRect(120, 30, 100, 100), QRect(240, 100, 100, 100) }
-        << QList<QList<int>> { { 0, 1 }, { 2 } };
-    QTest::newRow("column") << QList<QRect> { QRect(0, 0, 100, 50), QRect(0, 60, 100, 50), QRect(0, 120, 100, 50) }
+    QTest::newRow("ragged") << QList<QRect> { QRect(0, 0, 100, 100), QRect(120, 30, 100, 100),
+        QRect(240, 100, 100, 100) }
+                            << QList<QList<int>> { { 0, 1 }, { 2 } };
+    QTest::newRow("column") << QList<QRect> { QRect(0, 0, 100, 50), QRect(0, 60, 100, 50),
+        QRect(0, 120, 100, 50) }
                             << QList<QList<int>> { { 0 }, { 1 }, { 2 } };
 }
 
