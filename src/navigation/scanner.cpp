@@ -305,6 +305,7 @@ Scanner::Outcome Scanner::validate()
     if (m_byRows && m_box < 0) {
         const QList<AbstractItem *> &group = m_groups[m_row];
         if (group.size() > 1) {
+            LogSink::write(lcNavigation(), LogSink::Debug, QStringLiteral("Scanning enters row %1").arg(m_row));
             m_box = 0;
             m_cycles = 0;
             show();
@@ -313,6 +314,8 @@ Scanner::Outcome Scanner::validate()
         }
         m_scene->giveFocus(group.first()); // a row of one box is that box
     }
+    LogSink::write(lcNavigation(), LogSink::Debug,
+        QStringLiteral("Scanning selects row %1, box %2").arg(m_row).arg(m_box));
     clearMarks();
     m_timer->stop();
     m_restartPending = true;

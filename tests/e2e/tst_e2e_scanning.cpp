@@ -31,6 +31,9 @@ namespace {
 constexpr QRgb kFocus = 0xffaa0022;
 constexpr QRgb kBlur = 0xff624768;
 enum VirtualKey { VkReturn = 0x0D, VkRight = 0x27 };
+// Short, and still long enough for a screenshot and a key on a loaded
+// machine: the test presses within one interval of seeing the highlight.
+constexpr int kIntervalMs = 600;
 
 // Three rows of four boxes, all with a harmless action but one: row 1, column
 // 2 opens the menu "Done", whose first entry pauses.
@@ -122,6 +125,15 @@ private:
 };
 
 // The rectangle of the pixels of one colour on the screen now; empty when none.
+bool near(const QPoint &a, const QPoint &b)
+{
+    return (a - b).manhattanLength() <= 4;
+}
+bool near(const QRect &a, const QRect &b)
+{
+    return near(a.topLeft(), b.topLeft()) && near(a.bottomRight(), b.bottomRight());
+}
+
 QRect colourBox(QRgb colour)
 {
     const QImage image
@@ -150,24 +162,10 @@ class TestScanningEndToEnd : public QObject
 private:
     std::unique_ptr<ICommunicationGraphicalServer> keyboard;
     QRect m_seen; // the highlight last seen
+    qint64 m_slowestGrabMs = 0;
 
     void type(int virtualKey) { keyboard->pressKey(virtualKey); }
 
-    // Waits for the highlight to change, up to the time given; the new one.
-    QRect nextHighlight(int limitMs)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < limitMs) {
-            const QRect now = colourBox(kFocus);
-            if (!now.isEmpty() && now != m_seen) {
-                m_seen = now;
-                return now;
-            }
-            QTest::qWait(5);
-        }
-        return QRect();
-    }
     // Waits until the highlight on the screen is one the test wants (the one
     // there now included).
     template<typename Wanted> bool waitFor(Wanted wanted, int limitMs)
@@ -175,7 +173,10 @@ private:
         QElapsedTimer timer;
         timer.start();
         while (timer.elapsed() < limitMs) {
+            QElapsedTimer grab;
+            grab.start();
             const QRect now = colourBox(kFocus);
+            m_slowestGrabMs = qMax(m_slowestGrabMs, grab.elapsed());
             if (!now.isEmpty() && wanted(now)) {
                 m_seen = now;
                 return true;
@@ -198,48 +199,29 @@ private Q_SLOTS:
     {
         FakeVrpnServer server;
         QVERIFY(server.start());
-        Program vek(
-            QStringLiteral("[general]\nlanguage=en_US\n[color]\nfocus=#aa0022\nblur=#624768\nopacity=1\n"
-                           "text=#ffffff\n[navigation]\nscanning=automatic\nscanInterval=300\n"
-                           "scanCycles=2\nscanFirstDelay=1.5\n[eeg]\nhost=127.0.0.1:%1\n[log]\n"
-                           "debug=true\n")
-                .arg(server.port())
-                .toUtf8());
+        Program vek(QStringLiteral("[general]\nlanguage=en_US\n[color]\nfocus=#aa0022\nblur=#624768\n"
+                                   "opacity=1\ntext=#ffffff\n[navigation]\nscanning=automatic\n"
+                                   "scanInterval=%2\nscanCycles=2\nscanFirstDelay=1.5\n[eeg]\n"
+                                   "host=127.0.0.1:%1\n[log]\ndebug=true\n")
+                        .arg(server.port())
+                        .arg(kIntervalMs)
+                        .toUtf8());
 
         // The first row is highlighted as a whole: four boxes side by side.
         QTRY_VERIFY_WITH_TIMEOUT(!colourBox(kFocus).isEmpty(), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(colourBox(kFocus).width() > 3 * colourBox(kFocus).height(), 10000);
         const QRect row0 = colourBox(kFocus);
-        m_seen = row0;
         const QRect whole = colourBox(kBlur).united(row0);
         const int rowStep = (whole.height() - row0.height()) / 2;
         QVERIFY2(rowStep > row0.height(), "three rows expected");
-        const auto isRow1 = [&](const QRect &focus) {
-            return focus.width() == row0.width() && qAbs(focus.top() - row0.top() - rowStep) <= 2;
-        };
+        const QRect row1 = row0.translated(0, rowStep);
 
-        // Row 1 comes after row 0: one press while it is highlighted enters it.
-        QVERIFY2(waitFor(isRow1, 10000), "row 1 was never highlighted");
-        const QRect row1 = m_seen;
-        type(VkReturn);
-        // Its boxes then, one at a time, from the first.
-        const QRect first = nextHighlight(3000);
-        QVERIFY2(
-            first.width() < row1.width() / 3 && first.left() == row1.left(), "not the first box of row 1");
-        QVERIFY(nextHighlight(3000).left() > first.left());
-        const QRect target = nextHighlight(3000);
-        QVERIFY(target.left() > first.left());
-        type(VkReturn);
-        QTRY_COMPARE_WITH_TIMEOUT(vek.count(QStringLiteral("Menu - id(Done) asked")), 1, 10000);
-        QCOMPARE(vek.count(QStringLiteral("ValidAction::exec")), 1); // no other box was selected
-
-        // The scan starts again on the first box of the menu shown: "Pause",
-        // then "Other", twice (scanCycles), and rests on its highlight.
-        QTRY_VERIFY_WITH_TIMEOUT(colourBox(kFocus).top() < colourBox(kBlur).top(), 5000);
+        // Nobody selects: after two passes the scan rests on its highlight,
+        // with no timer (no CPU).
         QElapsedTimer still;
         still.start();
         QRect last = colourBox(kFocus);
-        while (still.elapsed() < 1500) { // five intervals without a change
+        while (still.elapsed() < 5 * kIntervalMs) { // five intervals without a change
             const QRect now = colourBox(kFocus);
             if (now != last) {
                 last = now;
@@ -247,6 +229,7 @@ private Q_SLOTS:
             }
             QTest::qWait(20);
         }
+        QVERIFY(vek.count(QStringLiteral("Scanning rests")) == 1);
         const qint64 before = vek.cpuTicks();
         QTest::qWait(2000);
         const qint64 used = vek.cpuTicks() - before;
@@ -254,16 +237,42 @@ private Q_SLOTS:
         QCOMPARE(colourBox(kFocus), last);
         QVERIFY2(used < sysconf(_SC_CLK_TCK) / 4, "the resting scan keeps working");
 
-        // A command ends the rest without selecting anything.
-        m_seen = last;
+        // A command starts it again on the first row, selecting nothing.
         type(VkRight);
-        QVERIFY2(nextHighlight(3000).isValid(), "the scan did not start again");
-        QCOMPARE(vek.count(QStringLiteral("ValidAction::exec")), 1);
+        QVERIFY2(waitFor([&](const QRect &focus) { return near(focus, row0); }, 3000),
+            "the scan did not start again");
+        QCOMPARE(vek.count(QStringLiteral("ValidAction::exec")), 0);
 
-        // The EEG button of validation selects "Pause" when it is highlighted:
-        // the scan has just started again on it.
+        // Row 1 comes after row 0: one press while it is highlighted enters it.
+        QVERIFY2(waitFor([&](const QRect &focus) { return near(focus, row1); }, 5000),
+            "row 1 was never highlighted");
+        type(VkReturn);
+        // Its boxes then, one at a time, from the first.
+        QVERIFY2(waitFor(
+                     [&](const QRect &focus) {
+                         return focus.width() < row1.width() / 3 && near(focus.topLeft(), row1.topLeft());
+                     },
+                     3000),
+            "the first box of row 1 was never highlighted alone");
+        const QRect first = m_seen;
+        // The third box of the row: where the test aims, by its place.
+        const QRect target = first.translated(2 * (row1.width() - first.width()) / 3, 0);
+        QVERIFY2(waitFor([&](const QRect &focus) { return near(focus, target); }, 5000),
+            "the target was never highlighted");
+        type(VkReturn);
+        qInfo("slowest screenshot: %lld ms for an interval of %d ms", m_slowestGrabMs, kIntervalMs);
+        QTRY_COMPARE_WITH_TIMEOUT(vek.count(QStringLiteral("Menu - id(Done) asked")), 1, 10000);
+        QCOMPARE(vek.count(QStringLiteral("ValidAction::exec")), 1); // no other box was selected
+
+        // The scan starts again on the first box of the menu shown, "Pause":
+        // the EEG button of validation selects it.
         QTRY_VERIFY_WITH_TIMEOUT(server.hasClient(), 10000);
-        QVERIFY2(waitFor([](const QRect &focus) { return focus.top() < colourBox(kBlur).top(); }, 5000),
+        QVERIFY2(waitFor(
+                     [](const QRect &focus) {
+                         const QRect other = colourBox(kBlur);
+                         return focus.top() < other.top() && focus.height() == other.height();
+                     },
+                     5000),
             "\"Pause\" was never highlighted");
         server.sendChange(2, 1);
         server.sendChange(2, 0);
@@ -280,10 +289,14 @@ private Q_SLOTS:
         QCOMPARE(vek.count(QStringLiteral("ValidAction::exec")), 2);
 
         // Three validations within two seconds, from the keyboard and the EEG
-        // button together, bring the boxes back.
+        // button together, bring the boxes back. (A press in the same
+        // millisecond as the release before it is the X server's auto-repeat,
+        // which a held switch gives and which counts as no new validation.)
         type(VkReturn);
+        QTest::qWait(150);
         server.sendChange(2, 1);
         server.sendChange(2, 0);
+        QTest::qWait(150);
         type(VkReturn);
         QTRY_COMPARE_WITH_TIMEOUT(vek.count(QStringLiteral("Navigation resumed.")), 1, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!colourBox(kFocus).isEmpty(), 5000);
@@ -299,21 +312,30 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!colourBox(kFocus).isEmpty(), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(colourBox(kFocus).width() > 3 * colourBox(kFocus).height(), 10000);
         const QRect row0 = colourBox(kFocus);
+        const QRect whole = colourBox(kBlur).united(row0);
+        const QRect row1 = row0.translated(0, (whole.height() - row0.height()) / 2);
         // No timer: the highlight stays where it is.
         QTest::qWait(1500);
         QCOMPARE(colourBox(kFocus), row0);
 
-        m_seen = row0;
         type(VkRight);
-        const QRect row1 = nextHighlight(5000);
-        QVERIFY(row1.top() > row0.top() && row1.width() == row0.width());
+        QVERIFY2(waitFor([&](const QRect &focus) { return near(focus, row1); }, 5000), "Right: not on row 1");
         type(VkReturn); // enter row 1
-        const QRect first = nextHighlight(5000);
-        QCOMPARE(first.left(), row1.left());
+        QVERIFY2(waitFor(
+                     [&](const QRect &focus) {
+                         return focus.width() < row1.width() / 3 && near(focus.topLeft(), row1.topLeft());
+                     },
+                     5000),
+            "Return: not on the first box of row 1");
+        const QRect first = m_seen;
+        const int step = (row1.width() - first.width()) / 3;
         type(VkRight);
-        QVERIFY(nextHighlight(5000).left() > first.left());
+        QVERIFY2(waitFor([&](const QRect &focus) { return near(focus, first.translated(step, 0)); }, 5000),
+            "Right: not on the second box");
         type(VkRight);
-        QVERIFY(nextHighlight(5000).left() > first.left());
+        QVERIFY2(
+            waitFor([&](const QRect &focus) { return near(focus, first.translated(2 * step, 0)); }, 5000),
+            "Right: not on the third box");
         type(VkReturn);
         QTRY_COMPARE_WITH_TIMEOUT(vek.count(QStringLiteral("Menu - id(Done) asked")), 1, 10000);
         QCOMPARE(vek.count(QStringLiteral("ValidAction::exec")), 1);
