@@ -28,7 +28,7 @@ IAction *create(const QDomElement &element)
 void registerActionTypes()
 {
     // Order: Cancel, Click, Close, Keyboard, ExecMenu, ExecProcess, Move, PopMenu,
-    // Quit, Read, Zoom, then EyeTracking, Settings, Exit, Controls.
+    // Quit, Read, Zoom, then EyeTracking, Settings, Exit, Controls, Pause.
     IDomFactory::registerType(QStringLiteral("Cancel"), &create<CancelAction>);
     IDomFactory::registerType(QStringLiteral("Click"), &create<ClickAction>);
     IDomFactory::registerType(QStringLiteral("Close"), &create<CloseAction>);
@@ -45,4 +45,5 @@ void registerActionTypes()
     IDomFactory::registerType(QStringLiteral("Settings"), &create<SettingsAction>);
     IDomFactory::registerType(QStringLiteral("Exit"), &create<ExitAction>);
     IDomFactory::registerType(QStringLiteral("Controls"), &create<ControlsAction>);
+    IDomFactory::registerType(QStringLiteral("Pause"), &create<PauseAction>);
 }

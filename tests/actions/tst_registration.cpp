@@ -29,7 +29,7 @@ private Q_SLOTS:
 
 namespace {
 const QStringList kOrder = { "Cancel", "Click", "Close", "Keyboard", "ExecMenu", "ExecProcess", "Move",
-    "PopMenu", "Quit", "Read", "Zoom", "EyeTracking", "Settings", "Exit", "Controls" };
+    "PopMenu", "Quit", "Read", "Zoom", "EyeTracking", "Settings", "Exit", "Controls", "Pause" };
 } // namespace
 
 void TestRegistration::typesAreRegisteredInOrder()
@@ -91,6 +91,8 @@ void TestRegistration::typesBuildTheirActions_data()
                           << "ExitAction::ExitAction";
     QTest::newRow("Controls") << "Controls"
                               << "ControlsAction::ControlsAction";
+    QTest::newRow("Pause") << "Pause"
+                           << "PauseAction::PauseAction";
 }
 
 void TestRegistration::typesBuildTheirActions()

@@ -64,11 +64,11 @@
     <name>ExecProcessAction</name>
     <message>
         <source>This box names no program to start.</source>
-        <translation>Cette case n'indique aucun programme à lancer.</translation>
+        <translation>Cette case n&apos;indique aucun programme à lancer.</translation>
     </message>
     <message>
         <source>The program &quot;%1&quot; could not be started: it may not be installed.</source>
-        <translation>Le programme « %1 » n'a pas pu être lancé : il n'est peut-être pas installé.</translation>
+        <translation>Le programme « %1 » n&apos;a pas pu être lancé : il n&apos;est peut-être pas installé.</translation>
     </message>
 </context>
 <context>
@@ -92,6 +92,13 @@
     <message>
         <source>Aucune caméra détectée. Veuillez vérifier le bon fonctionnement de votre matériel.</source>
         <translation>Aucune caméra détectée. Veuillez vérifier que votre caméra est branchée et fonctionne.</translation>
+    </message>
+</context>
+<context>
+    <name>MainController</name>
+    <message>
+        <source>Paused. Validate three times quickly to resume.</source>
+        <translation>En pause. Validez trois fois rapidement pour reprendre.</translation>
     </message>
 </context>
 <context>
@@ -235,6 +242,42 @@
         <source>Your settings could not be saved to %1 (%2). They apply until VEK ends.</source>
         <translation>Vos paramètres n&apos;ont pas pu être enregistrés dans %1 (%2). Ils s&apos;appliquent jusqu&apos;à la fermeture de VEK.</translation>
     </message>
+    <message>
+        <source>Switch scanning</source>
+        <translation>Défilement (contacteurs)</translation>
+    </message>
+    <message>
+        <source>Scanning:</source>
+        <translation>Défilement :</translation>
+    </message>
+    <message>
+        <source>Off</source>
+        <translation>Non</translation>
+    </message>
+    <message>
+        <source>Automatic (one switch)</source>
+        <translation>Automatique (un contacteur)</translation>
+    </message>
+    <message>
+        <source>Step (two switches)</source>
+        <translation>Pas à pas (deux contacteurs)</translation>
+    </message>
+    <message>
+        <source>Time per box (ms):</source>
+        <translation>Durée par case (ms) :</translation>
+    </message>
+    <message>
+        <source>Passes before it rests:</source>
+        <translation>Passages avant l'arrêt :</translation>
+    </message>
+    <message>
+        <source>First box longer by:</source>
+        <translation>Première case prolongée de :</translation>
+    </message>
+    <message>
+        <source>Closed eyes validate again every half second</source>
+        <translation>Les yeux fermés valident à nouveau toutes les demi-secondes</translation>
+    </message>
 </context>
 <context>
     <name>Systray</name>
@@ -300,7 +343,7 @@
     </message>
     <message>
         <source>There is no system tray on this desktop: eye tracking, the settings and Quit VEK are in the Home menu.</source>
-        <translation>Ce bureau n'a pas de zone de notification : le suivi du regard, les paramètres et Quitter VEK sont dans le menu d'accueil.</translation>
+        <translation>Ce bureau n&apos;a pas de zone de notification : le suivi du regard, les paramètres et Quitter VEK sont dans le menu d&apos;accueil.</translation>
     </message>
     <message>
         <source>VEK is running with navigation on. Choose Stop in this menu to hide it.</source>
@@ -308,7 +351,15 @@
     </message>
     <message>
         <source>Eye tracking is not installed.</source>
-        <translation>Le suivi du regard n'est pas installé.</translation>
+        <translation>Le suivi du regard n&apos;est pas installé.</translation>
+    </message>
+    <message>
+        <source>Resume navigation</source>
+        <translation>Reprendre la navigation</translation>
+    </message>
+    <message>
+        <source>VEK is paused</source>
+        <translation>VEK est en pause</translation>
     </message>
 </context>
 </TS>
