@@ -23,7 +23,7 @@ VEK_PACKAGES=(
   qt6-translations-l10n libgl-dev
   libxml2-dev libopencv-dev opencv-data opencv-doc
   libx11-dev libxtst-dev libxext-dev
-  xvfb xauth openbox trayer x11-utils xdotool imagemagick fonts-dejavu-core dbus-daemon
+  xvfb xauth openbox trayer x11-utils x11-xserver-utils xdotool imagemagick fonts-dejavu-core dbus-daemon
   at-spi2-core gtk-3-examples
   clang libclang-rt-14-dev
   desktop-file-utils appstream dpkg-dev file librsvg2-bin lintian

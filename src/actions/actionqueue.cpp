@@ -3,6 +3,7 @@
 #include "actions/actionqueue.h"
 
 #include "actions/logging.h"
+#include "actions/pointeractions.h"
 #include "platform/logsink.h"
 
 #include <utility>
@@ -64,6 +65,8 @@ void ActionQueue::reportDroppedInjections()
 
 void ActionQueue::stopNavigation()
 {
+    // A drag is not finished across a stop.
+    HeldDrag::drop();
     reportDroppedInjections();
     const std::size_t dropped = m_commands.size() + m_held.size();
     m_commands.clear();

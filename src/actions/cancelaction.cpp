@@ -4,6 +4,7 @@
 
 #include "actions/actioncontext.h"
 #include "actions/logging.h"
+#include "actions/pointeractions.h"
 #include "navigation/scenestack.h"
 #include "platform/logsink.h"
 
@@ -20,5 +21,6 @@ void CancelAction::load(const QDomElement &)
 void CancelAction::exec(ActionContext &context)
 {
     LogSink::write(lcActions(), LogSink::Debug, QStringLiteral("CancelAction::exec"));
+    HeldDrag::drop();
     context.sceneStack().popScene();
 }

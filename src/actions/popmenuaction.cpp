@@ -6,6 +6,7 @@
 #include "actions/clickaction.h"
 #include "actions/logging.h"
 #include "configuration/configuration.h"
+#include "configuration/languages.h"
 #include "navigation/abstractitem.h"
 #include "navigation/itembuilder.h"
 #include "navigation/menu.h"
@@ -52,15 +53,20 @@ void PopMenuAction::exec(ActionContext &context)
 {
     LogSink::write(lcActions(), LogSink::Debug, QStringLiteral("PopMenuAction::exec"));
 
-    AbstractScene *menu = context.sceneStack().sceneByName(m_menuId);
+    // A menu may come in a variant for the language the program speaks
+    // ("KeyboardLetters-fr"), such as letters in the order of their frequency.
+    QString menuId = m_menuId + QLatin1Char('-') + Languages::codeOf(Languages::current());
+    if (context.configuration().menuBoxes(menuId).isEmpty())
+        menuId = m_menuId;
+    AbstractScene *menu = context.sceneStack().sceneByName(menuId);
     if (menu && menu->isType(AbstractScene::MenuScene)) {
         menu->focusFirst();
     } else {
         QList<AbstractItem *> items;
-        ItemBuilder::menuItems(context.configuration(), m_menuId, items);
+        ItemBuilder::menuItems(context.configuration(), menuId, items);
         if (items.isEmpty())
             return;
-        menu = new Menu(m_menuId);
+        menu = new Menu(menuId);
         menu->initialize(items);
     }
     // Over a control the commonest action is one validation away.

@@ -3,6 +3,7 @@
 #include "actions/quitaction.h"
 
 #include "actions/actioncontext.h"
+#include "actions/pointeractions.h"
 
 QuitAction::QuitAction() = default;
 
@@ -17,5 +18,6 @@ void QuitAction::load(const QDomElement &)
 void QuitAction::exec(ActionContext &context)
 {
     // The view's close handler tells the tray, which stops navigation.
+    HeldDrag::drop();
     context.closeOverlay();
 }

@@ -11,10 +11,12 @@
 #include "actions/idomfactory.h"
 #include "actions/keyboardaction.h"
 #include "actions/moveaction.h"
+#include "actions/pointeractions.h"
 #include "actions/popmenuaction.h"
 #include "actions/programactions.h"
 #include "actions/quitaction.h"
 #include "actions/readaction.h"
+#include "actions/typeaction.h"
 #include "actions/zoomaction.h"
 
 namespace {
@@ -28,7 +30,8 @@ IAction *create(const QDomElement &element)
 void registerActionTypes()
 {
     // Order: Cancel, Click, Close, Keyboard, ExecMenu, ExecProcess, Move, PopMenu,
-    // Quit, Read, Zoom, then EyeTracking, Settings, Exit, Controls, Pause.
+    // Quit, Read, Zoom, then EyeTracking, Settings, Exit, Controls, Pause, then Type,
+    // Key, Scroll, DragFrom, DropHere.
     IDomFactory::registerType(QStringLiteral("Cancel"), &create<CancelAction>);
     IDomFactory::registerType(QStringLiteral("Click"), &create<ClickAction>);
     IDomFactory::registerType(QStringLiteral("Close"), &create<CloseAction>);
@@ -46,4 +49,10 @@ void registerActionTypes()
     IDomFactory::registerType(QStringLiteral("Exit"), &create<ExitAction>);
     IDomFactory::registerType(QStringLiteral("Controls"), &create<ControlsAction>);
     IDomFactory::registerType(QStringLiteral("Pause"), &create<PauseAction>);
+    // Text, keys, wheel and drags.
+    IDomFactory::registerType(QStringLiteral("Type"), &create<TypeAction>);
+    IDomFactory::registerType(QStringLiteral("Key"), &create<KeyAction>);
+    IDomFactory::registerType(QStringLiteral("Scroll"), &create<ScrollAction>);
+    IDomFactory::registerType(QStringLiteral("DragFrom"), &create<DragFromAction>);
+    IDomFactory::registerType(QStringLiteral("DropHere"), &create<DropHereAction>);
 }

@@ -19,6 +19,12 @@ public:
     static void setFactory(Factory factory);
     // The installed factory's action for the element; null without one.
     static BoxAction *create(const QDomElement &element);
+    // Where the boxes being read come from, for the messages of their actions:
+    // the configuration names each file while it builds its boxes.
+    static void setSourceFile(const QString &path);
+    // "the box at line N of <file>" for an action element being read.
+    static QString placeOf(const QDomElement &actionElement);
+
     // The action that opens a menu (a "PopMenu" element naming it).
     static BoxAction *openMenu(const QString &menuId);
 };

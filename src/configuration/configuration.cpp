@@ -3,6 +3,7 @@
 #include "configuration/configuration.h"
 
 #include "configuration/box.h"
+#include "configuration/boxaction.h"
 #include "configuration/logging.h"
 #include "configuration/safexmlreader.h"
 #include "configuration/schemavalidator.h"
@@ -184,12 +185,14 @@ void Configuration::loadFile(const QString &path, Origin origin)
     LogSink::write(lcConfiguration(), LogSink::Info, tag + QStringLiteral(" Id: ") + LogSink::excerpt(id));
 
     QList<Box *> boxes;
+    BoxAction::setSourceFile(absolutePath);
     for (QDomNode node = root.firstChild(); !node.isNull(); node = node.nextSibling()) {
         const QDomElement element = node.toElement();
         if (!element.isNull() && element.tagName() == QLatin1String("box")
             && acceptBox(element, absolutePath))
             boxes.append(new Box(element, nullptr));
     }
+    BoxAction::setSourceFile(QString());
     // A file whose boxes were all refused stores nothing, like a file without boxes.
     if (boxes.isEmpty())
         return;

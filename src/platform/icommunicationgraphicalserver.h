@@ -5,7 +5,9 @@
 #include "platform/windowref.h"
 
 #include <QList>
+#include <QPoint>
 #include <QRect>
+#include <QStringList>
 
 #include <memory>
 
@@ -33,6 +35,34 @@ public:
     // A press and a release of the key whose Windows virtual-key code is the low
     // byte of code (the same codes on every platform, so menu files behave alike).
     virtual bool pressKey(int code) = 0;
+    // The operations below return false where a platform does not have them
+    // (its implementation logs that they are not available there yet).
+
+    // Types one character of any text into the window that has the keyboard
+    // focus, with Shift when the keyboard map has it there. A character the map
+    // lacks goes through a spare key bound to it until restoreKeyboardMap(): the
+    // receiving program reads the map when it handles the key, which may be
+    // after the press, so the caller restores it later, after a pause. False,
+    // with a log line that does not tell the character, when it cannot be typed.
+    virtual bool typeCharacter(char32_t) { return false; }
+    // Presses the keys named (see isKeyName) in order and releases them in
+    // reverse order: {"ctrl", "c"}, {"alt", "Tab"}, {"BackSpace"}.
+    virtual bool pressCombination(const QStringList &) { return false; }
+    // Gives the keys bound by typeCharacter() and pressCombination() their
+    // empty map back; true when there was nothing to restore or it is done.
+    virtual bool restoreKeyboardMap() { return true; }
+    // A key name of pressCombination(): an X keysym name ("a", "Home",
+    // "BackSpace", "eacute") or a modifier (ctrl, alt, shift, super).
+    static bool isKeyName(const QString &name);
+
+    // Pointer input at a position of the virtual desktop, for drags and wheels.
+    virtual bool movePointer(const QPoint &) { return false; }
+    // Presses (down) or releases a button (LeftClick, MiddleClick, RightClick).
+    virtual bool pressButton(int, bool) { return false; }
+    enum class WheelDirection { Up, Down, Left, Right };
+    // Wheel clicks at the pointer's position.
+    virtual bool wheel(WheelDirection, int) { return false; }
+
     // Waits until the window system has carried out every request sent so far
     // (for example that a hidden window has really been unmapped). A round trip,
     // not a wait on anything else.

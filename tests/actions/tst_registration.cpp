@@ -29,7 +29,8 @@ private Q_SLOTS:
 
 namespace {
 const QStringList kOrder = { "Cancel", "Click", "Close", "Keyboard", "ExecMenu", "ExecProcess", "Move",
-    "PopMenu", "Quit", "Read", "Zoom", "EyeTracking", "Settings", "Exit", "Controls", "Pause" };
+    "PopMenu", "Quit", "Read", "Zoom", "EyeTracking", "Settings", "Exit", "Controls", "Pause", "Type", "Key",
+    "Scroll", "DragFrom", "DropHere" };
 } // namespace
 
 void TestRegistration::typesAreRegisteredInOrder()

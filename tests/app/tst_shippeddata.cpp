@@ -4,10 +4,12 @@
 #include "actions/cancelaction.h"
 #include "actions/closeaction.h"
 #include "actions/execmenuaction.h"
+#include "actions/pointeractions.h"
 #include "actions/popmenuaction.h"
 #include "actions/quitaction.h"
 #include "actions/readaction.h"
 #include "actions/registration.h"
+#include "actions/typeaction.h"
 #include "actions/zoomaction.h"
 #include "configuration/box.h"
 #include "configuration/configuration.h"
@@ -157,6 +159,73 @@ private Q_SLOTS:
                  typeName<CloseAction>(), typeName<QuitAction>(), typeName<PopMenuAction>(),
                  typeName<ExecMenuAction>() })
             QVERIFY2(types.contains(type), qPrintable(type));
+    }
+
+    // The keyboard menus: every box one valid Type or Key (or a way between the
+    // menus); the 26 letters once each, in the order of their frequency in the
+    // language, the editing keys and the common shortcuts; Home and Event
+    // open the letters.
+    void keyboardMenus()
+    {
+        vektest::IsolatedEnvironment env;
+        vektest::setSetting(QStringLiteral("general/language"), QStringLiteral("en_US"));
+        Configuration configuration(vektest::buildDir() + QStringLiteral("/bin"));
+        QVERIFY(!env.logContains(QStringLiteral("refused")));
+        const QMap<QString, QList<Box *>> &menus = configuration.menus();
+        QStringList keys;
+        for (auto it = menus.constBegin(); it != menus.constEnd(); ++it) {
+            if (!it.key().startsWith(QLatin1String("Keyboard")))
+                continue;
+            for (Box *box : it.value()) {
+                IAction *action = IAction::of(box->action());
+                const QString where = it.key() + QStringLiteral(" ") + box->style().text();
+                if (auto *typing = dynamic_cast<TypingAction *>(action))
+                    QVERIFY2(typing->isValid(), qPrintable(where));
+                else
+                    QVERIFY2(dynamic_cast<PopMenuAction *>(action) || dynamic_cast<CancelAction *>(action)
+                            || dynamic_cast<ExecMenuAction *>(action),
+                        qPrintable(where));
+                if (auto *key = dynamic_cast<KeyAction *>(action))
+                    keys << key->keys().join(QLatin1Char('+'));
+            }
+        }
+        for (const char *name : { "BackSpace", "Delete", "Left", "Right", "Up", "Down", "Home", "End", "Return", "Tab",
+                 "Escape", "ctrl+c", "ctrl+v", "ctrl+x", "ctrl+z", "ctrl+a", "ctrl+s" })
+            QVERIFY2(keys.contains(QLatin1String(name)), name);
+
+        const QList<QPair<QString, QString>> orders = { { "KeyboardLetters", "etaoinshrdlcumwfgypbvkjxqz" },
+            { "KeyboardLetters-fr", "easintrulodcmpvqfbghjxyzwk" } };
+        for (const auto &order : orders) {
+            QString letters;
+            for (Box *box : menus.value(order.first)) {
+                auto *type = dynamic_cast<TypeAction *>(IAction::of(box->action()));
+                if (type && type->text().size() == 1 && type->text().at(0).isLetter())
+                    letters += type->text();
+            }
+            QCOMPARE(letters, order.second);
+        }
+        // The Event menu scrolls both ways and drags.
+        QStringList event;
+        for (Box *box : menus.value(QStringLiteral("Event"))) {
+            IAction *action = IAction::of(box->action());
+            if (auto *scroll = dynamic_cast<ScrollAction *>(action))
+                event << QStringLiteral("Scroll %1 %2").arg(int(scroll->direction())).arg(scroll->steps());
+            else if (dynamic_cast<DragFromAction *>(action) || dynamic_cast<DropHereAction *>(action))
+                event << box->style().text();
+        }
+        QCOMPARE(event,
+            QStringList({ QStringLiteral("Scroll %1 3")
+                              .arg(int(ICommunicationGraphicalServer::WheelDirection::Up)),
+                QStringLiteral("Scroll %1 3").arg(int(ICommunicationGraphicalServer::WheelDirection::Down)),
+                "Drag from here", "Drop here" }));
+        for (const char *id : { "Home", "Event" }) {
+            bool opens = false;
+            for (Box *box : menus.value(QLatin1String(id))) {
+                auto *pop = dynamic_cast<PopMenuAction *>(IAction::of(box->action()));
+                opens = opens || (pop && pop->menuId() == QLatin1String("KeyboardLetters"));
+            }
+            QVERIFY2(opens, id);
+        }
     }
 
     void menusSpeakFrench()

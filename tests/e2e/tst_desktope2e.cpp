@@ -14,9 +14,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QScreen>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 // The whole road on a real X server: keys injected into the desktop reach the
@@ -35,6 +37,8 @@ private:
     std::unique_ptr<MainController> controller;
     QString recorderOut;
     const QString boxedProgram = QStringLiteral("boxedprogram");
+    // ASCII with and without Shift, French letters the US map lacks, symbols.
+    const QString typedText = QStringLiteral("aZ1 \u00e9\u00e8\u00e7\u00e0\u0153\u20ac\u00df!?<&");
 
     QString dataRoot() const { return QCoreApplication::applicationDirPath() + QStringLiteral("/../share/vek"); }
 
@@ -74,6 +78,20 @@ private:
         for (int type = 1; type <= 4; ++type)
             event += entry(100 + 150 * type, QStringLiteral(R"(<action id="Click" type="%1"/>)").arg(type));
         event += entry(850, QStringLiteral(R"(<action id="Keyboard" press="AB1 "/>)"));
+        // A second row: text, a combination, the wheel, a drag.
+        auto second = [](int x, const QString &action) {
+            return QStringLiteral("  <box type=\"2\" x=\"%1\" y=\"250\" width=\"100\" height=\"80\">"
+                                  "<style text=\"f%1\"/>%2</box>\n")
+                .arg(x)
+                .arg(action);
+        };
+        event
+            += second(100, QStringLiteral(R"(<action id="Type" text="%1"/>)").arg(typedText.toHtmlEscaped()));
+        event += second(250, QStringLiteral(R"(<action id="Key" keys="ctrl+c"/>)"));
+        event += second(400, QStringLiteral(R"(<action id="Scroll" direction="down" steps="2"/>)"));
+        event += second(550, QStringLiteral(R"(<action id="Scroll" direction="left" steps="1"/>)"));
+        event += second(700, QStringLiteral(R"(<action id="DragFrom"/>)"));
+        event += second(850, QStringLiteral(R"(<action id="DropHere"/>)"));
         event += QStringLiteral("</menu>\n");
 
         const QByteArray navigation = "<menu id=\"Navigation\">\n"
@@ -148,6 +166,27 @@ private:
         ProgramContext now;
         QTRY_VERIFY2(keyboard->saveFocus(now) && now.windowHandle == controller->targetWindow()->windowHandle,
                      qPrintable(QStringLiteral("the focus is on 0x%1").arg(now.windowHandle, 0, 16)));
+    }
+
+    // The keyboard map as xmodmap prints it.
+    static QByteArray keyboardMap()
+    {
+        QProcess xmodmap;
+        xmodmap.start(QStringLiteral("xmodmap"), { QStringLiteral("-pke") });
+        if (!xmodmap.waitForFinished(10000) || xmodmap.exitCode() != 0)
+            return QByteArray();
+        return xmodmap.readAllStandardOutput();
+    }
+    // Validates the focused entry; the recorder's new lines once it has
+    // received the last one wanted and the action has ended.
+    QStringList validateUntil(const std::function<bool(const QStringList &)> &done)
+    {
+        const int before = recorded().size();
+        type(VkReturn);
+        // On a time-out the lines so far go to the caller's comparison.
+        if (QTest::qWaitFor([&] { return done(recorded().mid(before)); }, 10000))
+            static_cast<void>(QTest::qWaitFor([this] { return !controller->isActionInProgress(); }, 10000));
+        return recorded().mid(before);
     }
 
 private Q_SLOTS:
@@ -285,6 +324,97 @@ private Q_SLOTS:
         validateAndRecord(keys);
         if (QTest::currentTestFailed())
             return;
+        verifyFocusOnOverlay();
+    }
+
+    // From the same Event menu: a text typed into the recorder character by
+    // character, accents and symbols through spare keys whose map is given
+    // back; a combination pressed and released in reverse order; wheel clicks
+    // at the cell's centre; a drag from one cell to another, seen as a press,
+    // motion and a release at the two centres.
+    void typingScrollingAndDragging()
+    {
+        QCOMPARE(frontName(), QStringLiteral("Event"));
+        Layer *layer = controller->currentLayer();
+        const QRect cell = layer->focusedItem()->box()->rect();
+        const QPoint centre((cell.left() + cell.right()) / 2, (cell.top() + cell.bottom()) / 2);
+        const QString at = QStringLiteral(" %1 %2").arg(centre.x()).arg(centre.y());
+        const QByteArray mapBefore = keyboardMap();
+        QVERIFY(!mapBefore.isEmpty());
+
+        // Type: the characters typed, in order, as the recorder reads them.
+        focusEntry(6);
+        env->clearLog();
+        const auto typedCharacters = [](const QStringList &lines) {
+            QString text;
+            for (const QString &line : lines) {
+                const QString hex = line.section(QLatin1String(" text="), 1).section(QLatin1Char(' '), 0, 0);
+                if (line.startsWith(QLatin1String("key ")) && !hex.isEmpty())
+                    text += QString::fromUtf8(QByteArray::fromHex(hex.toLatin1()));
+            }
+            return text;
+        };
+        const QStringList typing = validateUntil(
+            [&](const QStringList &lines) { return typedCharacters(lines).size() >= typedText.size(); });
+        QCOMPARE(typedCharacters(typing), typedText);
+        QCOMPARE(keyboardMap(), mapBefore);
+        QVERIFY(env->logContains(QStringLiteral("INFO: Typing text")));
+        const QString log = env->logLines().join(QLatin1Char('\n'));
+        QVERIFY(!log.contains(QStringLiteral("aZ1")) && !log.contains(QChar(0x20ac)));
+        verifyFocusOnOverlay();
+
+        // Key: Control down, C with Control, then released in reverse order.
+        focusEntry(7);
+        const QStringList combination = validateUntil([](const QStringList &lines) {
+            return !lines.isEmpty() && lines.last().startsWith(QLatin1String("keyup qt=0x1000021"));
+        });
+        QStringList presses;
+        for (const QString &line : combination)
+            presses << line.section(QLatin1Char(' '), 0, 1);
+        QCOMPARE(presses,
+            QStringList({ "key qt=0x1000021", "key qt=0x43", "keyup qt=0x43", "keyup qt=0x1000021" }));
+        QVERIFY2(combination.at(1).endsWith(QLatin1String("mods=0x4000000")), qPrintable(combination.at(1)));
+        QCOMPARE(keyboardMap(), mapBefore);
+        verifyFocusOnOverlay();
+
+        // Scroll: the wheel at the centre of the cell.
+        focusEntry(8);
+        QCOMPARE(validateUntil([](const QStringList &lines) { return lines.size() >= 2; }),
+            QStringList({ "wheel down" + at, "wheel down" + at }));
+        focusEntry(9);
+        QCOMPARE(validateUntil([](const QStringList &lines) { return !lines.isEmpty(); }),
+            QStringList({ "wheel left" + at }));
+        verifyFocusOnOverlay();
+
+        // Drag from this cell: nothing pressed, back to the cells; to the next
+        // cell, whose Event menu drops it there.
+        focusEntry(10);
+        const int before = recorded().size();
+        type(VkReturn);
+        QTRY_COMPARE(controller->currentScene(), static_cast<AbstractScene *>(layer));
+        QTRY_VERIFY(!controller->isActionInProgress());
+        type(VkRight);
+        QTRY_VERIFY(layer->focusedItem()->box()->rect() != cell);
+        const QRect target = layer->focusedItem()->box()->rect();
+        const QPoint end((target.left() + target.right()) / 2, (target.top() + target.bottom()) / 2);
+        type(VkReturn);
+        QTRY_COMPARE(frontName(), QStringLiteral("Event"));
+        QCOMPARE(recorded().size(), before);
+        focusEntry(11);
+        const QStringList drag = validateUntil([](const QStringList &lines) {
+            return !lines.isEmpty() && lines.last().startsWith(QLatin1String("up "));
+        });
+        QVERIFY2(drag.size() >= 3, qPrintable(drag.join(QLatin1Char('|'))));
+        QCOMPARE(drag.first(), QStringLiteral("down left") + at);
+        QCOMPARE(drag.last(), QStringLiteral("up left %1 %2").arg(end.x()).arg(end.y()));
+        for (const QString &line : drag.mid(1, drag.size() - 2)) {
+            QVERIFY2(line.startsWith(QLatin1String("move ")), qPrintable(line));
+            const int x = line.section(QLatin1Char(' '), 1, 1).toInt();
+            const int y = line.section(QLatin1Char(' '), 2, 2).toInt();
+            QVERIFY2(x >= qMin(centre.x(), end.x()) && x <= qMax(centre.x(), end.x()) && y == centre.y(),
+                qPrintable(line));
+        }
+        QCOMPARE(drag.at(drag.size() - 2), QStringLiteral("move %1 %2").arg(end.x()).arg(end.y()));
         verifyFocusOnOverlay();
     }
 };

@@ -5,6 +5,8 @@
 //   focus in | focus out           keyboard focus changes
 //   down <button> <x> <y>          a button press (a double-click's second press too)
 //   up <button> <x> <y>            a button release; x, y are global coordinates
+//   move <x> <y>                   a motion with a button held (a drag)
+//   wheel <up|down|left|right> <x> <y>   one wheel click
 //   key qt=0x.. text=<hex> mods=0x..     a key press (text as hex UTF-8 bytes)
 //   keyup qt=0x.. text=<hex> mods=0x..   a key release
 // Options: --rect x,y,w,h (default: the whole primary screen),
@@ -20,6 +22,7 @@
 #include <QScreen>
 #include <QTextStream>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
 
@@ -72,6 +75,28 @@ protected:
     void mousePressEvent(QMouseEvent *event) override { button(QStringLiteral("down"), event); }
     void mouseDoubleClickEvent(QMouseEvent *event) override { button(QStringLiteral("down"), event); }
     void mouseReleaseEvent(QMouseEvent *event) override { button(QStringLiteral("up"), event); }
+    void mouseMoveEvent(QMouseEvent *event) override
+    {
+        // Without a button held nothing is tracked: only drags are recorded.
+        if (event->buttons() == Qt::NoButton)
+            return;
+        const QPoint global = event->globalPosition().toPoint();
+        emitLine(QStringLiteral("move %1 %2").arg(global.x()).arg(global.y()));
+    }
+    void wheelEvent(QWheelEvent *event) override
+    {
+        const QPoint delta = event->angleDelta();
+        const QPoint global = event->globalPosition().toPoint();
+        QString direction;
+        if (delta.y() != 0)
+            direction = delta.y() > 0 ? QStringLiteral("up") : QStringLiteral("down");
+        else
+            direction = delta.x() > 0 ? QStringLiteral("left") : QStringLiteral("right");
+        // One line per click of 120 (a smooth device could send less).
+        const int clicks = qMax(1, (qAbs(delta.y()) + qAbs(delta.x())) / 120);
+        for (int i = 0; i < clicks; ++i)
+            emitLine(QStringLiteral("wheel %1 %2 %3").arg(direction).arg(global.x()).arg(global.y()));
+    }
     void keyPressEvent(QKeyEvent *event) override { key(QStringLiteral("key"), event); }
     void keyReleaseEvent(QKeyEvent *event) override { key(QStringLiteral("keyup"), event); }
     void focusInEvent(QFocusEvent *) override { emitLine(QStringLiteral("focus in")); }

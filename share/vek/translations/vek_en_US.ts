@@ -61,6 +61,17 @@
     </message>
 </context>
 <context>
+    <name>DropHereAction</name>
+    <message>
+        <source>Nothing to drop: choose &quot;Drag from here&quot; on the first place before.</source>
+        <translation>Nothing to drop: choose &quot;Drag from here&quot; on the first place before.</translation>
+    </message>
+    <message>
+        <source>The drag started in another program: drop it there, or start again here.</source>
+        <translation>The drag started in another program: drop it there, or start again here.</translation>
+    </message>
+</context>
+<context>
     <name>ExecProcessAction</name>
     <message>
         <source>This box names no program to start.</source>

@@ -61,6 +61,17 @@
     </message>
 </context>
 <context>
+    <name>DropHereAction</name>
+    <message>
+        <source>Nothing to drop: choose &quot;Drag from here&quot; on the first place before.</source>
+        <translation>Rien à déposer : choisissez d'abord « Glisser depuis ici » au premier endroit.</translation>
+    </message>
+    <message>
+        <source>The drag started in another program: drop it there, or start again here.</source>
+        <translation>Le glissement a commencé dans un autre programme : déposez-le là-bas, ou recommencez ici.</translation>
+    </message>
+</context>
+<context>
     <name>ExecProcessAction</name>
     <message>
         <source>This box names no program to start.</source>

@@ -2,6 +2,9 @@
 
 #include "platform/windows/win32explorer.h"
 
+#include "platform/logging.h"
+#include "platform/logsink.h"
+
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -20,6 +23,13 @@ void mouseEvent(DWORD flags)
 BYTE scanCode(int code)
 {
     return static_cast<BYTE>(VkKeyScanA(static_cast<CHAR>(code)) & 0xFF);
+}
+
+bool notAvailable(const char *operation)
+{
+    LogSink::write(lcPlatform(), LogSink::Warning,
+        QStringLiteral("%1 is not available on Windows yet").arg(QLatin1String(operation)));
+    return false;
 }
 
 } // namespace
@@ -100,4 +110,35 @@ bool Win32Explorer::clickSettled()
 std::unique_ptr<ICommunicationGraphicalServer> ICommunicationGraphicalServer::create()
 {
     return std::make_unique<Win32Explorer>();
+}
+
+bool ICommunicationGraphicalServer::isKeyName(const QString &name)
+{
+    // No key table here yet: pressCombination() says so when it is used.
+    return !name.isEmpty();
+}
+
+bool Win32Explorer::typeCharacter(char32_t)
+{
+    return notAvailable("Typing text");
+}
+
+bool Win32Explorer::pressCombination(const QStringList &)
+{
+    return notAvailable("Pressing a key combination");
+}
+
+bool Win32Explorer::movePointer(const QPoint &)
+{
+    return notAvailable("Moving the pointer");
+}
+
+bool Win32Explorer::pressButton(int, bool)
+{
+    return notAvailable("Pressing a button");
+}
+
+bool Win32Explorer::wheel(WheelDirection, int)
+{
+    return notAvailable("Scrolling");
 }

@@ -17,4 +17,10 @@ public:
     WindowState windowOnScreen(WId window) override;
     WindowState windowViewable(WId window) override;
     bool clickSettled() override;
+    // Not available here yet: each logs so and returns false.
+    bool typeCharacter(char32_t character) override;
+    bool pressCombination(const QStringList &keyNames) override;
+    bool movePointer(const QPoint &position) override;
+    bool pressButton(int type, bool down) override;
+    bool wheel(WheelDirection direction, int clicks) override;
 };

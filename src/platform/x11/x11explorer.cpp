@@ -12,6 +12,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <algorithm>
 #include <iterator>
@@ -126,6 +127,7 @@ X11Explorer::X11Explorer()
 
 X11Explorer::~X11Explorer()
 {
+    restoreKeyboardMap();
     if (!m_display || m_boundKeycodes.isEmpty())
         return;
     Display *display = m_display.get();
@@ -272,7 +274,6 @@ unsigned int X11Explorer::bindSpareKeycode(unsigned long keysym)
         logFailure(QStringLiteral("XChangeKeyboardMapping(keycode %1) failed: %2").arg(spare).arg(error));
         return 0;
     }
-    m_boundKeycodes.insert(keysym, spare);
     return spare;
 }
 
@@ -284,7 +285,10 @@ unsigned int X11Explorer::keycodeFor(unsigned long keysym)
     const auto bound = m_boundKeycodes.constFind(keysym);
     if (bound != m_boundKeycodes.constEnd())
         return bound.value();
-    return bindSpareKeycode(keysym);
+    const unsigned int spare = bindSpareKeycode(keysym);
+    if (spare != 0)
+        m_boundKeycodes.insert(keysym, spare);
+    return spare;
 }
 
 bool X11Explorer::pressKey(int code)
@@ -312,6 +316,245 @@ bool X11Explorer::pressKey(int code)
     XFlush(display);
     if (!ok)
         logFailure(QStringLiteral("XTestFakeKeyEvent(keycode %1) failed").arg(keycode));
+    return ok;
+}
+
+namespace {
+
+// The keysym of a character: Latin-1 keysyms are their code points, the others
+// are Unicode keysyms. Control characters other than the line and tab keys
+// have none.
+KeySym keysymOfCharacter(char32_t character)
+{
+    switch (character) {
+    case U'\n':
+    case U'\r':
+        return XK_Return;
+    case U'\t':
+        return XK_Tab;
+    default:
+        break;
+    }
+    if ((character >= 0x20 && character <= 0x7e) || (character >= 0xa0 && character <= 0xff))
+        return character;
+    if (character < 0x20 || (character >= 0x7f && character < 0xa0) || character > 0x10ffff
+        || (character >= 0xd800 && character <= 0xdfff))
+        return NoSymbol;
+    return 0x01000000 | character;
+}
+
+// The modifiers of a combination, by the names people write.
+KeySym keysymOfName(const QString &name)
+{
+    static const struct
+    {
+        const char *name;
+        KeySym keysym;
+    } modifiers[] = { { "ctrl", XK_Control_L }, { "control", XK_Control_L }, { "alt", XK_Alt_L },
+        { "shift", XK_Shift_L }, { "super", XK_Super_L }, { "win", XK_Super_L },
+        { "altgr", XK_ISO_Level3_Shift } };
+    for (const auto &modifier : modifiers)
+        if (name.compare(QLatin1String(modifier.name), Qt::CaseInsensitive) == 0)
+            return modifier.keysym;
+    if (name.isEmpty() || name.size() > 64)
+        return NoSymbol;
+    for (const QChar c : name)
+        if (c.unicode() < 0x21 || c.unicode() > 0x7e)
+            return NoSymbol;
+    return XStringToKeysym(name.toLatin1().constData());
+}
+
+} // namespace
+
+bool ICommunicationGraphicalServer::isKeyName(const QString &name)
+{
+    return keysymOfName(name) != NoSymbol;
+}
+
+bool X11Explorer::sendKey(unsigned int keycode, bool down)
+{
+    if (!XTestFakeKeyEvent(m_display.get(), keycode, down ? True : False, CurrentTime)) {
+        logFailure(QStringLiteral("XTestFakeKeyEvent(keycode %1, %2) failed")
+                       .arg(keycode)
+                       .arg(down ? "down" : "up"));
+        return false;
+    }
+    return true;
+}
+
+unsigned int X11Explorer::typingKeycodeFor(unsigned long keysym, bool *shift)
+{
+    Display *display = m_display.get();
+    *shift = false;
+    // The map is read afresh: this connection reads no events, so Xlib's own
+    // copy would not see the spare keys given back since.
+    int minKeycode = 0, maxKeycode = 0, perKeycode = 0;
+    XDisplayKeycodes(display, &minKeycode, &maxKeycode);
+    KeySym *map = XGetKeyboardMapping(
+        display, static_cast<KeyCode>(minKeycode), maxKeycode - minKeycode + 1, &perKeycode);
+    unsigned int found = 0;
+    if (map) {
+        // The first two levels need no more than Shift; a keysym only found
+        // further (behind AltGr) gets a spare key of its own instead.
+        for (int keycode = minKeycode; keycode <= maxKeycode && found == 0; ++keycode) {
+            const KeySym *syms = map + (keycode - minKeycode) * perKeycode;
+            KeySym lower = NoSymbol, upper = NoSymbol;
+            if (perKeycode > 0)
+                XConvertCase(syms[0], &lower, &upper);
+            const KeySym shifted = perKeycode > 1 && syms[1] != NoSymbol ? syms[1] : upper;
+            if (perKeycode > 0 && syms[0] == keysym) {
+                found = static_cast<unsigned int>(keycode);
+            } else if (perKeycode > 0 && shifted == keysym) {
+                found = static_cast<unsigned int>(keycode);
+                *shift = true;
+            }
+        }
+        XFree(map);
+    }
+    if (found != 0)
+        return found;
+    const unsigned int spare = bindSpareKeycode(keysym);
+    if (spare != 0)
+        m_typingKeycodes.insert(keysym, spare);
+    return spare;
+}
+
+bool X11Explorer::typeCharacter(char32_t character)
+{
+    if (!ready("typeCharacter"))
+        return false;
+    const KeySym keysym = keysymOfCharacter(character);
+    if (keysym == NoSymbol) {
+        // What is typed is never logged, a control character included.
+        logFailure(QStringLiteral("typeCharacter: a control character has no key; left out"));
+        return false;
+    }
+    bool shift = false;
+    const unsigned int keycode = typingKeycodeFor(keysym, &shift);
+    if (keycode == 0) {
+        logFailure(
+            QStringLiteral("typeCharacter: a character missing from the keyboard map found no spare keycode; "
+                           "left out"));
+        return false;
+    }
+    const unsigned int shiftKeycode = shift ? XKeysymToKeycode(m_display.get(), XK_Shift_L) : 0;
+    m_clickPending = false;
+    bool ok = true;
+    if (shiftKeycode != 0)
+        ok = sendKey(shiftKeycode, true);
+    ok = ok && sendKey(keycode, true) && sendKey(keycode, false);
+    if (shiftKeycode != 0)
+        ok = sendKey(shiftKeycode, false) && ok;
+    XFlush(m_display.get());
+    return ok;
+}
+
+bool X11Explorer::pressCombination(const QStringList &keyNames)
+{
+    if (!ready("pressCombination"))
+        return false;
+    std::vector<unsigned int> keycodes;
+    for (const QString &name : keyNames) {
+        const KeySym keysym = keysymOfName(name);
+        bool shift = false;
+        const unsigned int keycode = keysym == NoSymbol ? 0 : typingKeycodeFor(keysym, &shift);
+        if (keycode == 0) {
+            logFailure(QStringLiteral("pressCombination: no key for \"%1\"; nothing pressed")
+                           .arg(LogSink::excerpt(name)));
+            return false;
+        }
+        keycodes.push_back(keycode);
+    }
+    m_clickPending = false;
+    bool ok = true;
+    size_t pressed = 0;
+    for (; pressed < keycodes.size() && ok; ++pressed)
+        ok = sendKey(keycodes[pressed], true);
+    // Released in reverse order, every key that went down.
+    while (pressed > 0)
+        ok = sendKey(keycodes[--pressed], false) && ok;
+    XFlush(m_display.get());
+    return ok;
+}
+
+bool X11Explorer::restoreKeyboardMap()
+{
+    if (!m_display || m_typingKeycodes.isEmpty())
+        return true;
+    Display *display = m_display.get();
+    ErrorTrap trap(display);
+    for (unsigned int keycode : std::as_const(m_typingKeycodes)) {
+        KeySym none[2] = { NoSymbol, NoSymbol };
+        XChangeKeyboardMapping(display, static_cast<int>(keycode), 2, none, 1);
+    }
+    m_typingKeycodes.clear();
+    const QString error = trap.failed();
+    if (!error.isEmpty()) {
+        logFailure(QStringLiteral("XChangeKeyboardMapping (restoring spare keys) failed: %1").arg(error));
+        return false;
+    }
+    return true;
+}
+
+bool X11Explorer::movePointer(const QPoint &position)
+{
+    if (!ready("movePointer"))
+        return false;
+    const bool ok = XTestFakeMotionEvent(m_display.get(), -1, position.x(), position.y(), CurrentTime);
+    XFlush(m_display.get());
+    if (!ok)
+        logFailure(QStringLiteral("XTestFakeMotionEvent(%1, %2) failed").arg(position.x()).arg(position.y()));
+    return ok;
+}
+
+bool X11Explorer::pressButton(int type, bool down)
+{
+    if (!ready("pressButton"))
+        return false;
+    unsigned int button = 0;
+    switch (type) {
+    case LeftClick:
+        button = Button1;
+        break;
+    case MiddleClick:
+        button = Button2;
+        break;
+    case RightClick:
+        button = Button3;
+        break;
+    default:
+        logFailure(QStringLiteral("pressButton: unknown button type %1").arg(type));
+        return false;
+    }
+    const bool ok = sendButton(button, down);
+    XFlush(m_display.get());
+    return ok;
+}
+
+bool X11Explorer::wheel(WheelDirection direction, int clicks)
+{
+    if (!ready("wheel"))
+        return false;
+    // The core protocol's wheel buttons.
+    unsigned int button = 4;
+    switch (direction) {
+    case WheelDirection::Up:
+        button = 4;
+        break;
+    case WheelDirection::Down:
+        button = 5;
+        break;
+    case WheelDirection::Left:
+        button = 6;
+        break;
+    case WheelDirection::Right:
+        button = 7;
+        break;
+    }
+    bool ok = true;
+    for (int i = 0; i < clicks && ok; ++i)
+        ok = sendButton(button, true) && sendButton(button, false);
+    XFlush(m_display.get());
     return ok;
 }
 

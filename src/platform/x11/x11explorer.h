@@ -32,6 +32,12 @@ public:
     bool restoreFocus(const WindowRef &expected, const WindowRef &target) override;
     bool click(int type) override;
     bool pressKey(int code) override;
+    bool typeCharacter(char32_t character) override;
+    bool pressCombination(const QStringList &keyNames) override;
+    bool restoreKeyboardMap() override;
+    bool movePointer(const QPoint &position) override;
+    bool pressButton(int type, bool down) override;
+    bool wheel(WheelDirection direction, int clicks) override;
     bool sync() override;
     WindowState windowOnScreen(WId window) override;
     WindowState windowViewable(WId window) override;
@@ -51,6 +57,10 @@ private:
     bool sendButton(unsigned int button, bool down);
     unsigned int keycodeFor(unsigned long keysym);
     unsigned int bindSpareKeycode(unsigned long keysym);
+    // The key and whether Shift is needed for a keysym, a spare key bound to it
+    // until restoreKeyboardMap() when the map lacks it; 0 when none is left.
+    unsigned int typingKeycodeFor(unsigned long keysym, bool *shift);
+    bool sendKey(unsigned int keycode, bool down);
     // 1 viewable, 0 off the screen, -1 no such window.
     int onScreen(unsigned long window);
     unsigned long topLevelOf(unsigned long window);
@@ -60,6 +70,8 @@ private:
     // Keysyms missing from the keyboard map, bound by us to spare keycodes; the
     // bindings are removed again when the explorer goes.
     QHash<unsigned long, unsigned int> m_boundKeycodes;
+    // Spare keycodes bound for typing, emptied again by restoreKeyboardMap().
+    QHash<unsigned long, unsigned int> m_typingKeycodes;
     // A click was injected and no key since.
     bool m_clickPending = false;
     // The pending click has left the window manager's grab.

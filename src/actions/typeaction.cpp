@@ -1,0 +1,164 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "actions/typeaction.h"
+
+#include "actions/actioncontext.h"
+#include "actions/actionsequence.h"
+#include "actions/clickaction.h"
+#include "actions/logging.h"
+#include "configuration/box.h"
+#include "configuration/programcontext.h"
+#include "navigation/abstractitem.h"
+#include "navigation/scenestack.h"
+#include "platform/icommunicationgraphicalserver.h"
+#include "platform/logsink.h"
+
+#include <memory>
+
+namespace {
+std::function<void(const QString &)> &typedObserver()
+{
+    static std::function<void(const QString &)> observer;
+    return observer;
+}
+} // namespace
+
+void TypingAction::refuse(const QDomElement &element, const QString &reason)
+{
+    m_valid = false;
+    LogSink::write(lcActions(), LogSink::Warning,
+        QStringLiteral("%1 action of %2 refused: %3")
+            .arg(element.attribute(QStringLiteral("id")), BoxAction::placeOf(element), reason));
+}
+
+void TypingAction::exec(ActionContext &context)
+{
+    if (!m_valid)
+        return;
+    ICommunicationGraphicalServer *explorer = context.explorer();
+    // The window under the layer's focused cell receives the keys; without a
+    // layer, whichever window the window manager gives the focus to.
+    std::shared_ptr<WindowRef> receiver = std::make_shared<WindowRef>();
+    std::shared_ptr<QPoint> centre;
+    if (AbstractItem *item = context.sceneStack().currentLayerItem())
+        centre = std::make_shared<QPoint>(ClickAction::centreOf(item->box()->rect()));
+
+    auto *sequence = new ActionSequence(context);
+    sequence->hideOverlay().then([&context, receiver, centre] {
+        ICommunicationGraphicalServer *explorer = context.explorer();
+        if (!explorer || !centre)
+            return;
+        for (const ICommunicationGraphicalServer::DesktopWindow &window : explorer->desktopWindows()) {
+            if (window.window != context.overlayWindow() && window.geometry.contains(*centre)) {
+                receiver->windowHandle = window.window;
+                break;
+            }
+        }
+        if (receiver->windowHandle != 0)
+            explorer->restoreFocus(*receiver, *receiver);
+    });
+    if (explorer) {
+        sequence->waitUntil(
+            [&context] {
+                WindowRef now;
+                ICommunicationGraphicalServer *explorer = context.explorer();
+                return !explorer
+                    || (explorer->saveFocus(now) && now.windowHandle > 1
+                        && now.windowHandle != context.overlayWindow());
+            },
+            kFocusTimeoutMs,
+            [] {
+                LogSink::write(lcActions(), LogSink::Warning,
+                    QStringLiteral(
+                        "No window took the keyboard focus in %1 ms; the keys go to the focused one")
+                        .arg(kFocusTimeoutMs));
+            });
+    }
+    addKeySteps(context, *sequence);
+    sequence->pause(kRestorePauseMs)
+        .then([&context] {
+            if (ICommunicationGraphicalServer *explorer = context.explorer())
+                explorer->restoreKeyboardMap();
+        })
+        .showOverlay()
+        .start();
+}
+
+TypeAction::TypeAction(const QDomElement &actionElement)
+{
+    load(actionElement);
+}
+
+void TypeAction::setTypedObserver(std::function<void(const QString &)> observer)
+{
+    typedObserver() = std::move(observer);
+}
+
+void TypeAction::load(const QDomElement &element)
+{
+    m_text = element.attribute(QStringLiteral("text"));
+    m_valid = true;
+    if (m_text.isEmpty())
+        refuse(element, QStringLiteral("empty text"));
+    else if (m_text.size() > kMaxCharacters)
+        refuse(element, QStringLiteral("a text longer than %1 characters").arg(kMaxCharacters));
+    if (!m_valid)
+        m_text.clear();
+}
+
+void TypeAction::addKeySteps(ActionContext &context, ActionSequence &sequence)
+{
+    // Never the text itself: it may be a password.
+    sequence.then([] { LogSink::write(lcActions(), LogSink::Info, QStringLiteral("Typing text")); });
+    const QList<uint> characters = m_text.toUcs4();
+    for (int i = 0; i < characters.size(); ++i) {
+        if (i > 0)
+            sequence.pause(kCharacterPauseMs);
+        const char32_t character = characters[i];
+        sequence.then([&context, character] {
+            if (ICommunicationGraphicalServer *explorer = context.explorer())
+                explorer->typeCharacter(character);
+        });
+    }
+    const QString text = m_text;
+    sequence.then([text] {
+        if (typedObserver())
+            typedObserver()(text);
+    });
+}
+
+KeyAction::KeyAction(const QDomElement &actionElement)
+{
+    load(actionElement);
+}
+
+void KeyAction::load(const QDomElement &element)
+{
+    m_valid = true;
+    const QString keys = element.attribute(QStringLiteral("keys"));
+    m_keys = keys.split(QLatin1Char('+'));
+    if (keys.isEmpty()) {
+        refuse(element, QStringLiteral("no keys"));
+    } else if (m_keys.size() > kMaxKeys) {
+        refuse(element, QStringLiteral("more than %1 keys").arg(kMaxKeys));
+    } else {
+        for (QString &key : m_keys) {
+            key = key.trimmed();
+            if (!ICommunicationGraphicalServer::isKeyName(key)) {
+                refuse(element, QStringLiteral("unknown key name \"%1\"").arg(LogSink::excerpt(key)));
+                break;
+            }
+        }
+    }
+    if (!m_valid)
+        m_keys.clear();
+}
+
+void KeyAction::addKeySteps(ActionContext &context, ActionSequence &sequence)
+{
+    const QStringList keys = m_keys;
+    sequence.then([&context, keys] {
+        if (ICommunicationGraphicalServer *explorer = context.explorer())
+            explorer->pressCombination(keys);
+    });
+}

@@ -1,0 +1,87 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#pragma once
+
+#include "actions/iaction.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class ActionSequence;
+
+// Keys for the window under the current layer's focused box (or, without a
+// layer, the window that gets the focus once the overlay is hidden): the overlay
+// steps aside, that window gets the keyboard focus, the keys go, the keyboard
+// map is given back, and the overlay comes back with the focus.
+class TypingAction : public IAction
+{
+public:
+    void exec(ActionContext &context) override;
+
+    // Whether the element was accepted; a refused action does nothing.
+    bool isValid() const { return m_valid; }
+
+    // How long the focus may take to reach the window once asked.
+    static constexpr int kFocusTimeoutMs = 500;
+    // Between two characters: keys faster than the server's clock would look
+    // auto-repeated to the receiving toolkit.
+    static constexpr int kCharacterPauseMs = 5;
+    // Before the spare keys are emptied again: the receiver reads the map when
+    // it handles the key, which may be after the press.
+    static constexpr int kRestorePauseMs = 150;
+
+protected:
+    // Appends the key steps; run with the focus on the receiving window.
+    virtual void addKeySteps(ActionContext &context, ActionSequence &sequence) = 0;
+    // One log line naming the file and the box, and the action does nothing.
+    void refuse(const QDomElement &element, const QString &reason);
+
+    bool m_valid = false;
+};
+
+// Types a text, any characters (é, œ, €, ß... through spare keys when the map
+// lacks them). The text is never logged.
+class TypeAction : public TypingAction
+{
+public:
+    explicit TypeAction(const QDomElement &actionElement);
+    void load(const QDomElement &element) override;
+    IAction *clone() const override { return new TypeAction(*this); }
+
+    const QString &text() const { return m_text; }
+
+    // Longer texts are refused: a menu file gives words, not documents.
+    static constexpr int kMaxCharacters = 4096;
+
+    // Called with the text of every Type action typed (word prediction follows
+    // what is typed through the program); none by default.
+    static void setTypedObserver(std::function<void(const QString &)> observer);
+
+protected:
+    void addKeySteps(ActionContext &context, ActionSequence &sequence) override;
+
+private:
+    QString m_text;
+};
+
+// Presses one combination: keys="ctrl+c", "alt+Tab", "shift+Home", "BackSpace"
+// (X keysym names, and ctrl, alt, shift, super), released in reverse order.
+class KeyAction : public TypingAction
+{
+public:
+    explicit KeyAction(const QDomElement &actionElement);
+    void load(const QDomElement &element) override;
+    IAction *clone() const override { return new KeyAction(*this); }
+
+    const QStringList &keys() const { return m_keys; }
+
+    static constexpr int kMaxKeys = 8;
+
+protected:
+    void addKeySteps(ActionContext &context, ActionSequence &sequence) override;
+
+private:
+    QStringList m_keys;
+};

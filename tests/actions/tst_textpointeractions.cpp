@@ -1,0 +1,444 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The text, key, wheel and drag actions on a context of the test's own, whose
+// injector writes down every call in order: what they refuse to read (one log
+// line naming the file and the box), which window gets the keys, what reaches
+// the injector, and that the typed text never reaches the log.
+
+#include "actions/actioncontext.h"
+#include "actions/actionqueue.h"
+#include "actions/cancelaction.h"
+#include "actions/idomfactory.h"
+#include "actions/pointeractions.h"
+#include "actions/registration.h"
+#include "actions/typeaction.h"
+#include "configuration/box.h"
+#include "configuration/configuration.h"
+#include "configuration/languages.h"
+#include "menufixtures.h"
+#include "navigation/itembuilder.h"
+#include "navigation/layer.h"
+#include "navigation/menu.h"
+#include "navigation/scenestack.h"
+#include "recordinginjector.h"
+#include "testsupport.h"
+
+#include <QDomDocument>
+#include <QGraphicsView>
+#include <QTest>
+
+#include <memory>
+
+using namespace fixture;
+
+namespace {
+
+constexpr WId kOverlay = 0x4200001;
+constexpr WId kProgramWindow = 0x600001;
+
+// Every call as a line; a program window covers (0, 0)-(899, 899); the focus is
+// wherever it was last given.
+class CallRecorder : public vektest::RecordingInjector
+{
+public:
+    bool saveFocus(WindowRef &window) override
+    {
+        window.windowHandle = focus;
+        return true;
+    }
+    bool restoreFocus(const WindowRef &, const WindowRef &target) override
+    {
+        focus = target.windowHandle;
+        calls << QStringLiteral("focus 0x%1").arg(target.windowHandle, 0, 16);
+        return true;
+    }
+    bool typeCharacter(char32_t character) override
+    {
+        calls << QStringLiteral("char %1").arg(uint(character), 0, 16);
+        return true;
+    }
+    bool pressCombination(const QStringList &keys) override
+    {
+        calls << QStringLiteral("keys ") + keys.join(QLatin1Char(' '));
+        return true;
+    }
+    bool restoreKeyboardMap() override
+    {
+        calls << QStringLiteral("restore map");
+        return true;
+    }
+    bool movePointer(const QPoint &position) override
+    {
+        calls << QStringLiteral("move %1 %2").arg(position.x()).arg(position.y());
+        return true;
+    }
+    bool pressButton(int type, bool down) override
+    {
+        calls << QStringLiteral("button %1 %2").arg(type).arg(down ? "down" : "up");
+        return true;
+    }
+    bool wheel(WheelDirection direction, int clicks) override
+    {
+        calls << QStringLiteral("wheel %1 %2").arg(int(direction)).arg(clicks);
+        return true;
+    }
+    QList<DesktopWindow> desktopWindows() override
+    {
+        return { DesktopWindow { kProgramWindow, 42, QRect(0, 0, 900, 900) } };
+    }
+    WindowState windowOnScreen(WId window) override
+    {
+        return window == kOverlay && overlayHidden ? WindowState::Hidden : WindowState::Shown;
+    }
+
+    QStringList calls;
+    WId focus = kOverlay;
+    bool overlayHidden = false;
+};
+
+class TestContext : public ActionContext
+{
+public:
+    explicit TestContext(const QString &dir)
+        : m_configuration(dir)
+    {
+        target.windowHandle = kOverlay;
+    }
+    ~TestContext() override
+    {
+        queue.shutdown();
+        stack.clear();
+    }
+
+    SceneStack &sceneStack() override { return stack; }
+    Configuration &configuration() override { return m_configuration; }
+    ICommunicationGraphicalServer *explorer() const override { return &injector; }
+    ProgramContext *targetWindow() override { return &target; }
+    ActionQueue &actions() override { return queue; }
+    WId overlayWindow() const override { return kOverlay; }
+    void showOverlay() override
+    {
+        overlayCalls << QStringLiteral("show");
+        injector.overlayHidden = false;
+    }
+    bool hideOverlay() override
+    {
+        overlayCalls << QStringLiteral("hide");
+        injector.overlayHidden = true;
+        return true;
+    }
+    void activateOverlay() override { }
+    void closeOverlay() override { overlayCalls << QStringLiteral("close"); }
+    Layer *createLayer(const ProgramContext &context) override
+    {
+        auto *layer = new Layer(context, nullptr);
+        QList<AbstractItem *> items;
+        ItemBuilder::programItems(m_configuration, context, items);
+        layer->initialize(items);
+        return layer;
+    }
+    QObject *actionOwner() override { return owner.get(); }
+    void showMessage(const QString &text) override { messages << text; }
+    void requestOfProgram(ProgramRequest) override { }
+
+private:
+    Configuration m_configuration;
+
+public:
+    QGraphicsView view;
+    SceneStack stack { view };
+    mutable CallRecorder injector;
+    ProgramContext target;
+    ActionQueue queue;
+    QStringList overlayCalls;
+    QStringList messages;
+    std::unique_ptr<QObject> owner = std::make_unique<QObject>();
+};
+
+std::unique_ptr<IAction> fromXml(const QString &text)
+{
+    QDomDocument document;
+    if (!document.setContent(text))
+        return nullptr;
+    return std::unique_ptr<IAction>(IDomFactory::createInstance(document.documentElement()));
+}
+
+} // namespace
+
+class TestTextPointerActions : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<vektest::IsolatedEnvironment> env;
+    std::unique_ptr<TestContext> context;
+
+    // The grid of 3 x 3 cells of 300 x 300 over the program window, in front;
+    // the focus on the cell of the index.
+    Layer *showGrid(const QString &program = QStringLiteral("editor2"), int cell = 0)
+    {
+        Layer *layer = context->createLayer(fixture::context(program));
+        context->stack.showScene(layer);
+        layer->giveFocus(layer->itemList().at(cell));
+        return layer;
+    }
+    // Runs the action and waits until it has ended.
+    void run(IAction &action)
+    {
+        action.exec(*context);
+        QTRY_VERIFY_WITH_TIMEOUT(!context->queue.busy(), 5000);
+    }
+
+private Q_SLOTS:
+    void initTestCase() { registerActionTypes(); }
+    void init()
+    {
+        env = std::make_unique<vektest::IsolatedEnvironment>();
+        vektest::setSetting(QStringLiteral("general/squareNumber"), 3);
+        Configuration::setDesktopGeometryOverride(QRect(0, 0, 900, 900));
+        context = std::make_unique<TestContext>(env->filePath(QStringLiteral("program")));
+        loadAll(context->configuration(), env->path());
+        env->clearLog();
+    }
+    void cleanup()
+    {
+        HeldDrag::drop();
+        context.reset();
+        Configuration::setDesktopGeometryOverride(QRect());
+        env.reset();
+    }
+
+    // What each element is read as; a refused one logs one Warning naming the
+    // file and the box, and does nothing when run.
+    void reading_data()
+    {
+        QTest::addColumn<QString>("xml");
+        QTest::addColumn<QString>("refusal"); // empty: accepted
+
+        QTest::newRow("Type, accents and symbols") << R"(<action id="Type" text="été €œß!"/>)"
+                                                   << "";
+        QTest::newRow("Type without text") << R"(<action id="Type"/>)"
+                                           << "Type action of %1 refused: empty text";
+        QTest::newRow("Type, empty text") << R"(<action id="Type" text=""/>)"
+                                          << "Type action of %1 refused: empty text";
+        QTest::newRow("Type, too long") << QStringLiteral(R"(<action id="Type" text="%1"/>)")
+                                               .arg(QString(TypeAction::kMaxCharacters + 1, QLatin1Char('a')))
+                                        << "Type action of %1 refused: a text longer than 4096 characters";
+        QTest::newRow("Key ctrl+c") << R"(<action id="Key" keys="ctrl+c"/>)"
+                                    << "";
+        QTest::newRow("Key shift+Home") << R"(<action id="Key" keys="shift+Home"/>)"
+                                        << "";
+        QTest::newRow("Key BackSpace") << R"(<action id="Key" keys="BackSpace"/>)"
+                                       << "";
+        QTest::newRow("Key, unknown name") << R"(<action id="Key" keys="ctrl+Frobnicate"/>)"
+                                           << "Key action of %1 refused: unknown key name \"Frobnicate\"";
+        QTest::newRow("Key, empty part") << R"(<action id="Key" keys="ctrl+"/>)"
+                                         << "Key action of %1 refused: unknown key name \"\"";
+        QTest::newRow("Key, none") << R"(<action id="Key"/>)"
+                                   << "Key action of %1 refused: no keys";
+        QTest::newRow("Scroll, default steps") << R"(<action id="Scroll" direction="up"/>)"
+                                               << "";
+        QTest::newRow("Scroll 50") << R"(<action id="Scroll" direction="left" steps="50"/>)"
+                                   << "";
+        QTest::newRow("Scroll 0") << R"(<action id="Scroll" direction="down" steps="0"/>)"
+                                  << "Scroll action of %1 refused: steps \"0\" is not a number from 1 to 50";
+        QTest::newRow("Scroll 51")
+            << R"(<action id="Scroll" direction="down" steps="51"/>)"
+            << "Scroll action of %1 refused: steps \"51\" is not a number from 1 to 50";
+        QTest::newRow("Scroll, steps not a number")
+            << R"(<action id="Scroll" direction="down" steps="3x"/>)"
+            << "Scroll action of %1 refused: steps \"3x\" is not a number from 1 to 50";
+        QTest::newRow("Scroll, bad direction")
+            << R"(<action id="Scroll" direction="Down"/>)"
+            << "Scroll action of %1 refused: direction \"Down\" is not up, down, left or right";
+    }
+    void reading()
+    {
+        QFETCH(QString, xml);
+        QFETCH(QString, refusal);
+        // As the configuration reads a file: the box is the action's parent.
+        const QString file = env->filePath(QStringLiteral("menus/typing.xml"));
+        QVERIFY(!vektest::writeFile(file,
+            (QStringLiteral("<menu id=\"Typing\">\n<box type=\"2\" x=\"0\" y=\"0\" width=\"10\" "
+                            "height=\"10\">\n")
+                + xml + QStringLiteral("</box>\n</menu>\n"))
+                .toUtf8())
+                     .isEmpty());
+        env->clearLog();
+        context->configuration().loadFile(file);
+        const QList<Box *> boxes = context->configuration().menuBoxes(QStringLiteral("Typing"));
+        QCOMPARE(boxes.size(), 1);
+        IAction *action = IAction::of(boxes.first()->action());
+        QVERIFY(action);
+        QStringList warnings;
+        for (const QString &line : env->logLines())
+            if (line.startsWith(QLatin1String("WARNING:")) && line.contains(QLatin1String("action of")))
+                warnings << line;
+        if (refusal.isEmpty()) {
+            QCOMPARE(warnings, QStringList());
+        } else {
+            const QString place
+                = QStringLiteral("the box at line 2 of ") + QFileInfo(file).absoluteFilePath();
+            QCOMPARE(warnings, QStringList { QStringLiteral("WARNING: ") + refusal.arg(place) });
+            // Refused: nothing happens when it is run, not even the overlay.
+            showGrid();
+            run(*action);
+            QCOMPARE(context->injector.calls, QStringList());
+            QCOMPARE(context->overlayCalls, QStringList());
+        }
+    }
+
+    // The window under the focused cell gets the focus, then each character
+    // (Unicode code points, outside the BMP too), the map is given back after
+    // the last, the overlay comes back with the focus. The log says that
+    // typing happened, never what; the observer sees the text.
+    void typeGoesToTheCellsWindow()
+    {
+        showGrid(QStringLiteral("editor2"), 4);
+        QString seen;
+        TypeAction::setTypedObserver([&seen](const QString &text) { seen += text; });
+        const QString text = QStringLiteral("pA\u00e9\u20ac") + QString::fromUcs4(U"\U0001F600");
+        std::unique_ptr<IAction> type = fromXml(QStringLiteral(R"(<action id="Type" text="%1"/>)").arg(text));
+        env->clearLog();
+        run(*type);
+        TypeAction::setTypedObserver({});
+        QCOMPARE(context->injector.calls,
+            QStringList({ "focus 0x600001", "char 70", "char 41", "char e9", "char 20ac", "char 1f600",
+                "restore map", "focus 0x4200001" }));
+        QCOMPARE(context->overlayCalls, QStringList({ "hide", "show" }));
+        QCOMPARE(seen, text);
+        QVERIFY(env->logContains(QStringLiteral("INFO: Typing text")));
+        for (const QString &line : env->logLines())
+            QVERIFY2(!line.contains(QLatin1String("pA")) && !line.contains(QChar(0xe9)), qPrintable(line));
+    }
+
+    // A combination is one call with its names; without a layer no window is
+    // chosen: the keys go to whichever window took the focus.
+    void keyCombination()
+    {
+        std::unique_ptr<IAction> key
+            = fromXml(QStringLiteral(R"(<action id="Key" keys="ctrl + shift+Home"/>)"));
+        showGrid();
+        run(*key);
+        QCOMPARE(context->injector.calls,
+            QStringList({ "focus 0x600001", "keys ctrl shift Home", "restore map", "focus 0x4200001" }));
+
+        context->injector.calls.clear();
+        context->stack.clear();
+        context->injector.focus = 0x700001; // the window manager's choice
+        run(*key);
+        QCOMPARE(context->injector.calls,
+            QStringList({ "keys ctrl shift Home", "restore map", "focus 0x4200001" }));
+    }
+
+    // The wheel at the centre of the focused cell, overlay out of the way.
+    void scrollAtTheCellCentre_data()
+    {
+        QTest::addColumn<QString>("xml");
+        QTest::addColumn<QStringList>("calls");
+        QTest::newRow("up, default 3") << R"(<action id="Scroll" direction="up"/>)"
+                                       << QStringList { "move 449 449", "wheel 0 3", "focus 0x4200001" };
+        QTest::newRow("right 7") << R"(<action id="Scroll" direction="right" steps="7"/>)"
+                                 << QStringList { "move 449 449", "wheel 3 7", "focus 0x4200001" };
+    }
+    void scrollAtTheCellCentre()
+    {
+        QFETCH(QString, xml);
+        showGrid(QStringLiteral("editor2"), 4);
+        std::unique_ptr<IAction> scroll = fromXml(xml);
+        run(*scroll);
+        QTEST(context->injector.calls, "calls");
+        QCOMPARE(context->overlayCalls, QStringList({ "hide", "show" }));
+    }
+
+    // A drag held from one cell is dropped on another, at another zoom level
+    // too: press at the first centre, moves along the line, release at the
+    // second; the start is used once.
+    void dragFromOneCellToAnother()
+    {
+        Layer *layer = showGrid(QStringLiteral("editor2"), 0);
+        context->stack.showScene(new Menu(QStringLiteral("Event")));
+        run(*fromXml(QStringLiteral(R"(<action id="DragFrom"/>)")));
+        QVERIFY(HeldDrag::isHeld());
+        QCOMPARE(context->stack.currentScene(), layer); // back to the cells
+        QCOMPARE(context->injector.calls, QStringList());
+
+        layer->giveFocus(layer->itemList().at(8));
+        run(*fromXml(QStringLiteral(R"(<action id="DropHere"/>)")));
+        const QStringList calls = context->injector.calls;
+        QCOMPARE(calls.mid(0, 2), QStringList({ "move 149 149", "button 1 down" }));
+        QCOMPARE(calls.size(), 2 + DropHereAction::kMoveSteps + 2);
+        for (int step = 1; step <= DropHereAction::kMoveSteps; ++step) {
+            const int at = 149 + 600 * step / DropHereAction::kMoveSteps;
+            QCOMPARE(calls.at(1 + step), QStringLiteral("move %1 %1").arg(at));
+        }
+        QCOMPARE(calls.mid(calls.size() - 2), QStringList({ "button 1 up", "focus 0x4200001" }));
+        QVERIFY(!HeldDrag::isHeld());
+        QVERIFY(context->messages.isEmpty());
+    }
+
+    // Without a start held, from another program, or after Cancel, Stop and
+    // Quit: nothing is pressed, and a message tells why when it is a drop.
+    void dropRefused_data()
+    {
+        QTest::addColumn<QString>("between"); // what happens after DragFrom
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no start") << "nothing held"
+                                  << "Nothing to drop";
+        QTest::newRow("another program") << "other program"
+                                         << "The drag started in another program";
+        QTest::newRow("Cancel") << "Cancel"
+                                << "Nothing to drop";
+        QTest::newRow("Stop") << "Stop"
+                              << "Nothing to drop";
+        QTest::newRow("Quit") << "Quit"
+                              << "Nothing to drop";
+    }
+    void dropRefused()
+    {
+        QFETCH(QString, between);
+        QFETCH(QString, message);
+        showGrid(QStringLiteral("editor2"), 0);
+        if (between != QLatin1String("nothing held"))
+            run(*fromXml(QStringLiteral(R"(<action id="DragFrom"/>)")));
+        if (between == QLatin1String("other program")) {
+            showGrid(QStringLiteral("other"), 3);
+        } else if (between == QLatin1String("Cancel")) {
+            context->stack.showScene(new Menu(QStringLiteral("Event")));
+            run(*fromXml(QStringLiteral(R"(<action id="Cancel"/>)")));
+        } else if (between == QLatin1String("Stop")) {
+            context->queue.stopNavigation();
+        } else if (between == QLatin1String("Quit")) {
+            run(*fromXml(QStringLiteral(R"(<action id="Quit"/>)")));
+        }
+        context->injector.calls.clear();
+        run(*fromXml(QStringLiteral(R"(<action id="DropHere"/>)")));
+        QCOMPARE(context->injector.calls, QStringList());
+        QCOMPARE(context->messages.size(), 1);
+        QVERIFY2(context->messages.first().startsWith(message), qPrintable(context->messages.first()));
+    }
+    // A menu opened by id comes in the variant of the program's language when
+    // there is one ("Letters-fr"), else as it is.
+    void menuOfTheLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("French variant") << "fr_FR" << "Letters-fr";
+        QTest::newRow("no English variant") << "en_US" << "Letters";
+    }
+    void menuOfTheLanguage()
+    {
+        QFETCH(QString, language);
+        const QString entry = QStringLiteral("<box type=\"2\" x=\"0\" y=\"0\" width=\"9\" height=\"9\">"
+                                             "<action id=\"Type\" text=\"e\"/></box>");
+        for (const QString &id : { QStringLiteral("Letters"), QStringLiteral("Letters-fr") })
+            context->configuration().loadFile(vektest::writeFile(env->filePath(id + QStringLiteral(".xml")),
+                QStringLiteral("<menu id=\"%1\">%2</menu>").arg(id, entry).toUtf8()));
+        Languages::setCurrent(language);
+        run(*fromXml(QStringLiteral(R"(<action id="PopMenu" MenuId="Letters"/>)")));
+        Languages::setCurrent(QString());
+        QTEST(context->stack.currentScene()->name(), "shown");
+    }
+};
+
+QTEST_MAIN(TestTextPointerActions)
+#include "tst_textpointeractions.moc"
