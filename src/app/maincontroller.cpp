@@ -10,6 +10,7 @@
 #include "app/eyetrackingmodule.h"
 #include "app/log.h"
 #include "app/logging.h"
+#include "app/oneswitchinjector.h"
 #include "app/queuedkeyinjector.h"
 #include "configuration/settingskeys.h"
 #include "configuration/settingsstore.h"
@@ -319,7 +320,12 @@ void MainController::initialize()
     // progress.
     if (!m_eegBridge) {
         const QString host = SettingsStore::instance().value(SettingsKeys::EegHost);
-        m_eegBridge = new EegBridge(host, m_keyInjector.get(), this);
+        // With the automatic scan every button validates: a one-switch
+        // interface may give its class any number.
+        auto *eegKeys = new OneSwitchInjector(
+            m_keyInjector.get(), [this] { return m_scanner.settings().mode == Scanner::Mode::Automatic; },
+            this);
+        m_eegBridge = new EegBridge(host, eegKeys, this);
     }
 }
 

@@ -5,7 +5,9 @@
 // validations end.
 
 #include "actions/registration.h"
+#include "app/oneswitchinjector.h"
 #include "controllerfixture.h"
+#include "recordinginjector.h"
 
 #include <QKeyEvent>
 #include <QSignalSpy>
@@ -63,6 +65,24 @@ private Q_SLOTS:
     {
         controller.reset();
         env.reset();
+    }
+
+    // The EEG bridge's keys: with the automatic scan each button validates.
+    void oneSwitchTurnsEveryButtonIntoAValidation()
+    {
+        vektest::RecordingInjector keys;
+        bool oneSwitch = false;
+        OneSwitchInjector injector(&keys, [&oneSwitch] { return oneSwitch; });
+        const QList<int> buttons { 0x27, 0x28, 0x0D, 0x26, 0x25 }; // buttons 0 to 4
+        for (int key : buttons)
+            injector.pressKey(key);
+        QCOMPARE(keys.keys, buttons);
+        keys.keys.clear();
+        oneSwitch = true;
+        for (int key : buttons)
+            injector.pressKey(key);
+        injector.pressKey(0x41); // not a command: unchanged
+        QCOMPARE(keys.keys, (QList<int> { 0x0D, 0x0D, 0x0D, 0x0D, 0x0D, 0x41 }));
     }
 
     void offLeavesTheFiveCommands()

@@ -265,7 +265,7 @@ private Q_SLOTS:
         QCOMPARE(vek.count(QStringLiteral("ValidAction::exec")), 1); // no other box was selected
 
         // The scan starts again on the first box of the menu shown, "Pause":
-        // the EEG button of validation selects it.
+        // an EEG button selects it.
         QTRY_VERIFY_WITH_TIMEOUT(server.hasClient(), 10000);
         QVERIFY2(waitFor(
                      [](const QRect &focus) {
@@ -274,8 +274,9 @@ private Q_SLOTS:
                      },
                      5000),
             "\"Pause\" was never highlighted");
-        server.sendChange(2, 1);
-        server.sendChange(2, 0);
+        // Button 0 (Right without scanning): with one switch any button validates.
+        server.sendChange(0, 1);
+        server.sendChange(0, 0);
         QTRY_COMPARE_WITH_TIMEOUT(vek.count(QStringLiteral("Navigation paused.")), 1, 10000);
         QCOMPARE(vek.count(QStringLiteral("ValidAction::exec")), 2);
 
