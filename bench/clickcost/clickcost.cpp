@@ -75,6 +75,7 @@ struct Level
     // For each item and key: the item the focus goes to, and whether the
     // layer answers with the menu "Navigation".
     std::vector<std::array<std::pair<int, bool>, 4>> moves;
+    int start = 0; // where the focus is as the level opens
 };
 
 struct MenuScene
@@ -115,7 +116,8 @@ public:
     {
     }
 
-    // The first level: the controls, or the grid over the desktop.
+    // The first level: the controls, or the grid over the desktop. A layer
+    // of controls opens on its most central control, a grid on its first cell.
     int addLevel(const QList<Box *> &boxes, std::vector<std::unique_ptr<Box>> owned = {})
     {
         auto level = std::make_unique<Level>();
@@ -129,6 +131,10 @@ public:
         for (Box *box : boxes)
             items << new CustomItem(box);
         layer.initialize(items);
+        if (layer.isType(AbstractScene::ControlsLayer)) {
+            layer.focusCentral();
+            level->start = int(items.indexOf(layer.focusedItem()));
+        }
         level->moves.resize(items.size());
         for (qsizetype i = 0; i < items.size(); ++i) {
             for (int k = 0; k < 4; ++k) {
@@ -148,8 +154,10 @@ public:
         std::vector<int> best(targets.size(), -1);
         int left = int(targets.size());
         QHash<State, int> distance;
-        std::vector<State> frontier { State() };
-        distance.insert(State(), 0);
+        State first;
+        first.focus = m_levels.front()->start;
+        std::vector<State> frontier { first };
+        distance.insert(first, 0);
         for (int cost = 0; cost < maxCost && left > 0 && !frontier.empty(); ++cost) {
             std::vector<State> next;
             for (const State &state : frontier) {
@@ -391,7 +399,7 @@ void clickCosts(const QString &window, const QList<Control> &controls, const Con
     for (const Control &control : controls)
         targets.push_back(control.rect);
 
-    // With the controls: the layer as a program's opens, on its first control.
+    // With the controls: the layer as a program's opens.
     std::unique_ptr<Box> holder(
         Box::controlsHolder(new PopMenuAction(QStringLiteral("Event"), PopMenuAction::Focus::LeftClick)));
     for (const Control &control : controls)

@@ -61,6 +61,7 @@ public:
         DisableEyeTracking,
         OpenSettings,
         Quit,
+        Pause,
     };
     virtual void requestOfProgram(ProgramRequest request) = 0;
 

@@ -75,3 +75,18 @@ void ExitAction::exec(ActionContext &context)
     trace("ExitAction::exec");
     context.requestOfProgram(ActionContext::ProgramRequest::Quit);
 }
+
+PauseAction::PauseAction(const QDomElement &)
+{
+    trace("PauseAction::PauseAction");
+}
+
+void PauseAction::load(const QDomElement &)
+{
+}
+
+void PauseAction::exec(ActionContext &context)
+{
+    trace("PauseAction::exec");
+    context.requestOfProgram(ActionContext::ProgramRequest::Pause);
+}

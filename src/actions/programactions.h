@@ -46,3 +46,14 @@ public:
     void load(const QDomElement &element) override;
     void exec(ActionContext &context) override;
 };
+
+// "Pause": the overlay shows nothing and ignores every command until three
+// quick validations (or the tray's Resume) bring it back.
+class PauseAction : public IAction
+{
+public:
+    explicit PauseAction(const QDomElement &element);
+
+    void load(const QDomElement &element) override;
+    void exec(ActionContext &context) override;
+};

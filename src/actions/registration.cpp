@@ -30,8 +30,8 @@ IAction *create(const QDomElement &element)
 void registerActionTypes()
 {
     // Order: Cancel, Click, Close, Keyboard, ExecMenu, ExecProcess, Move, PopMenu,
-    // Quit, Read, Zoom, then EyeTracking, Settings, Exit, Controls, then Type, Key,
-    // Scroll, DragFrom, DropHere, Suggestion.
+    // Quit, Read, Zoom, then EyeTracking, Settings, Exit, Controls, Pause, then Type,
+    // Key, Scroll, DragFrom, DropHere, Suggestion.
     IDomFactory::registerType(QStringLiteral("Cancel"), &create<CancelAction>);
     IDomFactory::registerType(QStringLiteral("Click"), &create<ClickAction>);
     IDomFactory::registerType(QStringLiteral("Close"), &create<CloseAction>);
@@ -48,6 +48,7 @@ void registerActionTypes()
     IDomFactory::registerType(QStringLiteral("Settings"), &create<SettingsAction>);
     IDomFactory::registerType(QStringLiteral("Exit"), &create<ExitAction>);
     IDomFactory::registerType(QStringLiteral("Controls"), &create<ControlsAction>);
+    IDomFactory::registerType(QStringLiteral("Pause"), &create<PauseAction>);
     // Text, keys, wheel and drags.
     IDomFactory::registerType(QStringLiteral("Type"), &create<TypeAction>);
     IDomFactory::registerType(QStringLiteral("Key"), &create<KeyAction>);

@@ -7,9 +7,11 @@
 #include "actions/iaction.h"
 #include "actions/popmenuaction.h"
 #include "actions/typeaction.h"
+#include "actions/validaction.h"
 #include "app/eyetrackingmodule.h"
 #include "app/log.h"
 #include "app/logging.h"
+#include "app/oneswitchinjector.h"
 #include "app/queuedkeyinjector.h"
 #include "configuration/box.h"
 #include "configuration/languages.h"
@@ -50,7 +52,19 @@ MainController::MainController(Systray *systray)
     , m_keyInjector(
           std::make_unique<QueuedKeyInjector>(
           m_explorer.get(), m_actions, SettingsStore::instance().value(SettingsKeys::BridgeCommandsPerSecond)))
+    , m_scanner([this] { return currentScene(); },
+          [this] {
+              // Never during a click's steps or a read; no timer at all while
+              // nothing is on the screen.
+              if (m_actions.busy())
+                  return Scanner::Readiness::Busy;
+              if (m_paused || m_quitting || !m_view.isVisible())
+                  return Scanner::Readiness::Idle;
+              return Scanner::Readiness::Ready;
+          },
+          {}, this)
 {
+    m_clock.start();
     loadProfiles();
     loadChosenProfile();
 
@@ -141,6 +155,11 @@ void MainController::requestOfProgram(ProgramRequest request)
 {
     static const char *const names[]
         = { "eye tracking on/off", "eye tracking on", "eye tracking off", "settings", "quit" };
+    if (request == ProgramRequest::Pause) {
+        // The controller's own: no tray is needed to pause, nor to resume.
+        QTimer::singleShot(0, this, [this] { pause(); });
+        return;
+    }
     const int index = int(request);
     Log::instance()->log(lcApp(), Log::Info,
         QStringLiteral("A box asks for the tray's entry: ")
@@ -184,6 +203,9 @@ void MainController::on_start_navigation()
         navigationInitialized = true;
     }
     m_view.showOverlay();
+    m_scanner.setSettings(Scanner::Settings::read(SettingsStore::instance()));
+    // The scan starts once the overlay is active (the wait below is an action).
+    m_actions.post([this] { m_scanner.restart(); });
     // The window saved here gets the focus back after every click and key sent
     // to the desktop, so it must be the overlay itself: on X11 the window
     // manager maps and focuses it on its own time, so wait (briefly) for that.
@@ -209,8 +231,89 @@ void MainController::on_stop_navigation()
     if (m_activation)
         m_activation->finish(); // nothing to wait for: a Start may follow at once
     m_view.hide();
+    m_scanner.stop();
+    if (m_paused) {
+        m_paused = false;
+        m_view.setBlank(false);
+        Q_EMIT pausedChanged(false);
+    }
     if (eyeSession)
         eyeSession->stopWithNavigation();
+}
+
+void MainController::showOverlay()
+{
+    m_view.showOverlay();
+    m_scanner.resume();
+}
+
+bool MainController::takeCommandKey(int key, bool autoRepeat)
+{
+    const bool command = key == Qt::Key_Return || (key >= Qt::Key_Left && key <= Qt::Key_Down);
+    if (m_paused) {
+        if (key == Qt::Key_Return && !autoRepeat) {
+            const qint64 now = m_clock.elapsed();
+            m_resumePresses.append(now);
+            while (!m_resumePresses.isEmpty() && now - m_resumePresses.first() > kResumeWindowMs)
+                m_resumePresses.removeFirst();
+            if (m_resumePresses.size() >= kResumePresses)
+                resume();
+        }
+        return true;
+    }
+    if (!m_scanner.isActive() || !command)
+        return false;
+    if (autoRepeat)
+        return true;
+    // Like any command, one arriving during an action waits for its end.
+    m_actions.post([this, key] { scanCommand(key); });
+    return true;
+}
+
+void MainController::scanCommand(int key)
+{
+    if (m_paused || m_quitting)
+        return;
+    if (key == Qt::Key_Return) {
+        if (m_scanner.validate() != Scanner::Outcome::Select)
+            return;
+        ValidAction valid;
+        on_action_emitted(valid);
+        // From the first box of the scene then shown, once the action is done.
+        m_actions.post([this] { m_scanner.restart(); });
+    } else if (key == Qt::Key_Right) {
+        m_scanner.step();
+    } else {
+        m_scanner.otherCommand();
+    }
+}
+
+void MainController::pause()
+{
+    if (m_paused || m_quitting)
+        return;
+    Log::instance()->log(lcApp(), Log::Info, QStringLiteral("Navigation paused."));
+    m_paused = true;
+    m_resumePresses.clear();
+    m_scanner.stop();
+    m_view.setBlank(true);
+    Q_EMIT pausedChanged(true);
+    showMessage(tr("Paused. Validate three times quickly to resume."));
+}
+
+void MainController::resume()
+{
+    if (!m_paused)
+        return;
+    Log::instance()->log(lcApp(), Log::Info, QStringLiteral("Navigation resumed."));
+    m_paused = false;
+    m_resumePresses.clear();
+    m_view.setBlank(false);
+    Q_EMIT pausedChanged(false);
+    if (m_view.isVisible()) {
+        m_view.activateWindow();
+        m_scanner.restart();
+    }
 }
 
 void MainController::on_action_emitted(IAction &action)
@@ -246,7 +349,12 @@ void MainController::initialize()
     // progress.
     if (!m_eegBridge) {
         const QString host = SettingsStore::instance().value(SettingsKeys::EegHost);
-        m_eegBridge = new EegBridge(host, m_keyInjector.get(), this);
+        // With the automatic scan every button validates: a one-switch
+        // interface may give its class any number.
+        auto *eegKeys = new OneSwitchInjector(
+            m_keyInjector.get(), [this] { return m_scanner.settings().mode == Scanner::Mode::Automatic; },
+            this);
+        m_eegBridge = new EegBridge(host, eegKeys, this);
     }
 }
 
@@ -294,6 +402,7 @@ void MainController::on_start_eyetracking()
     context.view = &m_view;
     context.injector = m_keyInjector.get(); // gaze keys wait for an action in progress
     context.camera = eyeTrackingCamera();
+    context.repeatValidate = SettingsStore::instance().value(SettingsKeys::RepeatValidate);
     if (eyeSession) {
         eyeSession->setContext(context);
     } else {

@@ -10,6 +10,7 @@
 #include "app/view.h"
 #include "configuration/configuration.h"
 #include "configuration/programcontext.h"
+#include "navigation/scanner.h"
 #include "navigation/scenestack.h"
 #include "prediction/typedtext.h"
 #include "prediction/wordpredictor.h"
@@ -17,6 +18,7 @@
 #include "profiles/profilekeymap.h"
 #include "profiles/profiles.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -75,7 +77,7 @@ public:
 
     // The overlay, for actions.
     WId overlayWindow() const override { return m_view.winId(); }
-    void showOverlay() override { m_view.showOverlay(); }
+    void showOverlay() override;
     bool hideOverlay() override { return m_view.hideAndFlush(); }
     void activateOverlay() override { m_view.activateWindow(); }
     void closeOverlay() override { m_view.close(); }
@@ -147,7 +149,25 @@ public:
     // anew at each enable.
     static QString eyeTrackingCamera();
 
+    // Switch scanning ("navigation/scanning"): read again at each start.
+    Scanner &scanner() { return m_scanner; }
+    // A command key of the overlay (after the profile's keys are mapped), taken
+    // by a scan or a pause: true when the view is to do nothing more with it.
+    // A key held down (auto-repeated) is one command there: a switch held a
+    // little long must not select twice, nor count as the resume gesture.
+    bool takeCommandKey(int key, bool autoRepeat = false);
+
+    // Pause: the overlay shows nothing and every command is ignored, except
+    // kResumePresses validations within kResumeWindowMs (from any source),
+    // which resume; so does the tray's entry. Stopping navigation ends it too.
+    static constexpr int kResumePresses = 3;
+    static constexpr int kResumeWindowMs = 2000;
+    void pause();
+    void resume();
+    bool isPaused() const { return m_paused; }
+
 Q_SIGNALS:
+    void pausedChanged(bool paused);
     void programsEnded();
     // A box asked for what the tray menu offers (an ActionContext::ProgramRequest).
     void programRequested(int request);
@@ -161,6 +181,7 @@ public Q_SLOTS:
 
 private:
     void initialize();
+    void scanCommand(int key);
     // The data folder of the eye tracker: dataDirectory, or the data tree beside
     // the program while no profile search has chosen one.
     QString eyeTrackingDataDirectory() const;
@@ -194,4 +215,10 @@ private:
     // the controller) until the controller goes.
     EegBridge *m_eegBridge = nullptr;
     bool m_quitting = false;
+
+    Scanner m_scanner;
+    bool m_paused = false;
+    // When the last validations of a pause came (m_clock's time).
+    QList<qint64> m_resumePresses;
+    QElapsedTimer m_clock;
 };

@@ -55,6 +55,10 @@ Systray::Systray(QWidget *parent)
     connect(this, &Systray::eyeTrackingStarted, &_controller, &MainController::on_start_eyetracking);
     connect(this, &Systray::eyeTrackingStopped, &_controller, &MainController::on_stop_eyetracking);
     connect(&_controller, &MainController::programRequested, this, &Systray::onProgramRequested);
+    // Only while paused, first in the menu: the way back.
+    _resumeAction = new QAction(tr("Resume navigation"), this);
+    connect(_resumeAction, &QAction::triggered, &_controller, &MainController::resume);
+    connect(&_controller, &MainController::pausedChanged, this, &Systray::onPausedChanged);
 
     setWindowIcon(icon);
     // Without a tray now, the icon goes into one that appears later.
@@ -97,6 +101,20 @@ void Systray::onProgramRequested(int request)
     case Request::Quit:
         on__quitAction_triggered();
         return;
+    case Request::Pause: // the controller pauses by itself
+        return;
+    }
+}
+
+void Systray::onPausedChanged(bool paused)
+{
+    if (paused) {
+        const QList<QAction *> entries = _trayMenu->actions();
+        _trayMenu->insertAction(entries.value(0), _resumeAction);
+        _trayIcon->setToolTip(tr("VEK is paused"));
+    } else {
+        _trayMenu->removeAction(_resumeAction);
+        _trayIcon->setToolTip(QString());
     }
 }
 

@@ -31,6 +31,8 @@ public:
     QAction *startAction() const { return _startAction; }
     QAction *startEyeTrackingAction() const { return _startEyeTracking; }
     QAction *quitAction() const { return _quitAction; }
+    // In the menu only while navigation is paused.
+    QAction *resumeAction() const { return _resumeAction; }
     // The toggles' states, as their texts tell them.
     bool isNavigationRunning() const;
     bool isEyeTrackingOn() const;
@@ -70,6 +72,7 @@ public Q_SLOTS:
 private Q_SLOTS:
     // What a box asked for (an ActionContext::ProgramRequest).
     void onProgramRequested(int request);
+    void onPausedChanged(bool paused);
     void on__aboutQtAction_triggered();
     void on__settingAction_triggered();
     void on__aboutVekAction_triggered();
@@ -84,6 +87,7 @@ private:
     QAction *_aboutQtAction = nullptr;
     QAction *_aboutVekAction = nullptr;
     QAction *_quitAction = nullptr;
+    QAction *_resumeAction = nullptr;
     bool _quitting = false;
     bool m_hasTray = false;
 };

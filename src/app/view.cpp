@@ -73,9 +73,21 @@ bool View::hideAndFlush()
     return false;
 }
 
+void View::setBlank(bool blank)
+{
+    if (m_blank == blank)
+        return;
+    m_blank = blank;
+    m_shapeValid = false;
+    updateShape();
+    viewport()->update();
+}
+
 void View::paintEvent(QPaintEvent *event)
 {
     updateShape(); // the items may have changed since the last paint
+    if (m_blank)
+        return;
     QGraphicsView::paintEvent(event);
 }
 
@@ -85,7 +97,7 @@ void View::updateShape()
     // and reachable with the pointer (the tray icon among others) even where no
     // compositor blends the transparent background, as the transparent parts of a
     // layered window behave on Windows.
-    const QList<QGraphicsItem *> items = scene() ? scene()->items() : QList<QGraphicsItem *>();
+    const QList<QGraphicsItem *> items = scene() && !m_blank ? scene()->items() : QList<QGraphicsItem *>();
     QList<QRectF> rects;
     rects.reserve(items.size());
     for (const QGraphicsItem *item : items)
@@ -124,6 +136,9 @@ void View::keyPressEvent(QKeyEvent *event)
             key = overlayKey;
         }
     }
+    // Scanning and a pause take the commands their own way.
+    if (controller->takeCommandKey(key, event->isAutoRepeat()))
+        return;
     if (key == Qt::Key_Return) {
         ValidAction action;
         Q_EMIT actionEmitted(action);

@@ -30,6 +30,10 @@ public:
     // request. True when it was on the screen: a frame around it may stay there
     // for a moment, which callers that click at its place wait for.
     bool hideAndFlush();
+    // Blank: the window stays (and keeps the keyboard, for the resume gesture
+    // of a pause) but shows nothing, whatever scene is put on it meanwhile.
+    void setBlank(bool blank);
+    bool isBlank() const { return m_blank; }
 
 Q_SIGNALS:
     void actionEmitted(IAction &action);
@@ -51,4 +55,5 @@ private:
     QTransform m_shapeTransform;
     QPoint m_shapeOffset;
     bool m_shapeValid = false;
+    bool m_blank = false;
 };

@@ -79,4 +79,20 @@ inline constexpr TextKey Camera { "eyetrack/camera", "0" };
 // are left out unless QT_LOGGING_RULES asks for them.
 inline constexpr Key<bool> DebugLog { "log/debug", false, false, true };
 
+// Switch scanning, not written at start. "navigation/scanning": "off" (the
+// five commands), "automatic" (one switch: the highlight moves by itself and a
+// validation selects) or "step" (two switches: Right moves it, a validation
+// selects); any other text is off.
+inline constexpr TextKey Scanning { "navigation/scanning", "off" };
+// Time each highlighted row or box is shown, in ms.
+inline constexpr Key<int> ScanInterval { "navigation/scanInterval", 1500, 300, 10000 };
+// Full cycles without a selection before the scan rests until the next command.
+inline constexpr Key<int> ScanCycles { "navigation/scanCycles", 3, 1, 100 };
+// How much longer the first box of a row or scene stays highlighted, for the
+// user to react to the change.
+inline constexpr Key<double> ScanFirstDelay { "navigation/scanFirstDelay", 1.5, 1.0, 5.0 };
+// Closed eyes validate again every 0.5 s while they stay closed; off, one
+// closure gives exactly one validation, however long.
+inline constexpr Key<bool> RepeatValidate { "eyetrack/repeatValidate", true, false, true };
+
 } // namespace SettingsKeys

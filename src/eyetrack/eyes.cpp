@@ -202,8 +202,12 @@ void Eyes::blink_step(eyes_blink state)
 {
     blinkHistory.append(state);
     if (blinkTimer.elapsed() > 500) {
-        if (blinkHistory.mostFrequent() != BLINK_NONE && callback)
-            callback->emit_blink(BLINK_DOUBLE);
+        if (callback) {
+            if (blinkHistory.mostFrequent() != BLINK_NONE)
+                callback->emit_blink(BLINK_DOUBLE);
+            else
+                callback->emit_open();
+        }
         blinkHistory.clear();
         blinkTimer.restart();
     }

@@ -24,6 +24,11 @@ void eyes_actions_callback::emit_look(int direction)
     }
 }
 
+void eyes_actions_callback::emit_open()
+{
+    Q_EMIT opened();
+}
+
 void eyes_actions_callback::emit_blink(int state)
 {
     if (state == BLINK_DOUBLE)

@@ -25,12 +25,16 @@ public:
     // report any closed eye as a double blink, and one closed eye was never a
     // command).
     void emit_blink(int state);
+    // A blink window in which the eyes were open most of the time.
+    void emit_open();
 
 Q_SIGNALS:
     // A look to one side (TOP, RIGHT, BOTTOM, LEFT) or at the screen (UNKNOWN).
     void looked(eyetrack::Direction direction);
     // The eyes closed over a blink window: a validation.
     void blinked();
+    // The eyes were open over a blink window: a closure, if any, has ended.
+    void opened();
     // The calibration's help: on at its start, off at its end.
     void calibrating(bool on);
     // The verdict of an eyes-problem window: eyes missing in most frames.

@@ -35,13 +35,15 @@ int eyes_actions_callback_func::virtualKey(int qtKey)
     }
 }
 
-void eyes_actions_callback_func::keyEvent(int qtKey, qint64 gapMs)
+bool eyes_actions_callback_func::keyEvent(int qtKey, qint64 gapMs)
 {
     m_key = qtKey;
     if (keyTimer.elapsed() > gapMs) {
         send_key(m_key);
         keyTimer.restart();
+        return true;
     }
+    return false;
 }
 
 void eyes_actions_callback_func::send_key(int qtKey)
@@ -76,7 +78,16 @@ void eyes_actions_callback_func::look(Direction direction)
 
 void eyes_actions_callback_func::blink()
 {
-    keyEvent(Qt::Key_Enter, 500);
+    if (!m_repeatValidate && m_closureValidated)
+        return; // the same closure: one validation only
+    // A blink dropped for the gap does not count: the closure may still validate.
+    if (keyEvent(Qt::Key_Enter, 500))
+        m_closureValidated = true;
+}
+
+void eyes_actions_callback_func::opened()
+{
+    m_closureValidated = false;
 }
 
 } // namespace eyetrack

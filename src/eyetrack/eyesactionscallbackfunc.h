@@ -34,16 +34,26 @@ public:
 public Q_SLOTS:
     // A look to one side presses its arrow; the neutral gaze presses nothing.
     void look(eyetrack::Direction direction);
-    // A blink presses Enter.
+    // A blink presses Enter: again every blink window while the eyes stay
+    // closed, or, without repetition, once until opened() says they opened.
     void blink();
+    void opened();
+
+public:
+    void setRepeatValidate(bool repeat) { m_repeatValidate = repeat; }
+    bool repeatsValidate() const { return m_repeatValidate; }
 
 private:
-    void keyEvent(int qtKey, qint64 gapMs);
+    // True when the key was sent.
+    bool keyEvent(int qtKey, qint64 gapMs);
     void send_key(int qtKey);
 
     ICommunicationGraphicalServer *explorer;
     int m_key;
     ElapsedClock keyTimer;
+    bool m_repeatValidate = true;
+    // The eyes are closed and this closure has validated already.
+    bool m_closureValidated = false;
 };
 
 } // namespace eyetrack

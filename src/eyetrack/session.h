@@ -27,6 +27,9 @@ struct SessionContext
     // The camera: a device index ("0", "1"...) or the path of a video file that
     // stands for one. Empty means camera 0.
     QString camera;
+    // Closed eyes validate again every blink window while they stay closed;
+    // false gives one validation per closure ("eyetrack/repeatValidate").
+    bool repeatValidate = true;
 };
 
 // Eye tracking for the whole run: one worker thread at a time, its feedback
@@ -66,5 +69,5 @@ public:
 
 } // namespace eyetrack
 
-#define VEK_EYETRACK_FACTORY_IID "vek.eyetrack.SessionFactory/2"
+#define VEK_EYETRACK_FACTORY_IID "vek.eyetrack.SessionFactory/3"
 Q_DECLARE_INTERFACE(eyetrack::SessionFactory, VEK_EYETRACK_FACTORY_IID)

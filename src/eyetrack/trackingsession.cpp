@@ -18,6 +18,10 @@ TrackingSession::TrackingSession(const SessionContext &context)
     // The callback object serves every activation: connect the session once.
     connect(&eyeCallbacks, &eyes_actions_callback::looked, this, &TrackingSession::onLooked);
     connect(&eyeCallbacks, &eyes_actions_callback::blinked, this, &TrackingSession::onBlinked);
+    connect(&eyeCallbacks, &eyes_actions_callback::opened, this, [this] {
+        if (keyBridge)
+            keyBridge->opened();
+    });
     connect(&eyeCallbacks, &eyes_actions_callback::calibrating, this, &TrackingSession::onCalibrating);
 }
 
@@ -64,6 +68,7 @@ void TrackingSession::enable(const QString &data)
     m_tracker->setSource(context.camera);
     eyeGui = new FeedbackWindow(data, context.view);
     keyBridge = new eyes_actions_callback_func(context.injector);
+    keyBridge->setRepeatValidate(context.repeatValidate);
     helpShown = false;
     restoreView = false;
 

@@ -39,7 +39,7 @@ void AbstractItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QW
     const QRectF r = rect();
 
     painter->setOpacity(style.opacity());
-    painter->setBrush(QBrush(QColor(m_currentColor)));
+    painter->setBrush(QBrush(QColor(m_marked ? style.focusColor() : m_currentColor)));
     if (style.rounded())
         painter->drawRoundedRect(r, 15.0, 15.0, Qt::AbsoluteSize);
     else
@@ -149,6 +149,14 @@ QFont AbstractItem::textFont() const
     }
     m_fittedFont = font;
     return font;
+}
+
+void AbstractItem::setMarked(bool marked)
+{
+    if (m_marked == marked)
+        return;
+    m_marked = marked;
+    update();
 }
 
 void AbstractItem::focusInEvent(QFocusEvent *)

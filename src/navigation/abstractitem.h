@@ -23,9 +23,12 @@ public:
     Box *box() const { return m_box; }
     BoxAction *action() const;
     const QString &currentColor() const { return m_currentColor; }
+    // Drawn in the focus colour without holding the focus: a box of a row that
+    // a scan highlights as a whole.
+    void setMarked(bool marked);
+    bool isMarked() const { return m_marked; }
 
-    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
-               QWidget *widget = nullptr) override;
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget = nullptr) override;
 
     // Room kept between the text and the box's edges.
     static constexpr qreal kTextMargin = 4.0;
@@ -57,6 +60,7 @@ private:
 
     QString m_currentColor;
     Box *m_box;
+    bool m_marked = false;
     // The fitted font, and the font, text and area it was fitted from.
     mutable QFont m_fittedFont;
     mutable QFont m_fittedFrom;

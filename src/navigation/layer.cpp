@@ -11,6 +11,12 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
+#include <array>
+#include <deque>
+#include <limits>
+#include <vector>
+
 namespace {
 constexpr int TerminateTimeoutMs = 30000;
 }
@@ -35,6 +41,62 @@ void Layer::replaceItems(const QList<AbstractItem *> &items, std::unique_ptr<Box
 {
     initialize(items); // the old items, which may point to the old controls, go here
     m_controls = std::move(controls);
+    if (isType(ControlsLayer))
+        focusCentral();
+}
+
+void Layer::focusCentral()
+{
+    const QList<AbstractItem *> items = itemList();
+    const int n = int(items.size());
+    const size_t count = size_t(n);
+    if (n < 3 || n > CentralSearchLimit)
+        return;
+    AbstractItem *const kept = focusedItem();
+    // Where each key leads from each item, and what it costs: the focus
+    // navigation is the layer's own, tried on every item.
+    constexpr int keys[] = { Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down };
+    std::vector<std::array<std::pair<int, int>, 4>> moves(count);
+    for (int i = 0; i < n; ++i) {
+        for (int k = 0; k < 4; ++k) {
+            giveFocus(items[i]);
+            const int cost = handleKey(keys[k]) ? 2 : 1;
+            moves[size_t(i)][size_t(k)] = { int(items.indexOf(focusedItem())), cost };
+        }
+    }
+    // Shortest ways from every item: a queue that takes an item again
+    // whenever a shorter way to it turns up (weights are 1 or 2).
+    constexpr int unreached = std::numeric_limits<int>::max() / 4;
+    int best = -1;
+    std::pair<int, long long> bestScore { unreached, 0 };
+    std::vector<int> distance(count);
+    std::vector<int> sorted(count);
+    for (int start = 0; start < n; ++start) {
+        std::fill(distance.begin(), distance.end(), unreached);
+        distance[size_t(start)] = 0;
+        std::deque<int> queue { start };
+        while (!queue.empty()) {
+            const int at = queue.front();
+            queue.pop_front();
+            for (const auto &[to, cost] : moves[size_t(at)]) {
+                if (to < 0 || distance[size_t(at)] + cost >= distance[size_t(to)])
+                    continue;
+                distance[size_t(to)] = distance[size_t(at)] + cost;
+                queue.push_back(to);
+            }
+        }
+        sorted = distance;
+        std::nth_element(sorted.begin(), sorted.begin() + n / 2, sorted.end());
+        long long sum = 0;
+        for (int d : distance)
+            sum += d;
+        const std::pair<int, long long> score { sorted[size_t(n / 2)], sum };
+        if (best < 0 || score < bestScore) {
+            best = start;
+            bestScore = score;
+        }
+    }
+    giveFocus(best >= 0 ? items[best] : kept);
 }
 
 void Layer::initialize(const QList<AbstractItem *> &items)

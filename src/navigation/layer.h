@@ -35,7 +35,15 @@ public:
     // Shows the items instead of the present ones and keeps the controls the
     // holder box holds (Box::controlsHolder(); null when the items are not
     // controls). The controls kept before go with the items that showed them.
+    // A layer of controls starts on its most central control (focusCentral()).
     void replaceItems(const QList<AbstractItem *> &items, std::unique_ptr<Box> controls);
+    // Focuses the item from which the others cost the fewest commands: the
+    // median over them, then the mean, a move that also brings up the menu
+    // "Navigation" counting as two. The window of a control is seldom laid out
+    // as a grid, and its first control (the top left) is a poor place to start
+    // from. Beyond CentralSearchLimit items the focus stays where it is.
+    void focusCentral();
+    static constexpr int CentralSearchLimit = 600;
     // The holder of the controls the layer keeps; null when it keeps none.
     const Box *controls() const { return m_controls.get(); }
     QRect region() const override;

@@ -208,6 +208,14 @@ void SettingsDialog::loadSettings()
         languageComboBox->setCurrentIndex(language);
     squareNumberBox->setValue(settings.value(SquareNumber));
     controlsCheckBox->setChecked(settings.value(Controls));
+    static const QStringList scanModes { QStringLiteral("off"), QStringLiteral("automatic"),
+        QStringLiteral("step") };
+    scanningComboBox->setCurrentIndex(
+        qMax(0, int(scanModes.indexOf(settings.value(Scanning).trimmed().toLower()))));
+    scanIntervalBox->setValue(settings.value(ScanInterval));
+    scanCyclesBox->setValue(settings.value(ScanCycles));
+    scanFirstDelayBox->setValue(settings.value(ScanFirstDelay));
+    repeatValidateCheckBox->setChecked(settings.value(RepeatValidate));
 
     paintSwatch(colorFocusLabel, QColor(settings.value(FocusColor)));
     paintSwatch(colorBlurLabel, QColor(settings.value(BlurColor)));
@@ -258,6 +266,20 @@ void SettingsDialog::on_buttonBox_accepted()
     if (controlsCheckBox->isChecked() != settings.value(Controls))
         changes.append({ Controls.name(),
             controlsCheckBox->isChecked() ? QStringLiteral("true") : QStringLiteral("false") });
+    // The scanning keys too, so that a file never holds them until they are set.
+    static const char *const scanModes[] = { "off", "automatic", "step" };
+    const QString mode = QString::fromLatin1(scanModes[qBound(0, scanningComboBox->currentIndex(), 2)]);
+    if (mode != settings.value(Scanning).trimmed().toLower())
+        changes.append({ Scanning.name(), mode });
+    if (scanIntervalBox->value() != settings.value(ScanInterval))
+        changes.append({ ScanInterval.name(), QString::number(scanIntervalBox->value()) });
+    if (scanCyclesBox->value() != settings.value(ScanCycles))
+        changes.append({ ScanCycles.name(), QString::number(scanCyclesBox->value()) });
+    if (!qFuzzyCompare(scanFirstDelayBox->value(), settings.value(ScanFirstDelay)))
+        changes.append({ ScanFirstDelay.name(), SettingsStore::fromReal(scanFirstDelayBox->value()) });
+    if (repeatValidateCheckBox->isChecked() != settings.value(RepeatValidate))
+        changes.append({ RepeatValidate.name(),
+            repeatValidateCheckBox->isChecked() ? QStringLiteral("true") : QStringLiteral("false") });
 
     const QString focus = swatchName(colorFocusLabel);
     const QString blur = swatchName(colorBlurLabel);

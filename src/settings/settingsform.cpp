@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDoubleSpinBox>
 #include <QFont>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -104,6 +105,31 @@ void Ui_SettingsDialog::setupUi(QDialog *SettingsDialog)
     controlsCheckBox = named(new QCheckBox(defaultGroupBox), "controlsCheckBox");
     defaultForm->addRow(controlsCheckBox);
     generalLayout->addWidget(defaultGroupBox);
+    scanGroupBox = named(new QGroupBox(General), "scanGroupBox");
+    auto *scanForm = new QFormLayout(scanGroupBox);
+    scanningLabel = named(new QLabel(scanGroupBox), "scanningLabel");
+    scanningComboBox = named(new QComboBox(scanGroupBox), "scanningComboBox");
+    for (int i = 0; i < 3; ++i)
+        scanningComboBox->addItem(QString());
+    scanForm->addRow(scanningLabel, scanningComboBox);
+    scanIntervalLabel = named(new QLabel(scanGroupBox), "scanIntervalLabel");
+    scanIntervalBox = named(new QSpinBox(scanGroupBox), "scanIntervalBox");
+    scanIntervalBox->setRange(300, 10000);
+    scanIntervalBox->setSingleStep(100);
+    scanForm->addRow(scanIntervalLabel, scanIntervalBox);
+    scanCyclesLabel = named(new QLabel(scanGroupBox), "scanCyclesLabel");
+    scanCyclesBox = named(new QSpinBox(scanGroupBox), "scanCyclesBox");
+    scanCyclesBox->setRange(1, 100);
+    scanForm->addRow(scanCyclesLabel, scanCyclesBox);
+    scanFirstDelayLabel = named(new QLabel(scanGroupBox), "scanFirstDelayLabel");
+    scanFirstDelayBox = named(new QDoubleSpinBox(scanGroupBox), "scanFirstDelayBox");
+    scanFirstDelayBox->setRange(1.0, 5.0);
+    scanFirstDelayBox->setSingleStep(0.1);
+    scanFirstDelayBox->setDecimals(1);
+    scanForm->addRow(scanFirstDelayLabel, scanFirstDelayBox);
+    generalLayout->addWidget(scanGroupBox);
+    repeatValidateCheckBox = named(new QCheckBox(General), "repeatValidateCheckBox");
+    generalLayout->addWidget(repeatValidateCheckBox);
     autostartCheckBox = named(new QCheckBox(General), "autostartCheckBox");
     generalLayout->addWidget(autostartCheckBox);
     generalLayout->addStretch();
@@ -208,6 +234,16 @@ void Ui_SettingsDialog::retranslateUi(QDialog *SettingsDialog)
         "SettingsDialog", "Boxes on the controls of windows, when programs describe them"));
     autostartCheckBox->setText(
         QCoreApplication::translate("SettingsDialog", "Start VEK with the session, with navigation on"));
+    scanGroupBox->setTitle(QCoreApplication::translate("SettingsDialog", "Switch scanning"));
+    scanningLabel->setText(QCoreApplication::translate("SettingsDialog", "Scanning:"));
+    scanningComboBox->setItemText(0, QCoreApplication::translate("SettingsDialog", "Off"));
+    scanningComboBox->setItemText(1, QCoreApplication::translate("SettingsDialog", "Automatic (one switch)"));
+    scanningComboBox->setItemText(2, QCoreApplication::translate("SettingsDialog", "Step (two switches)"));
+    scanIntervalLabel->setText(QCoreApplication::translate("SettingsDialog", "Time per box (ms):"));
+    scanCyclesLabel->setText(QCoreApplication::translate("SettingsDialog", "Passes before it rests:"));
+    scanFirstDelayLabel->setText(QCoreApplication::translate("SettingsDialog", "First box longer by:"));
+    repeatValidateCheckBox->setText(
+        QCoreApplication::translate("SettingsDialog", "Closed eyes validate again every half second"));
     ProfilLabel->setText(QCoreApplication::translate("SettingsDialog", "Profils"));
     groupBox->setTitle(QCoreApplication::translate("SettingsDialog", "Profil"));
     AddProfil->setText(QCoreApplication::translate("SettingsDialog", "Ajouter"));

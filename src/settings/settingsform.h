@@ -6,6 +6,7 @@ class QCheckBox;
 class QComboBox;
 class QDialog;
 class QDialogButtonBox;
+class QDoubleSpinBox;
 class QGroupBox;
 class QLabel;
 class QListView;
@@ -37,6 +38,16 @@ public:
     QSpinBox *squareNumberBox;
     QCheckBox *controlsCheckBox;
     QCheckBox *autostartCheckBox;
+    QGroupBox *scanGroupBox;
+    QLabel *scanningLabel;
+    QComboBox *scanningComboBox; // off, automatic, step
+    QLabel *scanIntervalLabel;
+    QSpinBox *scanIntervalBox;
+    QLabel *scanCyclesLabel;
+    QSpinBox *scanCyclesBox;
+    QLabel *scanFirstDelayLabel;
+    QDoubleSpinBox *scanFirstDelayBox;
+    QCheckBox *repeatValidateCheckBox;
 
     QLabel *ProfilLabel;
     QGroupBox *groupBox;

@@ -404,6 +404,7 @@ void ActionContextTest::trayEntriesAreAskedOfTheProgram()
         { R"(<action id="EyeTracking" enable="false"/>)", Request::DisableEyeTracking },
         { R"(<action id="Settings"/>)", Request::OpenSettings },
         { R"(<action id="Exit"/>)", Request::Quit },
+        { R"(<action id="Pause"/>)", Request::Pause },
     };
     QList<Request> expected;
     for (const auto &c : cases) {

@@ -61,8 +61,8 @@ private Q_SLOTS:
         // The fixed start-up order; types another part of the program adds
         // take their places in between.
         const QStringList order { "Cancel", "Click", "Close", "Keyboard", "ExecMenu", "ExecProcess", "Move",
-            "PopMenu", "Quit", "Read", "Zoom", "EyeTracking", "Settings", "Exit", "Controls", "Type", "Key",
-            "Scroll", "DragFrom", "DropHere", "Suggestion" };
+            "PopMenu", "Quit", "Read", "Zoom", "EyeTracking", "Settings", "Exit", "Controls", "Pause", "Type",
+            "Key", "Scroll", "DragFrom", "DropHere", "Suggestion" };
         QStringList logged;
         for (const QString &line : env->logLines()) {
             if (line.startsWith(QLatin1String("DEBUG: Action enregistree: ")))

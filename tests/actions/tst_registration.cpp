@@ -29,8 +29,8 @@ private Q_SLOTS:
 
 namespace {
 const QStringList kOrder = { "Cancel", "Click", "Close", "Keyboard", "ExecMenu", "ExecProcess", "Move",
-    "PopMenu", "Quit", "Read", "Zoom", "EyeTracking", "Settings", "Exit", "Controls", "Type", "Key", "Scroll",
-    "DragFrom", "DropHere", "Suggestion" };
+    "PopMenu", "Quit", "Read", "Zoom", "EyeTracking", "Settings", "Exit", "Controls", "Pause", "Type", "Key",
+    "Scroll", "DragFrom", "DropHere", "Suggestion" };
 } // namespace
 
 void TestRegistration::typesAreRegisteredInOrder()
@@ -92,6 +92,8 @@ void TestRegistration::typesBuildTheirActions_data()
                           << "ExitAction::ExitAction";
     QTest::newRow("Controls") << "Controls"
                               << "ControlsAction::ControlsAction";
+    QTest::newRow("Pause") << "Pause"
+                           << "PauseAction::PauseAction";
 }
 
 void TestRegistration::typesBuildTheirActions()

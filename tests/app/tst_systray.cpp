@@ -171,6 +171,24 @@ private Q_SLOTS:
 #endif
     }
 
+    // A pause shows in the tray: its menu offers Resume first, which resumes
+    // and leaves the menu as it was.
+    void theTrayShowsAndEndsAPause()
+    {
+        MainController &controller = tray->controller();
+        const QList<QAction *> before = tray->trayMenu()->actions();
+        QVERIFY(!before.contains(tray->resumeAction()));
+        controller.requestOfProgram(ActionContext::ProgramRequest::Pause);
+        QTRY_VERIFY(controller.isPaused());
+        QCOMPARE(tray->trayMenu()->actions().value(0), tray->resumeAction());
+        QCOMPARE(tray->resumeAction()->text(), QStringLiteral("Resume navigation"));
+        QVERIFY(!tray->trayIcon()->toolTip().isEmpty());
+        tray->resumeAction()->trigger();
+        QVERIFY(!controller.isPaused());
+        QCOMPARE(tray->trayMenu()->actions(), before);
+        QVERIFY(tray->trayIcon()->toolTip().isEmpty());
+    }
+
     // Without a tray, what the start has to say is on the overlay, and goes.
     void withoutATrayTheStartMessageIsOnTheOverlay()
     {

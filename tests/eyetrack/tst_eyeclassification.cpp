@@ -344,25 +344,28 @@ void TestEyeClassification::blinkWindow_data()
     QTest::addColumn<QList<int>>("times");
     QTest::addColumn<QList<int>>("states");
     QTest::addColumn<QList<int>>("doubles");
+    // Windows closed on an open-eye majority (the end of a closure) in all.
+    QTest::addColumn<int>("opens");
 
     QTest::newRow("exactly 500 ms does not close")
         << QList<int> { 0, 250, 500 } << QList<int> { BLINK_DOUBLE, BLINK_DOUBLE, BLINK_DOUBLE }
-        << QList<int> { 0, 0, 0 };
+        << QList<int> { 0, 0, 0 } << 0;
     QTest::newRow("closes after 500 ms on a blink majority")
         << QList<int> { 0, 250, 501 } << QList<int> { BLINK_DOUBLE, BLINK_NONE, BLINK_DOUBLE }
-        << QList<int> { 0, 0, 1 };
+        << QList<int> { 0, 0, 1 } << 0;
     QTest::newRow("one-eye majority still gives a double blink")
         << QList<int> { 100, 200, 501 } << QList<int> { BLINK_LEFT, BLINK_LEFT, BLINK_NONE }
-        << QList<int> { 0, 0, 1 };
+        << QList<int> { 0, 0, 1 } << 0;
     QTest::newRow("open-eye majority gives nothing")
         << QList<int> { 100, 200, 501 } << QList<int> { BLINK_NONE, BLINK_DOUBLE, BLINK_NONE }
-        << QList<int> { 0, 0, 0 };
+        << QList<int> { 0, 0, 0 } << 1;
     QTest::newRow("tie: oldest state wins")
         << QList<int> { 100, 200, 300, 501 }
-        << QList<int> { BLINK_RIGHT, BLINK_NONE, BLINK_NONE, BLINK_RIGHT } << QList<int> { 0, 0, 0, 1 };
+        << QList<int> { BLINK_RIGHT, BLINK_NONE, BLINK_NONE, BLINK_RIGHT } << QList<int> { 0, 0, 0, 1 } << 0;
     QTest::newRow("every blink window emits; the next window starts at the close")
         << QList<int> { 501, 900, 1001, 1002 }
-        << QList<int> { BLINK_DOUBLE, BLINK_DOUBLE, BLINK_DOUBLE, BLINK_DOUBLE } << QList<int> { 1, 1, 1, 2 };
+        << QList<int> { BLINK_DOUBLE, BLINK_DOUBLE, BLINK_DOUBLE, BLINK_DOUBLE } << QList<int> { 1, 1, 1, 2 }
+        << 0;
 }
 
 void TestEyeClassification::blinkWindow()
@@ -370,17 +373,21 @@ void TestEyeClassification::blinkWindow()
     QFETCH(QList<int>, times);
     QFETCH(QList<int>, states);
     QFETCH(QList<int>, doubles);
+    QFETCH(int, opens);
     vektest::IsolatedEnvironment env;
     eyes_actions_callback cb;
     now = 1000;
     Eyes eyes(&cb, env.path(), fakeClock());
     EventLog log(&cb);
+    int opened = 0;
+    connect(&cb, &eyes_actions_callback::opened, &cb, [&opened] { ++opened; });
     for (int i = 0; i < times.size(); ++i) {
         now = 1000 + times[i];
         eyes.blink_step(eyes_blink(states[i]));
         QCOMPARE(log.count("blink"), doubles[i]);
     }
     QCOMPARE(log.events.size(), log.count("blink")); // nothing but blinks
+    QCOMPARE(opened, opens);
 }
 
 void TestEyeClassification::directionWindow_data()

@@ -24,7 +24,47 @@ private Q_SLOTS:
     void virtualKeys();
     void gaps_data();
     void gaps();
+    void closures_data();
+    void closures();
 };
+
+namespace {
+// Feeds "time:event" events (see gaps_data; "open" is a blink window with the
+// eyes open) to a bridge with a fake clock; the virtual keys it injected.
+QList<int> feed(const QStringList &events, bool repeatValidate, int *lastKey = nullptr)
+{
+    RecordingServer server;
+    qint64 now = 10000;
+    eyes_actions_callback_func bridge(&server, [&now] { return now; });
+    bridge.setRepeatValidate(repeatValidate);
+    eyes_actions_callback tracker;
+    QObject::connect(&tracker, &eyes_actions_callback::looked, &bridge, &eyes_actions_callback_func::look);
+    QObject::connect(&tracker, &eyes_actions_callback::blinked, &bridge, &eyes_actions_callback_func::blink);
+    QObject::connect(&tracker, &eyes_actions_callback::opened, &bridge, &eyes_actions_callback_func::opened);
+    const QHash<QString, Direction> looks { { "top", TOP }, { "right", RIGHT }, { "bottom", BOTTOM },
+        { "left", LEFT }, { "unknown", UNKNOWN } };
+    const QHash<QString, eyes_blink> blinks { { "blink", BLINK_DOUBLE }, { "blink-left", BLINK_LEFT },
+        { "blink-right", BLINK_RIGHT } };
+    if (bridge.key() != int(Qt::Key_No))
+        return { -1 };
+    for (const QString &event : events) {
+        const QStringList parts = event.split(QLatin1Char(':'));
+        now = 10000 + parts[0].toLongLong();
+        const QString what = parts[1];
+        if (looks.contains(what))
+            tracker.emit_look(looks.value(what));
+        else if (blinks.contains(what))
+            tracker.emit_blink(blinks.value(what));
+        else if (what == QLatin1String("open"))
+            tracker.emit_open();
+        else
+            return { -2 }; // a mistake in the table
+    }
+    if (lastKey)
+        *lastKey = bridge.key();
+    return server.keys;
+}
+} // namespace
 
 void TestEyeKeyBridge::virtualKeys_data()
 {
@@ -83,30 +123,38 @@ void TestEyeKeyBridge::gaps()
     QFETCH(QStringList, events);
     QFETCH(QList<int>, injected);
     QFETCH(int, lastKey);
+    int key = 0;
+    QCOMPARE(feed(events, true, &key), injected);
+    QCOMPARE(key, lastKey);
+}
 
-    RecordingServer server;
-    qint64 now = 10000;
-    eyes_actions_callback_func bridge(&server, [&now] { return now; });
-    eyes_actions_callback tracker;
-    connect(&tracker, &eyes_actions_callback::looked, &bridge, &eyes_actions_callback_func::look);
-    connect(&tracker, &eyes_actions_callback::blinked, &bridge, &eyes_actions_callback_func::blink);
-    const QHash<QString, Direction> looks { { "top", TOP }, { "right", RIGHT }, { "bottom", BOTTOM },
-        { "left", LEFT }, { "unknown", UNKNOWN } };
-    const QHash<QString, eyes_blink> blinks { { "blink", BLINK_DOUBLE }, { "blink-left", BLINK_LEFT },
-        { "blink-right", BLINK_RIGHT } };
-    QCOMPARE(bridge.key(), int(Qt::Key_No));
-    for (const QString &event : events) {
-        const QStringList parts = event.split(QLatin1Char(':'));
-        now = 10000 + parts[0].toLongLong();
-        const QString what = parts[1];
-        QVERIFY2(looks.contains(what) || blinks.contains(what), qPrintable(what));
-        if (looks.contains(what))
-            tracker.emit_look(looks.value(what));
-        else
-            tracker.emit_blink(blinks.value(what));
-    }
-    QCOMPARE(server.keys, injected);
-    QCOMPARE(bridge.key(), lastKey);
+void TestEyeKeyBridge::closures_data()
+{
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<bool>("repeat");
+    QTest::addColumn<int>("enters");
+
+    // Eyes closed for three seconds: a blink window about every half second.
+    QStringList longClosure;
+    for (int t = 600; t <= 3600; t += 510)
+        longClosure << QStringLiteral("%1:blink").arg(t);
+    QTest::newRow("long closure repeats") << longClosure << true << 6;
+    QTest::newRow("long closure once") << longClosure << false << 1;
+    QTest::newRow("two closures, two enters")
+        << QStringList { "600:blink", "1110:blink", "1620:open", "2130:blink", "2640:blink" } << false << 2;
+    // The closure's first window came too soon after an arrow: the next one of
+    // the same closure still validates, once.
+    QTest::newRow("first blink dropped by the gap")
+        << QStringList { "800:left", "1000:blink", "1510:blink", "2020:blink" } << false << 1;
+}
+
+void TestEyeKeyBridge::closures()
+{
+    QFETCH(QStringList, events);
+    QFETCH(bool, repeat);
+    QFETCH(int, enters);
+    const QList<int> keys = feed(events, repeat);
+    QCOMPARE(int(keys.count(0x0D)), enters);
 }
 
 QTEST_MAIN(TestEyeKeyBridge)

@@ -6,6 +6,8 @@
 #include "actions/popmenuaction.h"
 #include "actions/registration.h"
 #include "configuration/box.h"
+#include "configuration/boxaction.h"
+#include "navigation/itembuilder.h"
 #include "navigation/itemfactory.h"
 #include "navigation/layer.h"
 #include "navigationfixtures.h"
@@ -70,6 +72,8 @@ private Q_SLOTS:
     void regionHeightBoundsTheColumn_data();
     void regionHeightBoundsTheColumn();
     void initializeSetsTypeAndNavigationAction();
+    void controlsOpenOnTheirMostCentralControl_data();
+    void controlsOpenOnTheirMostCentralControl();
     void layerWithoutFocusIgnoresKeys();
     void programEndIsReportedOnce_data();
     void programEndIsReportedOnce();
@@ -171,6 +175,51 @@ void LayerTest::initializeSetsTypeAndNavigationAction()
     layer.initialize({});
     QCOMPARE(layer.type(), int(AbstractScene::GridLayer));
     QCOMPARE(layer.navigationAction(), navigation);
+}
+
+// Controls laid out in rows of `columns` boxes, 100 pixels apart.
+QList<QRect> controlRects(int count, int columns)
+{
+    QList<QRect> rects;
+    for (int i = 0; i < count; ++i)
+        rects << QRect((i % columns) * 100, (i / columns) * 50, 80, 30);
+    return rects;
+}
+
+void LayerTest::controlsOpenOnTheirMostCentralControl_data()
+{
+    QTest::addColumn<QList<QRect>>("rects");
+    QTest::addColumn<bool>("controls");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("three rows of three: the centre") << controlRects(9, 3) << true << 4;
+    QTest::newRow("five rows of five: the centre") << controlRects(25, 5) << true << 12;
+    // Up and Down go round a single row: every control is as good a start.
+    QTest::newRow("a row of five: the first of equals") << controlRects(5, 5) << true << 0;
+    QTest::newRow("two: the first") << controlRects(2, 2) << true << 0;
+    QTest::newRow("more than the search takes: the first")
+        << controlRects(Layer::CentralSearchLimit + 1, 30) << true << 0;
+    QTest::newRow("a grid keeps its first cell") << controlRects(9, 3) << false << 0;
+}
+
+void LayerTest::controlsOpenOnTheirMostCentralControl()
+{
+    QFETCH(QList<QRect>, rects);
+    QFETCH(bool, controls);
+    QFETCH(int, expected);
+    vektest::IsolatedEnvironment env;
+    Layer layer(contextFor(QStringLiteral("window"), QRect(0, 0, 4000, 4000)), nullptr);
+    if (controls) {
+        std::unique_ptr<Box> holder(Box::controlsHolder(BoxAction::openMenu(QStringLiteral("Event"))));
+        for (const QRect &r : rects)
+            holder->addControl(r, QStringLiteral("control"));
+        QList<AbstractItem *> items;
+        ItemBuilder::controlItems(holder.get(), items);
+        layer.replaceItems(items, std::move(holder));
+        QVERIFY(layer.isType(AbstractScene::ControlsLayer));
+    } else {
+        layer.replaceItems(gridItems(rects), nullptr);
+    }
+    QCOMPARE(navtest::focusedIndex(layer), expected);
 }
 
 void LayerTest::layerWithoutFocusIgnoresKeys()

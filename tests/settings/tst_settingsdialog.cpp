@@ -195,6 +195,8 @@ private Q_SLOTS:
     void autostartCheckBox();
     void controlsCheckBox_data();
     void controlsCheckBox();
+    void scanningSettings_data();
+    void scanningSettings();
     void autostartFailureIsReported();
     void fullDisk();
     void languageOfAFrenchSystem();
@@ -229,6 +231,9 @@ void TestSettingsDialog::formTexts_data()
         { "colorFocusLabel", "" },
         { "autostartCheckBox", "Start VEK with the session, with navigation on" },
         { "controlsCheckBox", "Boxes on the controls of windows, when programs describe them" },
+        { "scanGroupBox", "Switch scanning" },
+        { "scanIntervalLabel", "Time per box (ms):" },
+        { "repeatValidateCheckBox", "Closed eyes validate again every half second" },
     };
     for (const auto &row : rows)
         QTest::newRow(row.first) << QString::fromLatin1(row.first) << QString::fromLatin1(row.second);
@@ -965,6 +970,71 @@ void TestSettingsDialog::controlsCheckBox()
     QTest::mouseClick(dialog.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
     QCOMPARE(vektest::setting(QStringLiteral("general/controls")), after);
     QCOMPARE(SettingsStore::instance().value(SettingsKeys::Controls), checked);
+}
+
+// The scanning keys and "eyetrack/repeatValidate": shown as the store reads
+// them (defaults when missing, bounds applied), written on OK only when changed.
+void TestSettingsDialog::scanningSettings_data()
+{
+    QTest::addColumn<QVariant>("storedMode"); // invalid: missing
+    QTest::addColumn<QVariant>("storedInterval");
+    QTest::addColumn<QVariant>("storedRepeat");
+    QTest::addColumn<int>("shownMode");
+    QTest::addColumn<int>("shownInterval");
+    QTest::addColumn<bool>("shownRepeat");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<bool>("repeat");
+    QTest::addColumn<QVariant>("afterMode");
+    QTest::addColumn<QVariant>("afterInterval");
+    QTest::addColumn<QVariant>("afterRepeat");
+    const QVariant none;
+    QTest::newRow("missing, left alone")
+        << none << none << none << 0 << 1500 << true << 0 << 1500 << true << none << none << none;
+    QTest::newRow("missing, automatic at 300 ms, one validation per closure")
+        << none << none << none << 0 << 1500 << true << 1 << 300 << false << QVariant("automatic")
+        << QVariant("300") << QVariant("false");
+    QTest::newRow("step, interval out of bounds shown within")
+        << QVariant("Step") << QVariant("50") << QVariant("false") << 2 << 300 << false << 2 << 300 << false
+        << QVariant("Step") << QVariant("50") << QVariant("false");
+    QTest::newRow("unknown mode shown and saved as off")
+        << QVariant("sideways") << none << none << 0 << 1500 << true << 0 << 1500 << true << QVariant("off")
+        << none << none;
+}
+
+void TestSettingsDialog::scanningSettings()
+{
+    QFETCH(QVariant, storedMode);
+    QFETCH(QVariant, storedInterval);
+    QFETCH(QVariant, storedRepeat);
+    QFETCH(int, shownMode);
+    QFETCH(int, shownInterval);
+    QFETCH(bool, shownRepeat);
+    QFETCH(int, mode);
+    QFETCH(int, interval);
+    QFETCH(bool, repeat);
+    QFETCH(QVariant, afterMode);
+    QFETCH(QVariant, afterInterval);
+    QFETCH(QVariant, afterRepeat);
+    Fixture f;
+    storeDefaults();
+    vektest::setSetting(QStringLiteral("navigation/scanning"), storedMode);
+    vektest::setSetting(QStringLiteral("navigation/scanInterval"), storedInterval);
+    vektest::setSetting(QStringLiteral("eyetrack/repeatValidate"), storedRepeat);
+    SettingsDialog dialog(&f.controller->keyboardProfiles());
+    QCOMPARE(dialog.scanningComboBox->currentIndex(), shownMode);
+    QCOMPARE(dialog.scanIntervalBox->value(), shownInterval);
+    QCOMPARE(dialog.repeatValidateCheckBox->isChecked(), shownRepeat);
+    QCOMPARE(dialog.scanCyclesBox->value(), 3);
+    QCOMPARE(dialog.scanFirstDelayBox->value(), 1.5);
+    dialog.scanningComboBox->setCurrentIndex(mode);
+    dialog.scanIntervalBox->setValue(interval);
+    dialog.repeatValidateCheckBox->setChecked(repeat);
+    QTest::mouseClick(dialog.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    QCOMPARE(vektest::setting(QStringLiteral("navigation/scanning")), afterMode);
+    QCOMPARE(vektest::setting(QStringLiteral("navigation/scanInterval")), afterInterval);
+    QCOMPARE(vektest::setting(QStringLiteral("eyetrack/repeatValidate")), afterRepeat);
+    QVERIFY(!vektest::setting(QStringLiteral("navigation/scanCycles")).isValid());
 }
 
 QTEST_MAIN(TestSettingsDialog)

@@ -106,6 +106,13 @@
     </message>
 </context>
 <context>
+    <name>MainController</name>
+    <message>
+        <source>Paused. Validate three times quickly to resume.</source>
+        <translation>Paused. Validate three times quickly to resume.</translation>
+    </message>
+</context>
+<context>
     <name>ProfileStore</name>
     <message>
         <source>The profile name must not contain control or invalid characters.</source>
@@ -246,6 +253,42 @@
         <source>Your settings could not be saved to %1 (%2). They apply until VEK ends.</source>
         <translation>Your settings could not be saved to %1 (%2). They apply until VEK ends.</translation>
     </message>
+    <message>
+        <source>Switch scanning</source>
+        <translation>Switch scanning</translation>
+    </message>
+    <message>
+        <source>Scanning:</source>
+        <translation>Scanning:</translation>
+    </message>
+    <message>
+        <source>Off</source>
+        <translation>Off</translation>
+    </message>
+    <message>
+        <source>Automatic (one switch)</source>
+        <translation>Automatic (one switch)</translation>
+    </message>
+    <message>
+        <source>Step (two switches)</source>
+        <translation>Step (two switches)</translation>
+    </message>
+    <message>
+        <source>Time per box (ms):</source>
+        <translation>Time per box (ms):</translation>
+    </message>
+    <message>
+        <source>Passes before it rests:</source>
+        <translation>Passes before it rests:</translation>
+    </message>
+    <message>
+        <source>First box longer by:</source>
+        <translation>First box longer by:</translation>
+    </message>
+    <message>
+        <source>Closed eyes validate again every half second</source>
+        <translation>Closed eyes validate again every half second</translation>
+    </message>
 </context>
 <context>
     <name>Systray</name>
@@ -320,6 +363,14 @@
     <message>
         <source>Eye tracking is not installed.</source>
         <translation>Eye tracking is not installed.</translation>
+    </message>
+    <message>
+        <source>Resume navigation</source>
+        <translation>Resume navigation</translation>
+    </message>
+    <message>
+        <source>VEK is paused</source>
+        <translation>VEK is paused</translation>
     </message>
 </context>
 </TS>

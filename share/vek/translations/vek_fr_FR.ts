@@ -106,6 +106,13 @@
     </message>
 </context>
 <context>
+    <name>MainController</name>
+    <message>
+        <source>Paused. Validate three times quickly to resume.</source>
+        <translation>En pause. Validez trois fois rapidement pour reprendre.</translation>
+    </message>
+</context>
+<context>
     <name>ProfileStore</name>
     <message>
         <source>The profile name must not contain control or invalid characters.</source>
@@ -246,6 +253,42 @@
         <source>Your settings could not be saved to %1 (%2). They apply until VEK ends.</source>
         <translation>Vos paramètres n&apos;ont pas pu être enregistrés dans %1 (%2). Ils s&apos;appliquent jusqu&apos;à la fermeture de VEK.</translation>
     </message>
+    <message>
+        <source>Switch scanning</source>
+        <translation>Défilement (contacteurs)</translation>
+    </message>
+    <message>
+        <source>Scanning:</source>
+        <translation>Défilement :</translation>
+    </message>
+    <message>
+        <source>Off</source>
+        <translation>Non</translation>
+    </message>
+    <message>
+        <source>Automatic (one switch)</source>
+        <translation>Automatique (un contacteur)</translation>
+    </message>
+    <message>
+        <source>Step (two switches)</source>
+        <translation>Pas à pas (deux contacteurs)</translation>
+    </message>
+    <message>
+        <source>Time per box (ms):</source>
+        <translation>Durée par case (ms) :</translation>
+    </message>
+    <message>
+        <source>Passes before it rests:</source>
+        <translation>Passages avant l'arrêt :</translation>
+    </message>
+    <message>
+        <source>First box longer by:</source>
+        <translation>Première case prolongée de :</translation>
+    </message>
+    <message>
+        <source>Closed eyes validate again every half second</source>
+        <translation>Les yeux fermés valident à nouveau toutes les demi-secondes</translation>
+    </message>
 </context>
 <context>
     <name>Systray</name>
@@ -320,6 +363,14 @@
     <message>
         <source>Eye tracking is not installed.</source>
         <translation>Le suivi du regard n&apos;est pas installé.</translation>
+    </message>
+    <message>
+        <source>Resume navigation</source>
+        <translation>Reprendre la navigation</translation>
+    </message>
+    <message>
+        <source>VEK is paused</source>
+        <translation>VEK est en pause</translation>
     </message>
 </context>
 </TS>
