@@ -56,7 +56,7 @@ void PopMenuAction::exec(ActionContext &context)
     // A menu may come in a variant for the language the program speaks
     // ("KeyboardLetters-fr"), such as letters in the order of their frequency.
     QString menuId = m_menuId + QLatin1Char('-') + Languages::codeOf(Languages::current());
-    if (context.configuration().menuBoxes(menuId).isEmpty())
+    if (!context.configuration().hasMenu(menuId))
         menuId = m_menuId;
     AbstractScene *menu = context.sceneStack().sceneByName(menuId);
     if (menu && menu->isType(AbstractScene::MenuScene)) {

@@ -333,6 +333,12 @@ QList<Box *> Configuration::menuBoxes(const QString &menuId) const
     return found.value();
 }
 
+bool Configuration::hasMenu(const QString &menuId) const
+{
+    const auto found = m_menus.constFind(menuId);
+    return found != m_menus.constEnd() && !found.value().isEmpty();
+}
+
 QList<Box *> Configuration::createGrid(const QRect &region, quint16 depth, const Box *origin) const
 {
     QList<Box *> cells;

@@ -51,6 +51,9 @@ public:
     QList<Box *> programBoxes(const ProgramContext &context) const;
     // The menu's boxes; none for an unknown id.
     QList<Box *> menuBoxes(const QString &menuId) const;
+    // Whether a menu of that id was loaded with boxes; asks quietly (a language variant that
+    // does not exist is the usual case, not a fault).
+    bool hasMenu(const QString &menuId) const;
 
     // Zoom grid; n is read from "general/squareNumber" at every call. The
     // cells of a grid zoomed from a control keep that control as their origin.

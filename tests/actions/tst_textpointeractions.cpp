@@ -506,7 +506,8 @@ private Q_SLOTS:
         QVERIFY2(context->messages.first().startsWith(message), qPrintable(context->messages.first()));
     }
     // A menu opened by id comes in the variant of the program's language when
-    // there is one ("Letters-fr"), else as it is.
+    // there is one ("Letters-fr"), else as it is, without a warning: a missing
+    // variant is the usual case.
     void menuOfTheLanguage_data()
     {
         QTest::addColumn<QString>("language");
@@ -523,9 +524,12 @@ private Q_SLOTS:
             context->configuration().loadFile(vektest::writeFile(env->filePath(id + QStringLiteral(".xml")),
                 QStringLiteral("<menu id=\"%1\">%2</menu>").arg(id, entry).toUtf8()));
         Languages::setCurrent(language);
+        const int linesBefore = env->logLines().size();
         run(*fromXml(QStringLiteral(R"(<action id="PopMenu" MenuId="Letters"/>)")));
         Languages::setCurrent(QString());
         QTEST(context->stack.currentScene()->name(), "shown");
+        for (const QString &line : env->logLines().mid(linesBefore))
+            QVERIFY2(!line.contains(QLatin1String("WARNING")), qPrintable(line));
     }
 };
 

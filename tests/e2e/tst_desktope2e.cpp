@@ -463,24 +463,15 @@ private Q_SLOTS:
         }
         QCOMPARE(word, QStringLiteral("th"));
 
-        // Up from "h" reaches the row of suggestions; then left to the first.
-        const auto focusedSuggestion = [letters] {
-            return dynamic_cast<SuggestionAction *>(IAction::of(letters->focusedItem()->action()));
-        };
-        for (int step = 0; step < 4 && !focusedSuggestion(); ++step) {
+        // The suggestions come right after the first row of letters in the
+        // focus path: Right from "h" reaches the first one.
+        {
             AbstractItem *before = letters->focusedItem();
-            type(VkUp);
+            type(VkRight);
             QTRY_VERIFY(letters->focusedItem() != before);
         }
         auto *suggestion = dynamic_cast<SuggestionAction *>(IAction::of(letters->focusedItem()->action()));
         QVERIFY(suggestion);
-        for (int step = 0; step < 8 && suggestion->rank() != 1; ++step) {
-            const SuggestionAction *before = suggestion;
-            type(VkLeft);
-            QTRY_VERIFY(IAction::of(letters->focusedItem()->action()) != before);
-            suggestion = dynamic_cast<SuggestionAction *>(IAction::of(letters->focusedItem()->action()));
-            QVERIFY(suggestion);
-        }
         QCOMPARE(suggestion->rank(), 1);
         AbstractItem *box = letters->focusedItem();
         QTRY_VERIFY_WITH_TIMEOUT(box->text().startsWith(QStringLiteral("th")) && box->text().size() > 2, 10000);
