@@ -31,9 +31,11 @@ namespace {
 constexpr QRgb kFocus = 0xffaa0022;
 constexpr QRgb kBlur = 0xff624768;
 enum VirtualKey { VkReturn = 0x0D, VkRight = 0x27 };
-// Short, and still long enough for a screenshot and a key on a loaded
-// machine: the test presses within one interval of seeing the highlight.
-constexpr int kIntervalMs = 600;
+// The scan interval: short, and still long enough for a screenshot and a key
+// on a loaded machine, the test pressing within one interval of seeing the
+// highlight. Longer where a screenshot is slow (a sanitizer build, a busy
+// machine): four screenshots' time at least.
+constexpr int kShortestIntervalMs = 600;
 
 // Three rows of four boxes, all with a harmless action but one: row 1, column
 // 2 opens the menu "Done", whose first entry pauses.
@@ -163,8 +165,11 @@ private:
     std::unique_ptr<ICommunicationGraphicalServer> keyboard;
     QRect m_seen; // the highlight last seen
     qint64 m_slowestGrabMs = 0;
+    int m_intervalMs = kShortestIntervalMs;
 
     void type(int virtualKey) { keyboard->pressKey(virtualKey); }
+    // A time limit of the automatic scan, for the interval in use.
+    int scaled(int ms) const { return ms * m_intervalMs / kShortestIntervalMs; }
 
     // Waits until the highlight on the screen is one the test wants (the one
     // there now included).
@@ -172,6 +177,7 @@ private:
     {
         QElapsedTimer timer;
         timer.start();
+        QList<QRect> seen; // for the message of a failure
         while (timer.elapsed() < limitMs) {
             QElapsedTimer grab;
             grab.start();
@@ -181,8 +187,11 @@ private:
                 m_seen = now;
                 return true;
             }
+            if (seen.isEmpty() || seen.last() != now)
+                seen << now;
             QTest::qWait(5);
         }
+        qWarning() << "highlights seen instead, in order:" << seen;
         return false;
     }
 
@@ -193,6 +202,15 @@ private Q_SLOTS:
         keyboard = ICommunicationGraphicalServer::create();
         QVERIFY(keyboard);
         QVERIFY(QFile::exists(vektest::buildDir() + QStringLiteral("/bin/vek")));
+        qint64 slowest = 0;
+        for (int i = 0; i < 3; ++i) {
+            QElapsedTimer grab;
+            grab.start();
+            colourBox(kFocus);
+            slowest = qMax(slowest, grab.elapsed());
+        }
+        m_intervalMs = qMax(kShortestIntervalMs, int((4 * slowest + 99) / 100 * 100));
+        qInfo("screenshots take up to %lld ms: scanning every %d ms", slowest, m_intervalMs);
     }
 
     void automaticScanSelectsWhatTheUserAims()
@@ -204,24 +222,28 @@ private Q_SLOTS:
                                    "scanInterval=%2\nscanCycles=2\nscanFirstDelay=1.5\n[eeg]\n"
                                    "host=127.0.0.1:%1\n[log]\ndebug=true\n")
                         .arg(server.port())
-                        .arg(kIntervalMs)
+                        .arg(m_intervalMs)
                         .toUtf8());
 
         // The first row is highlighted as a whole: four boxes side by side.
         QTRY_VERIFY_WITH_TIMEOUT(!colourBox(kFocus).isEmpty(), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(colourBox(kFocus).width() > 3 * colourBox(kFocus).height(), 10000);
-        const QRect row0 = colourBox(kFocus);
-        const QRect whole = colourBox(kBlur).united(row0);
+        // The rows from the one highlighted and the others: on a slow start the
+        // scan may have left the first row before the first screenshot.
+        const QRect seenRow = colourBox(kFocus);
+        const QRect whole = colourBox(kBlur).united(seenRow);
+        const QRect row0(whole.topLeft(), seenRow.size());
         const int rowStep = (whole.height() - row0.height()) / 2;
         QVERIFY2(rowStep > row0.height(), "three rows expected");
         const QRect row1 = row0.translated(0, rowStep);
+        qInfo() << "first row" << row0 << "all rows" << whole;
 
         // Nobody selects: after two passes the scan rests on its highlight,
         // with no timer (no CPU).
         QElapsedTimer still;
         still.start();
         QRect last = colourBox(kFocus);
-        while (still.elapsed() < 5 * kIntervalMs) { // five intervals without a change
+        while (still.elapsed() < 5 * m_intervalMs) { // five intervals without a change
             const QRect now = colourBox(kFocus);
             if (now != last) {
                 last = now;
@@ -239,12 +261,12 @@ private Q_SLOTS:
 
         // A command starts it again on the first row, selecting nothing.
         type(VkRight);
-        QVERIFY2(waitFor([&](const QRect &focus) { return near(focus, row0); }, 3000),
+        QVERIFY2(waitFor([&](const QRect &focus) { return near(focus, row0); }, scaled(3000)),
             "the scan did not start again");
         QCOMPARE(vek.count(QStringLiteral("ValidAction::exec")), 0);
 
         // Row 1 comes after row 0: one press while it is highlighted enters it.
-        QVERIFY2(waitFor([&](const QRect &focus) { return near(focus, row1); }, 5000),
+        QVERIFY2(waitFor([&](const QRect &focus) { return near(focus, row1); }, scaled(5000)),
             "row 1 was never highlighted");
         type(VkReturn);
         // Its boxes then, one at a time, from the first.
@@ -252,15 +274,15 @@ private Q_SLOTS:
                      [&](const QRect &focus) {
                          return focus.width() < row1.width() / 3 && near(focus.topLeft(), row1.topLeft());
                      },
-                     3000),
+                     scaled(3000)),
             "the first box of row 1 was never highlighted alone");
         const QRect first = m_seen;
         // The third box of the row: where the test aims, by its place.
         const QRect target = first.translated(2 * (row1.width() - first.width()) / 3, 0);
-        QVERIFY2(waitFor([&](const QRect &focus) { return near(focus, target); }, 5000),
+        QVERIFY2(waitFor([&](const QRect &focus) { return near(focus, target); }, scaled(5000)),
             "the target was never highlighted");
         type(VkReturn);
-        qInfo("slowest screenshot: %lld ms for an interval of %d ms", m_slowestGrabMs, kIntervalMs);
+        qInfo("slowest screenshot: %lld ms for an interval of %d ms", m_slowestGrabMs, m_intervalMs);
         QTRY_COMPARE_WITH_TIMEOUT(vek.count(QStringLiteral("Menu - id(Done) asked")), 1, 10000);
         QCOMPARE(vek.count(QStringLiteral("ValidAction::exec")), 1); // no other box was selected
 
@@ -272,7 +294,7 @@ private Q_SLOTS:
                          const QRect other = colourBox(kBlur);
                          return focus.top() < other.top() && focus.height() == other.height();
                      },
-                     5000),
+                     scaled(5000)),
             "\"Pause\" was never highlighted");
         // Button 0 (Right without scanning): with one switch any button validates.
         server.sendChange(0, 1);
