@@ -15,9 +15,9 @@
 // category ("vek.app", "vek.eeg", ...) with qCDebug/qCInfo/qCWarning/qCCritical,
 // so that Qt's logging rules can silence or enable one subsystem and a line
 // that is off is never built; the message handler (installMessageHandler) gives
-// the lines one format and one file. The categories
-// hide their debug lines unless a rule (QT_LOGGING_RULES, or the setting
-// "log/debug" through showDebugLines) turns them on.
+// the lines one format and one file. The categories hide their debug lines
+// unless a rule (QT_LOGGING_RULES, or the setting "log/debug" through
+// showDebugLines) turns them on.
 //
 // The file never grows without bound: once it holds kMaxFileBytes, it becomes
 // the same name + ".1" (replacing the one before) and a new file begins.
