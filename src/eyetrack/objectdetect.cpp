@@ -19,7 +19,7 @@ bool ObjectDetect::load_cascade(const QByteArray &path)
 {
     m_cascadePath = path;
     if (path.isEmpty()) {
-        qCCritical(lcEyeTrack, "No classifier specified");
+        qCCritical(lcEyeTrack, "%s", kNoCascadeGiven);
         return false;
     }
     bool loaded = false;
@@ -29,11 +29,11 @@ bool ObjectDetect::load_cascade(const QByteArray &path)
         loaded = false;
     }
     if (loaded) {
-        qCInfo(lcEyeTrack).noquote() << QString::fromLocal8Bit(path) + QStringLiteral(" loaded successfully");
+        qCInfo(lcEyeTrack).noquote() << QString::fromLocal8Bit(path) + QLatin1String(kCascadeLoaded);
         return true;
     }
-    qCCritical(lcEyeTrack).noquote() << QStringLiteral("Could not load classifier cascade `")
-            + QString::fromLocal8Bit(path) + QLatin1Char('`');
+    qCCritical(lcEyeTrack).noquote() << QLatin1String(kCascadeNotLoaded) + QString::fromLocal8Bit(path)
+            + QLatin1Char('`');
     return false;
 }
 
