@@ -101,6 +101,7 @@ int child(int argc, char *argv[], const QString &appDir)
     QElapsedTimer total;
     total.start();
     QApplication app(argc, argv);
+    Log::installMessageHandler(); // the lines reach the log file, as in the program
     QCoreApplication::setOrganizationName(QStringLiteral("Omba"));
     QCoreApplication::setApplicationName(QStringLiteral("VEK"));
     registerActionTypes();

@@ -90,6 +90,7 @@ int main(int argc, char **argv)
     Log::setFilePath(dir.filePath(QStringLiteral("Vek.log")));
 
     QApplication app(argc, argv);
+    Log::installMessageHandler();
     QCoreApplication::setOrganizationName(QStringLiteral("Omba"));
     QCoreApplication::setApplicationName(QStringLiteral("VEK"));
     {

@@ -109,6 +109,7 @@ int main(int argc, char *argv[])
     Log::setFilePath(home.filePath(QStringLiteral("Vek.log")));
 
     QApplication app(argc, argv);
+    Log::installMessageHandler();
     if (QGuiApplication::platformName() != QLatin1String("xcb")) {
         std::fprintf(stderr, "overlay_bench needs an X server (QT_QPA_PLATFORM=xcb, DISPLAY set)\n");
         return 2;

@@ -38,11 +38,6 @@ const QString kCollection = QStringLiteral("org.a11y.atspi.Collection");
 // started by the session bus first.
 constexpr int kSetUpCallMs = 3000;
 
-void log(int level, const QString &message)
-{
-    LogSink::write(lcAccessibility(), level, message);
-}
-
 using SetUp = ControlsClient::SetUpResult;
 
 SetUp setUpBus(const QString &connectionName)
@@ -72,10 +67,9 @@ SetUp setUpBus(const QString &connectionName)
             const QDBusMessage done = session.call(set, QDBus::Block, kSetUpCallMs);
             result.turnedOn = done.type() == QDBusMessage::ReplyMessage;
             if (!result.turnedOn)
-                log(LogSink::Warning,
-                    QStringLiteral(
-                        "Accessibility could not be turned on (%1); programs may not publish their controls")
-                        .arg(LogSink::excerpt(done.errorMessage())));
+                qCWarning(lcAccessibility).noquote() << QStringLiteral(
+                    "Accessibility could not be turned on (%1); programs may not publish their controls")
+                                                            .arg(LogSink::excerpt(done.errorMessage()));
         }
         QDBusMessage where = QDBusMessage::createMethodCall(
             kStatusService, kStatusPath, QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
@@ -601,7 +595,8 @@ ControlsClient::~ControlsClient()
         // Only a bus that hangs keeps it: it is left to end on its own rather
         // than waited for.
         if (!m_setup->wait(100)) {
-            log(LogSink::Warning, QStringLiteral("The accessibility bus is still being set up; left behind"));
+            qCWarning(lcAccessibility).noquote()
+                << QStringLiteral("The accessibility bus is still being set up; left behind");
             m_setup->setParent(nullptr);
             connect(m_setup, &QThread::finished, m_setup, &QObject::deleteLater);
         }
@@ -613,7 +608,8 @@ ControlsClient::~ControlsClient()
         set << kStatusInterface << QStringLiteral("IsEnabled") << QVariant::fromValue(QDBusVariant(false));
         set.setAutoStartService(false);
         QDBusConnection::sessionBus().send(set);
-        log(LogSink::Info, QStringLiteral("Accessibility turned off again, as it was before"));
+        qCInfo(lcAccessibility).noquote()
+            << QStringLiteral("Accessibility turned off again, as it was before");
     }
     QDBusConnection::disconnectFromBus(connectionName());
 }
@@ -654,11 +650,11 @@ void ControlsClient::setUpFinished(const SetUpResult &result)
     m_turnedOn = m_turnedOn || result.turnedOn;
     m_problem = result.problem;
     if (result.turnedOn)
-        log(LogSink::Info,
-            QStringLiteral("Accessibility turned on (org.a11y.Status IsEnabled), so that programs "
-                           "publish their controls"));
+        qCInfo(lcAccessibility).noquote()
+            << QStringLiteral("Accessibility turned on (org.a11y.Status IsEnabled), so that programs "
+                              "publish their controls");
     if (!result.connected)
-        log(LogSink::Warning, QStringLiteral("Accessibility bus: ") + m_problem);
+        qCWarning(lcAccessibility).noquote() << QStringLiteral("Accessibility bus: ") + m_problem;
     Q_EMIT ready(result.connected);
     if (m_waiting)
         startQuery();

@@ -4,7 +4,6 @@
 
 #include "actions/logging.h"
 #include "actions/pointeractions.h"
-#include "platform/logsink.h"
 
 #include <utility>
 
@@ -55,11 +54,11 @@ void ActionQueue::reportDroppedInjections()
 {
     if (m_droppedInjections == 0)
         return;
-    LogSink::write(lcActions(), LogSink::Warning,
-        QStringLiteral("%1 command(s) from the bridges dropped during an action: only the first %2 are kept "
-                       "for its end.")
-            .arg(m_droppedInjections)
-            .arg(kMaxHeldInjections));
+    qCWarning(lcActions).noquote() << QStringLiteral(
+        "%1 command(s) from the bridges dropped during an action: only the first %2 are kept "
+        "for its end.")
+                                          .arg(m_droppedInjections)
+                                          .arg(kMaxHeldInjections);
     m_droppedInjections = 0;
 }
 
@@ -74,9 +73,9 @@ void ActionQueue::stopNavigation()
     if (busy())
         m_stopped = true;
     if (dropped > 0)
-        LogSink::write(lcActions(), LogSink::Info,
-            QStringLiteral("Navigation stopped during an action: %1 waiting command(s) dropped.")
-                .arg(dropped));
+        qCInfo(lcActions).noquote() << QStringLiteral(
+            "Navigation stopped during an action: %1 waiting command(s) dropped.")
+                                           .arg(dropped);
 }
 
 void ActionQueue::shutdown()

@@ -7,7 +7,6 @@
 #include "actions/logging.h"
 #include "configuration/programcontext.h"
 #include "platform/icommunicationgraphicalserver.h"
-#include "platform/logsink.h"
 
 #include <utility>
 
@@ -91,10 +90,10 @@ ActionSequence &ActionSequence::hideOverlay()
             != ICommunicationGraphicalServer::WindowState::Shown;
     };
     return waitUntil(offScreen, kHideTimeoutMs, [this] {
-        LogSink::write(lcActions(), LogSink::Warning,
-            QStringLiteral("The overlay (window 0x%1) is still on the screen after %2 ms")
-                .arg(m_context.overlayWindow(), 0, 16)
-                .arg(kHideTimeoutMs));
+        qCWarning(lcActions).noquote()
+            << QStringLiteral("The overlay (window 0x%1) is still on the screen after %2 ms")
+                   .arg(m_context.overlayWindow(), 0, 16)
+                   .arg(kHideTimeoutMs);
     });
 }
 

@@ -6,7 +6,6 @@
 #include "actions/logging.h"
 #include "actions/pointeractions.h"
 #include "navigation/scenestack.h"
-#include "platform/logsink.h"
 
 CancelAction::CancelAction() = default;
 
@@ -20,7 +19,7 @@ void CancelAction::load(const QDomElement &)
 
 void CancelAction::exec(ActionContext &context)
 {
-    LogSink::write(lcActions(), LogSink::Debug, QStringLiteral("CancelAction::exec"));
+    qCDebug(lcActions).noquote() << QStringLiteral("CancelAction::exec");
     HeldDrag::drop();
     context.sceneStack().popScene();
 }

@@ -10,14 +10,13 @@
 #include "navigation/layer.h"
 #include "navigation/scenestack.h"
 #include "platform/icommunicationgraphicalserver.h"
-#include "platform/logsink.h"
 #include "prediction/typedtext.h"
 
 #include <QCursor>
 
 ClickAction::ClickAction(const QDomElement &actionElement)
 {
-    LogSink::write(lcActions(), LogSink::Debug, QStringLiteral("ClickAction::ClickAction"));
+    qCDebug(lcActions).noquote() << QStringLiteral("ClickAction::ClickAction");
     load(actionElement);
 }
 
@@ -37,7 +36,7 @@ QPoint ClickAction::centreOf(const QRect &rect)
 
 void ClickAction::exec(ActionContext &context)
 {
-    LogSink::write(lcActions(), LogSink::Debug, QStringLiteral("ClickAction::exec"));
+    qCDebug(lcActions).noquote() << QStringLiteral("ClickAction::exec");
     // The layer's focused cell, not a menu entry that may be in front of it.
     AbstractItem *item = context.sceneStack().currentLayerItem();
     if (!item)

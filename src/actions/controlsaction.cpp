@@ -17,7 +17,6 @@
 #include "navigation/layer.h"
 #include "navigation/scenestack.h"
 #include "platform/icommunicationgraphicalserver.h"
-#include "platform/logsink.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -37,7 +36,7 @@ QString windowOf(const ControlsAction::Found &found)
 
 ControlsAction::ControlsAction(const QDomElement &element)
 {
-    LogSink::write(lcActions(), LogSink::Debug, QStringLiteral("ControlsAction::ControlsAction"));
+    qCDebug(lcActions).noquote() << QStringLiteral("ControlsAction::ControlsAction");
     load(element);
 }
 
@@ -164,26 +163,26 @@ bool ControlsAction::show(Layer *layer, const Found &found)
     case Found::Why::NotAsked:
         return false;
     case Found::Why::Off:
-        LogSink::write(lcActions(), LogSink::Info,
-            QStringLiteral("Controls are off (general/controls): the grid is shown"));
+        qCInfo(lcActions).noquote() << QStringLiteral(
+            "Controls are off (general/controls): the grid is shown");
         return false;
     case Found::Why::NoClient:
-        LogSink::write(lcActions(), LogSink::Warning,
-            QStringLiteral("Controls: no accessibility client; the grid is shown"));
+        qCWarning(lcActions).noquote()
+            << QStringLiteral("Controls: no accessibility client; the grid is shown");
         return false;
     case Found::Why::NoWindow:
-        LogSink::write(lcActions(), LogSink::Warning,
-            found.pid > 0 ? QStringLiteral("Controls: no window of pid %1 on the screen; the grid is shown")
-                                .arg(found.pid)
-                          : QStringLiteral("Controls: no window on the screen; the grid is shown"));
+        qCWarning(lcActions).noquote() << (found.pid > 0
+                ? QStringLiteral("Controls: no window of pid %1 on the screen; the grid is shown")
+                      .arg(found.pid)
+                : QStringLiteral("Controls: no window on the screen; the grid is shown"));
         return false;
     case Found::Why::Asked:
         break;
     }
     const ControlsResult &result = found.result;
     if (!found.hasControls() || !layer) {
-        LogSink::write(lcActions(), LogSink::Warning,
-            QStringLiteral("Controls of %1: %2; the grid is shown").arg(windowOf(found), result.detail));
+        qCWarning(lcActions).noquote()
+            << QStringLiteral("Controls of %1: %2; the grid is shown").arg(windowOf(found), result.detail);
         return false;
     }
     // Over a control, "Left click" is one validation away; the boxes share
@@ -195,17 +194,16 @@ bool ControlsAction::show(Layer *layer, const Found &found)
     QList<AbstractItem *> items;
     ItemBuilder::controlItems(holder.get(), items);
     layer->replaceItems(items, std::move(holder));
-    LogSink::write(lcActions(), LogSink::Info,
-        QStringLiteral("Controls of %1: %2 boxes in %3 ms")
-            .arg(windowOf(found))
-            .arg(result.controls.size())
-            .arg(result.elapsedMs));
+    qCInfo(lcActions).noquote() << QStringLiteral("Controls of %1: %2 boxes in %3 ms")
+                                       .arg(windowOf(found))
+                                       .arg(result.controls.size())
+                                       .arg(result.elapsedMs);
     return true;
 }
 
 void ControlsAction::exec(ActionContext &context)
 {
-    LogSink::write(lcActions(), LogSink::Debug, QStringLiteral("ControlsAction::exec"));
+    qCDebug(lcActions).noquote() << QStringLiteral("ControlsAction::exec");
     auto found = std::make_shared<Found>();
     auto *sequence = new ActionSequence(context);
     find(context, *sequence, found, [] { return qint64(0); });

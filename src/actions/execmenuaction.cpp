@@ -3,12 +3,11 @@
 #include "actions/execmenuaction.h"
 
 #include "actions/logging.h"
-#include "platform/logsink.h"
 
 ExecMenuAction::ExecMenuAction(const QDomElement &domElement)
 {
-    LogSink::write(lcActions(), LogSink::Debug,
-        QStringLiteral("ExecMenuAction::ExecMenuAction(const QDomElement & domElement)"));
+    qCDebug(lcActions).noquote() << QStringLiteral(
+        "ExecMenuAction::ExecMenuAction(const QDomElement & domElement)");
     load(domElement);
 }
 
@@ -23,7 +22,7 @@ void ExecMenuAction::load(const QDomElement &element)
         const QDomElement child = node.toElement();
         if (child.isNull() || child.tagName() != QLatin1String("action"))
             continue;
-        LogSink::write(lcActions(), LogSink::Debug, QStringLiteral("action added"));
+        qCDebug(lcActions).noquote() << QStringLiteral("action added");
         if (IAction *action = IDomFactory::createInstance(child))
             m_children.append(action);
     }
@@ -31,9 +30,9 @@ void ExecMenuAction::load(const QDomElement &element)
 
 void ExecMenuAction::exec(ActionContext &context)
 {
-    LogSink::write(lcActions(), LogSink::Debug, QStringLiteral("ExecMenuAction::exec"));
+    qCDebug(lcActions).noquote() << QStringLiteral("ExecMenuAction::exec");
     if (m_children.isEmpty()) {
-        LogSink::write(lcActions(), LogSink::Debug, QStringLiteral("Action null, rien a executer"));
+        qCDebug(lcActions).noquote() << QStringLiteral("Action null, rien a executer");
         return;
     }
     for (IAction *child : std::as_const(m_children))

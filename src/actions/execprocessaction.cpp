@@ -28,11 +28,6 @@ namespace {
 constexpr int kDefaultWaitMs = 30000;
 int s_waitTimeoutMs = kDefaultWaitMs;
 
-void debug(const QString &message)
-{
-    LogSink::write(lcActions(), LogSink::Debug, message);
-}
-
 QString quoted(const QString &text)
 {
     return text.isEmpty() ? text : QLatin1Char('"') + text + QLatin1Char('"');
@@ -60,10 +55,10 @@ using Report = std::function<void(const QString &reason)>;
 // would happen otherwise.
 void reportFailure(ActionContext &context, const QString &name, const QString &what, const QString &reason)
 {
-    LogSink::write(lcActions(), LogSink::Warning,
-        QStringLiteral("Program %1 not started: %2 (%3)")
-            .arg(name.isEmpty() ? QStringLiteral("(none)") : LogSink::excerpt(name, 80), what,
-                LogSink::excerpt(reason)));
+    qCWarning(lcActions).noquote() << QStringLiteral("Program %1 not started: %2 (%3)")
+                                          .arg(name.isEmpty() ? QStringLiteral("(none)")
+                                                              : LogSink::excerpt(name, 80),
+                                              what, LogSink::excerpt(reason));
     context.showMessage(name.isEmpty()
             ? QCoreApplication::translate("ExecProcessAction", "This box names no program to start.")
             : QCoreApplication::translate(
@@ -133,7 +128,8 @@ void awaitFinish(ActionSequence &sequence, QProcess *process, const Report &repo
 
 ExecProcessAction::ExecProcessAction(const QDomElement &actionElement)
 {
-    debug(QStringLiteral("ExecProcessAction::ExecProcessAction(const QDomElement & actionElement)"));
+    qCDebug(lcActions).noquote() << QStringLiteral(
+        "ExecProcessAction::ExecProcessAction(const QDomElement & actionElement)");
     load(actionElement);
 }
 
@@ -209,7 +205,7 @@ QStringList ExecProcessAction::splitCommand(const QString &command)
 
 void ExecProcessAction::exec(ActionContext &context)
 {
-    debug(QStringLiteral("ExecProcessAction::exec"));
+    qCDebug(lcActions).noquote() << QStringLiteral("ExecProcessAction::exec");
 
     // The steps run from the event loop after exec() has returned; they keep
     // their own copies (the path is shared: the finder's answer is kept).
@@ -255,7 +251,7 @@ void ExecProcessAction::exec(ActionContext &context)
             s.finish();
             return;
         }
-        debug(QStringLiteral("We are going to execute") + LogSink::excerpt(*path));
+        qCDebug(lcActions).noquote() << QStringLiteral("We are going to execute") + LogSink::excerpt(*path);
         // The program's output goes where ours goes, instead of piling up unread.
         auto *process = new QProcess(&s);
         process->setProcessChannelMode(QProcess::ForwardedChannels);

@@ -25,17 +25,16 @@ void IDomFactory::registerType(const QString &typeName, ActionCreator creator)
     const QString address = QStringLiteral("0x")
         + QString::number(reinterpret_cast<quintptr>(creator), 16);
     // A pointer address says nothing to a user: a debug line.
-    LogSink::write(lcActions(), LogSink::Debug,
-        QStringLiteral("Action enregistree: ") + typeName + QStringLiteral("Valeur du pointeur : ")
-            + address);
+    qCDebug(lcActions).noquote() << QStringLiteral("Action enregistree: ") + typeName
+            + QStringLiteral("Valeur du pointeur : ") + address;
     registry().insert(typeName, creator);
 }
 
 IAction *IDomFactory::createInstance(const QDomElement &element)
 {
     const QString typeName = element.attribute(QStringLiteral("id"));
-    LogSink::write(
-        lcActions(), LogSink::Info, QStringLiteral("Demande d' instance de type: ") + LogSink::excerpt(typeName));
+    qCInfo(lcActions).noquote() << QStringLiteral("Demande d' instance de type: ")
+            + LogSink::excerpt(typeName);
     const auto it = registry().constFind(typeName);
     if (it == registry().constEnd() || !it.value())
         return nullptr;

@@ -11,13 +11,12 @@
 #include "navigation/layer.h"
 #include "navigation/scenestack.h"
 #include "platform/icommunicationgraphicalserver.h"
-#include "platform/logsink.h"
 
 #include <QCursor>
 
 KeyboardAction::KeyboardAction(const QDomElement &actionElement)
 {
-    LogSink::write(lcActions(), LogSink::Debug, QStringLiteral("KeyboardAction::KeyboardAction"));
+    qCDebug(lcActions).noquote() << QStringLiteral("KeyboardAction::KeyboardAction");
     load(actionElement);
 }
 
@@ -34,7 +33,7 @@ int KeyboardAction::keyCodeOf(QChar character)
 
 void KeyboardAction::exec(ActionContext &context)
 {
-    LogSink::write(lcActions(), LogSink::Debug, QStringLiteral("KeyboardAction::exec"));
+    qCDebug(lcActions).noquote() << QStringLiteral("KeyboardAction::exec");
     // The layer's focused cell, not a menu entry that may be in front of it.
     AbstractItem *item = context.sceneStack().currentLayerItem();
     if (!item)

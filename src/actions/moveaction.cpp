@@ -6,19 +6,18 @@
 #include "actions/logging.h"
 #include "navigation/abstractscene.h"
 #include "navigation/scenestack.h"
-#include "platform/logsink.h"
 
 MoveAction::MoveAction(const QDomElement &actionElement)
 {
-    LogSink::write(
-        lcActions(), LogSink::Debug, QStringLiteral("MoveAction::MoveAction(const QDomElement & actionElement)"));
+    qCDebug(lcActions).noquote() << QStringLiteral(
+        "MoveAction::MoveAction(const QDomElement & actionElement)");
     load(actionElement);
 }
 
 MoveAction::MoveAction(int key)
     : m_key(key)
 {
-    LogSink::write(lcActions(), LogSink::Debug, QStringLiteral("MoveAction::MoveAction(int key)--"));
+    qCDebug(lcActions).noquote() << QStringLiteral("MoveAction::MoveAction(int key)--");
 }
 
 void MoveAction::load(const QDomElement &element)
@@ -28,8 +27,7 @@ void MoveAction::load(const QDomElement &element)
 
 void MoveAction::exec(ActionContext &context)
 {
-    LogSink::write(
-        lcActions(), LogSink::Debug, QStringLiteral("MoveAction::exec ") + QString::number(m_key));
+    qCDebug(lcActions).noquote() << QStringLiteral("MoveAction::exec ") + QString::number(m_key);
     AbstractScene *scene = context.sceneStack().currentScene();
     if (!scene)
         return;

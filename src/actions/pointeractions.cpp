@@ -35,8 +35,8 @@ void ScrollAction::load(const QDomElement &element)
         { "left", WheelDirection::Left }, { "right", WheelDirection::Right } };
     const auto refuse = [this, &element](const QString &reason) {
         m_valid = false;
-        LogSink::write(lcActions(), LogSink::Warning,
-            QStringLiteral("Scroll action of %1 refused: %2").arg(BoxAction::placeOf(element), reason));
+        qCWarning(lcActions).noquote()
+            << QStringLiteral("Scroll action of %1 refused: %2").arg(BoxAction::placeOf(element), reason);
     };
     m_valid = true;
     const QString direction = element.attribute(QStringLiteral("direction"));
@@ -70,7 +70,7 @@ void ScrollAction::exec(ActionContext &context)
         return;
     AbstractItem *item = context.sceneStack().currentLayerItem();
     if (!item) {
-        LogSink::write(lcActions(), LogSink::Warning, QStringLiteral("Scroll: no cell to scroll at"));
+        qCWarning(lcActions).noquote() << QStringLiteral("Scroll: no cell to scroll at");
         return;
     }
     const QPoint centre = ClickAction::centreOf(item->box()->rect());
@@ -125,7 +125,7 @@ void HeldDrag::hold(const QPoint &start, const QString &program)
 void HeldDrag::drop()
 {
     if (held())
-        LogSink::write(lcActions(), LogSink::Info, QStringLiteral("The drag start held is dropped"));
+        qCInfo(lcActions).noquote() << QStringLiteral("The drag start held is dropped");
     held().reset();
 }
 
@@ -143,13 +143,12 @@ void DragFromAction::exec(ActionContext &context)
     Layer *layer = context.sceneStack().currentLayer();
     AbstractItem *item = context.sceneStack().currentLayerItem();
     if (!layer || !item) {
-        LogSink::write(
-            lcActions(), LogSink::Warning, QStringLiteral("Drag from here: no cell to start from"));
+        qCWarning(lcActions).noquote() << QStringLiteral("Drag from here: no cell to start from");
         return;
     }
     HeldDrag::hold(ClickAction::centreOf(item->box()->rect()), layer->name());
-    LogSink::write(lcActions(), LogSink::Info,
-        QStringLiteral("Drag start held at %1, %2").arg(HeldDrag::start().x()).arg(HeldDrag::start().y()));
+    qCInfo(lcActions).noquote()
+        << QStringLiteral("Drag start held at %1, %2").arg(HeldDrag::start().x()).arg(HeldDrag::start().y());
     // Back to the cells, to choose where to drop: a Cancel would drop the start.
     if (context.sceneStack().currentScene() != layer)
         context.sceneStack().popScene();
@@ -167,7 +166,7 @@ void DropHereAction::load(const QDomElement &)
 void DropHereAction::exec(ActionContext &context)
 {
     if (!HeldDrag::isHeld()) {
-        LogSink::write(lcActions(), LogSink::Warning, QStringLiteral("Drop here: no drag start is held"));
+        qCWarning(lcActions).noquote() << QStringLiteral("Drop here: no drag start is held");
         context.showMessage(QCoreApplication::translate(
             "DropHereAction", "Nothing to drop: choose \"Drag from here\" on the first place before."));
         return;
@@ -175,12 +174,12 @@ void DropHereAction::exec(ActionContext &context)
     Layer *layer = context.sceneStack().currentLayer();
     AbstractItem *item = context.sceneStack().currentLayerItem();
     if (!layer || !item) {
-        LogSink::write(lcActions(), LogSink::Warning, QStringLiteral("Drop here: no cell to drop on"));
+        qCWarning(lcActions).noquote() << QStringLiteral("Drop here: no cell to drop on");
         return;
     }
     if (layer->name() != HeldDrag::program()) {
-        LogSink::write(lcActions(), LogSink::Warning,
-            QStringLiteral("Drop here: the drag started in another program; nothing done"));
+        qCWarning(lcActions).noquote()
+            << QStringLiteral("Drop here: the drag started in another program; nothing done");
         context.showMessage(QCoreApplication::translate(
             "DropHereAction", "The drag started in another program: drop it there, or start again here."));
         return;
@@ -191,8 +190,8 @@ void DropHereAction::exec(ActionContext &context)
     // A drop clicks too: the caret may have moved.
     if (TypedText *typed = context.typedText())
         typed->reset();
-    LogSink::write(lcActions(), LogSink::Info,
-        QStringLiteral("Drag from %1, %2 to %3, %4").arg(from.x()).arg(from.y()).arg(to.x()).arg(to.y()));
+    qCInfo(lcActions).noquote()
+        << QStringLiteral("Drag from %1, %2 to %3, %4").arg(from.x()).arg(from.y()).arg(to.x()).arg(to.y());
 
     const auto explorerOf = [&context] { return context.explorer(); };
     auto *sequence = new ActionSequence(context);

@@ -12,12 +12,11 @@
 #include "navigation/menu.h"
 #include "navigation/scenestack.h"
 #include "platform/icommunicationgraphicalserver.h"
-#include "platform/logsink.h"
 
 PopMenuAction::PopMenuAction(const QDomElement &element)
 {
-    LogSink::write(lcActions(), LogSink::Debug,
-        QStringLiteral("PopMenuAction::PopMenuAction(QDomElement const & domElement)"));
+    qCDebug(lcActions).noquote() << QStringLiteral(
+        "PopMenuAction::PopMenuAction(QDomElement const & domElement)");
     load(element);
 }
 
@@ -25,8 +24,7 @@ PopMenuAction::PopMenuAction(const QString &menuId, Focus focus)
     : m_menuId(menuId)
     , m_focus(focus)
 {
-    LogSink::write(
-        lcActions(), LogSink::Debug, QStringLiteral("PopMenuAction::PopMenuAction(QString const & menuId)"));
+    qCDebug(lcActions).noquote() << QStringLiteral("PopMenuAction::PopMenuAction(QString const & menuId)");
 }
 
 PopMenuAction::~PopMenuAction() = default;
@@ -51,7 +49,7 @@ AbstractItem *leftClickEntry(const AbstractScene &menu)
 
 void PopMenuAction::exec(ActionContext &context)
 {
-    LogSink::write(lcActions(), LogSink::Debug, QStringLiteral("PopMenuAction::exec"));
+    qCDebug(lcActions).noquote() << QStringLiteral("PopMenuAction::exec");
 
     // A menu may come in a variant for the language the program speaks
     // ("KeyboardLetters-fr"), such as letters in the order of their frequency.

@@ -4,18 +4,10 @@
 
 #include "actions/actioncontext.h"
 #include "actions/logging.h"
-#include "platform/logsink.h"
-
-namespace {
-void trace(const char *text)
-{
-    LogSink::write(lcActions(), LogSink::Debug, QString::fromLatin1(text));
-}
-} // namespace
 
 EyeTrackingAction::EyeTrackingAction(const QDomElement &element)
 {
-    trace("EyeTrackingAction::EyeTrackingAction");
+    qCDebug(lcActions, "EyeTrackingAction::EyeTrackingAction");
     load(element);
 }
 
@@ -32,7 +24,7 @@ void EyeTrackingAction::load(const QDomElement &element)
 
 void EyeTrackingAction::exec(ActionContext &context)
 {
-    trace("EyeTrackingAction::exec");
+    qCDebug(lcActions, "EyeTrackingAction::exec");
     switch (m_mode) {
     case Mode::On:
         context.requestOfProgram(ActionContext::ProgramRequest::EnableEyeTracking);
@@ -48,7 +40,7 @@ void EyeTrackingAction::exec(ActionContext &context)
 
 SettingsAction::SettingsAction(const QDomElement &)
 {
-    trace("SettingsAction::SettingsAction");
+    qCDebug(lcActions, "SettingsAction::SettingsAction");
 }
 
 void SettingsAction::load(const QDomElement &)
@@ -57,13 +49,13 @@ void SettingsAction::load(const QDomElement &)
 
 void SettingsAction::exec(ActionContext &context)
 {
-    trace("SettingsAction::exec");
+    qCDebug(lcActions, "SettingsAction::exec");
     context.requestOfProgram(ActionContext::ProgramRequest::OpenSettings);
 }
 
 ExitAction::ExitAction(const QDomElement &)
 {
-    trace("ExitAction::ExitAction");
+    qCDebug(lcActions, "ExitAction::ExitAction");
 }
 
 void ExitAction::load(const QDomElement &)
@@ -72,13 +64,13 @@ void ExitAction::load(const QDomElement &)
 
 void ExitAction::exec(ActionContext &context)
 {
-    trace("ExitAction::exec");
+    qCDebug(lcActions, "ExitAction::exec");
     context.requestOfProgram(ActionContext::ProgramRequest::Quit);
 }
 
 PauseAction::PauseAction(const QDomElement &)
 {
-    trace("PauseAction::PauseAction");
+    qCDebug(lcActions, "PauseAction::PauseAction");
 }
 
 void PauseAction::load(const QDomElement &)
@@ -87,6 +79,6 @@ void PauseAction::load(const QDomElement &)
 
 void PauseAction::exec(ActionContext &context)
 {
-    trace("PauseAction::exec");
+    qCDebug(lcActions, "PauseAction::exec");
     context.requestOfProgram(ActionContext::ProgramRequest::Pause);
 }

@@ -5,14 +5,13 @@
 #include "actions/actioncontext.h"
 #include "actions/actionsequence.h"
 #include "actions/logging.h"
-#include "platform/logsink.h"
 
 #include <climits>
 
 ReadAction::ReadAction(const QDomElement &actionElement)
 {
-    LogSink::write(
-        lcActions(), LogSink::Debug, QStringLiteral("ReadAction::ReadAction(const QDomElement & actionElement)"));
+    qCDebug(lcActions).noquote() << QStringLiteral(
+        "ReadAction::ReadAction(const QDomElement & actionElement)");
     load(actionElement);
 }
 
@@ -24,7 +23,7 @@ void ReadAction::load(const QDomElement &element)
 
 void ReadAction::exec(ActionContext &context)
 {
-    LogSink::write(lcActions(), LogSink::Debug, QStringLiteral("ReadAction::exec"));
+    qCDebug(lcActions).noquote() << QStringLiteral("ReadAction::exec");
     auto *sequence = new ActionSequence(context);
     // Back with the keyboard focus before the action ends: the keys held for
     // its end, and the user's next ones, are meant for the overlay, not for the

@@ -28,9 +28,9 @@ std::function<void(const QString &)> &typedObserver()
 void TypingAction::refuse(const QDomElement &element, const QString &reason)
 {
     m_valid = false;
-    LogSink::write(lcActions(), LogSink::Warning,
-        QStringLiteral("%1 action of %2 refused: %3")
-            .arg(element.attribute(QStringLiteral("id")), BoxAction::placeOf(element), reason));
+    qCWarning(lcActions).noquote() << QStringLiteral("%1 action of %2 refused: %3")
+                                          .arg(element.attribute(QStringLiteral("id")),
+                                              BoxAction::placeOf(element), reason);
 }
 
 void TypingAction::exec(ActionContext &context)
@@ -70,10 +70,9 @@ void TypingAction::exec(ActionContext &context)
             },
             kFocusTimeoutMs,
             [] {
-                LogSink::write(lcActions(), LogSink::Warning,
-                    QStringLiteral(
-                        "No window took the keyboard focus in %1 ms; the keys go to the focused one")
-                        .arg(kFocusTimeoutMs));
+                qCWarning(lcActions).noquote() << QStringLiteral(
+                    "No window took the keyboard focus in %1 ms; the keys go to the focused one")
+                                                      .arg(kFocusTimeoutMs);
             });
     }
     addKeySteps(context, *sequence);
@@ -121,7 +120,7 @@ void TypeAction::addKeySteps(ActionContext &context, ActionSequence &sequence)
 void TypingAction::addTextSteps(ActionContext &context, ActionSequence &sequence, const QString &text)
 {
     // Never the text itself: it may be a password.
-    sequence.then([] { LogSink::write(lcActions(), LogSink::Info, QStringLiteral("Typing text")); });
+    sequence.then([] { qCInfo(lcActions).noquote() << QStringLiteral("Typing text"); });
     const QList<uint> characters = text.toUcs4();
     for (int i = 0; i < characters.size(); ++i) {
         if (i > 0)
@@ -167,7 +166,7 @@ void SuggestionAction::exec(ActionContext &context)
     if (typed && m_rank <= words.size())
         m_rest = WordPredictor::completion(typed->context(), words.at(m_rank - 1));
     if (m_rest.isEmpty()) {
-        LogSink::write(lcActions(), LogSink::Debug, QStringLiteral("Suggestion %1: no word there").arg(m_rank));
+        qCDebug(lcActions).noquote() << QStringLiteral("Suggestion %1: no word there").arg(m_rank);
         return;
     }
     TypingAction::exec(context);

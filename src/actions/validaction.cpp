@@ -8,11 +8,10 @@
 #include "navigation/abstractitem.h"
 #include "navigation/abstractscene.h"
 #include "navigation/scenestack.h"
-#include "platform/logsink.h"
 
 ValidAction::ValidAction()
 {
-    LogSink::write(lcActions(), LogSink::Debug, QStringLiteral("ValidAction::ValidAction()"));
+    qCDebug(lcActions).noquote() << QStringLiteral("ValidAction::ValidAction()");
 }
 
 void ValidAction::load(const QDomElement &)
@@ -21,7 +20,7 @@ void ValidAction::load(const QDomElement &)
 
 void ValidAction::exec(ActionContext &context)
 {
-    LogSink::write(lcActions(), LogSink::Debug, QStringLiteral("ValidAction::exec"));
+    qCDebug(lcActions).noquote() << QStringLiteral("ValidAction::exec");
     AbstractScene *scene = context.sceneStack().currentScene();
     if (!scene)
         return;

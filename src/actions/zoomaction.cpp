@@ -10,12 +10,11 @@
 #include "navigation/itembuilder.h"
 #include "navigation/layer.h"
 #include "navigation/scenestack.h"
-#include "platform/logsink.h"
 
 ZoomAction::ZoomAction(const QDomElement &actionElement)
 {
-    LogSink::write(
-        lcActions(), LogSink::Debug, QStringLiteral("ZoomAction::ZoomAction(const QDomElement & actionElement)"));
+    qCDebug(lcActions).noquote() << QStringLiteral(
+        "ZoomAction::ZoomAction(const QDomElement & actionElement)");
     load(actionElement);
 }
 
@@ -26,7 +25,7 @@ void ZoomAction::load(const QDomElement &element)
 
 void ZoomAction::exec(ActionContext &context)
 {
-    LogSink::write(lcActions(), LogSink::Debug, QStringLiteral("ZoomAction::exec"));
+    qCDebug(lcActions).noquote() << QStringLiteral("ZoomAction::exec");
     // The layer's focused cell, not a menu entry that may be in front of it.
     AbstractItem *item = context.sceneStack().currentLayerItem();
     if (!item)

@@ -3,7 +3,6 @@
 #include "app/commandratelimiter.h"
 
 #include "app/logging.h"
-#include "platform/logsink.h"
 
 #include <QtGlobal>
 
@@ -69,12 +68,12 @@ void CommandRateLimiter::report()
     if (m_burstDropped == 0)
         return;
     const qint64 span = qMax<qint64>(m_lastDrop - m_burstStart, 0);
-    LogSink::write(lcApp(), LogSink::Warning,
-        QStringLiteral("%1 command(s) from the bridges dropped in %2 s: more than %3 a second came "
-                       "(bridges/maxCommandsPerSecond)")
-            .arg(m_burstDropped)
-            .arg(QString::number(double(span) / 1000.0, 'f', 1))
-            .arg(m_maxPerSecond));
+    qCWarning(lcApp).noquote() << QStringLiteral(
+        "%1 command(s) from the bridges dropped in %2 s: more than %3 a second came "
+        "(bridges/maxCommandsPerSecond)")
+                                      .arg(m_burstDropped)
+                                      .arg(QString::number(double(span) / 1000.0, 'f', 1))
+                                      .arg(m_maxPerSecond);
     m_burstDropped = 0;
     m_quietTimer.stop();
 }

@@ -2,7 +2,6 @@
 
 #include "app/eyetrackingmodule.h"
 
-#include "app/log.h"
 #include "app/logging.h"
 #include "eyetrack/session.h"
 
@@ -84,10 +83,10 @@ eyetrack::SessionFactory *EyeTrackingModule::factory()
             continue;
         }
         s_loader = loader.release();
-        Log::instance()->log(lcApp(), Log::Info, QStringLiteral("Eye-tracking module loaded from ") + path);
+        qCInfo(lcApp).noquote() << QStringLiteral("Eye-tracking module loaded from ") + path;
         return s_factory = factory;
     }
-    Log::instance()->log(lcApp(), Log::Warning,
-        QStringLiteral("Eye tracking is not installed: ") + failures.join(QStringLiteral("; ")));
+    qCWarning(lcApp).noquote() << QStringLiteral("Eye tracking is not installed: ")
+            + failures.join(QStringLiteral("; "));
     return nullptr;
 }

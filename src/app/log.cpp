@@ -2,11 +2,10 @@
 
 #include "app/log.h"
 
-#include "platform/logsink.h"
-
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QMessageLogContext>
 
 #include <cstdio>
 #include <cstring>
@@ -33,40 +32,40 @@ QString &configuredPath()
 
 QtMessageHandler s_previousHandler = nullptr;
 
+int levelOf(QtMsgType type)
+{
+    switch (type) {
+    case QtDebugMsg:
+        return Log::Debug;
+    case QtInfoMsg:
+        return Log::Info;
+    case QtWarningMsg:
+        return Log::Warning;
+    case QtCriticalMsg:
+    case QtFatalMsg:
+        break;
+    }
+    return Log::Error;
+}
+
+} // namespace
+
 // Messages of the program's own logging categories ("vek.*", as the modules
 // loaded at run time log) become lines of the log; the others go on as before.
-void forwardMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+void Log::handleMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     if (context.category && std::strncmp(context.category, "vek.", 4) == 0) {
-        int level = Log::Debug;
-        switch (type) {
-        case QtDebugMsg:
-            level = Log::Debug;
-            break;
-        case QtInfoMsg:
-            level = Log::Info;
-            break;
-        case QtWarningMsg:
-            level = Log::Warning;
-            break;
-        case QtCriticalMsg:
-        case QtFatalMsg:
-            level = Log::Error;
-            break;
-        }
-        Log::instance()->log(level, message);
+        instance()->log(levelOf(type), message);
         return;
     }
     if (s_previousHandler)
         s_previousHandler(type, context, message);
 }
 
-} // namespace
-
 void Log::installMessageHandler()
 {
-    const QtMessageHandler previous = qInstallMessageHandler(forwardMessage);
-    if (previous != forwardMessage)
+    const QtMessageHandler previous = qInstallMessageHandler(handleMessage);
+    if (previous != handleMessage)
         s_previousHandler = previous;
 }
 
@@ -172,16 +171,6 @@ QString Log::formatLine(int level, const QString &message, const QTime &time)
         + QLatin1String(kPrefixes[index]) + message;
 }
 
-QString Log::excerpt(const QString &text, int maxCharacters)
-{
-    return LogSink::excerpt(text, maxCharacters);
-}
-
-void Log::log(const QLoggingCategory &category, int level, const QString &message)
-{
-    LogSink::write(category, level, message);
-}
-
 void Log::log(int level, const QString &message)
 {
     if (minimumLevel > level)
@@ -214,18 +203,3 @@ void Log::log(int level, const QString &message)
         }
     }
 }
-
-namespace {
-// Every subsystem's lines reach this log from the start of the process.
-void writeToLog(int level, const QString &message)
-{
-    Log::instance()->log(level, message);
-}
-
-void installWriter()
-{
-    LogSink::setWriter(writeToLog);
-}
-Q_CONSTRUCTOR_FUNCTION(installWriter)
-
-} // namespace

@@ -9,15 +9,15 @@
 
 #include <memory>
 
-class QLoggingCategory;
-
 // Process-wide logger: every line goes to standard error and, while the file
 // exists, to the log file: defaultFilePath() (the user's state folder) unless
 // setFilePath chose another one. Each subsystem logs through its Qt logging
-// category ("vek.app", "vek.eeg", ...), so that Qt's logging rules can silence or
-// enable one subsystem; the lines keep one format and one file. The categories
-// hide their debug lines unless a rule (QT_LOGGING_RULES, or the setting
-// "log/debug" through showDebugLines) turns them on.
+// category ("vek.app", "vek.eeg", ...) with qCDebug/qCInfo/qCWarning/qCCritical,
+// so that Qt's logging rules can silence or enable one subsystem and a line
+// that is off is never built; the message handler (installMessageHandler) gives
+// the lines one format and one file. The categories hide their debug lines
+// unless a rule (QT_LOGGING_RULES, or the setting "log/debug" through
+// showDebugLines) turns them on.
 //
 // The file never grows without bound: once it holds kMaxFileBytes, it becomes
 // the same name + ".1" (replacing the one before) and a new file begins.
@@ -27,7 +27,6 @@ public:
     enum LogLevel { Debug = 0, Info = 1, Warning = 2, Error = 3 };
 
     static constexpr int kMaxMessageCharacters = 1000;
-    static constexpr int kMaxExcerptCharacters = 200;
     static constexpr qint64 kMaxFileBytes = 2 * 1024 * 1024;
 
     static Log *instance();
@@ -45,22 +44,13 @@ public:
     // rules of QT_LOGGING_RULES still win over it.
     static void showDebugLines(bool show);
     // Makes the messages of the program's logging categories ("vek.*", those of
-    // the modules loaded at run time) lines of this log; every other message goes
-    // on to the handler that was in place. Called once the toolkit's own handler
-    // (a test's, for example) is set.
+    // the modules loaded at run time too) lines of this log: qCDebug is DEBUG,
+    // qCInfo INFO, qCWarning WARNING, qCCritical (and qCFatal) ERROR. Every other
+    // message goes on to the handler that was in place. Called once the
+    // toolkit's own handler (a test's, for example) is set; until then, and in a
+    // process that never calls it, the categories' lines go to that handler
+    // alone.
     static void installMessageHandler();
-
-    // A message longer than kMaxMessageCharacters is cut there, with a note of
-    // how much was left out: no text read from a file can flood the log.
-    void log(int level, const QString &message);
-    // The same, for a line of a subsystem: nothing is written when the category
-    // has that level turned off (QT_LOGGING_RULES, QLoggingCategory::setFilterRules).
-    void log(const QLoggingCategory &category, int level, const QString &message);
-
-    // A text read from outside (a file, a setting), as a log line may quote it:
-    // at most maxCharacters of it, with control characters escaped so that it
-    // cannot start a line of its own.
-    static QString excerpt(const QString &text, int maxCharacters = kMaxExcerptCharacters);
 
     // "[HH:MM:SS] PREFIX message" for the given time of day.
     static QString formatLine(int level, const QString &message, const QTime &time);
@@ -71,6 +61,11 @@ public:
 private:
     Log();
     ~Log();
+
+    static void handleMessage(QtMsgType type, const QMessageLogContext &context, const QString &message);
+    // A message longer than kMaxMessageCharacters is cut there, with a note of
+    // how much was left out: no text read from a file can flood the log.
+    void log(int level, const QString &message);
 
     bool open();
     // Moves a full file aside and starts a new one.

@@ -64,13 +64,11 @@ int main(int argc, char *argv[])
             requests << SingleInstance::wordFor(SingleInstance::EnableEyeTracking);
         switch (instance->sendToRunning(requests)) {
         case SingleInstance::Delivered:
-            Log::instance()->log(
-                lcApp(), Log::Info, QStringLiteral("VEK is already running: request handed over"));
+            qCInfo(lcApp).noquote() << QStringLiteral("VEK is already running: request handed over");
             Log::release();
             return 0;
         case SingleInstance::NoAnswer:
-            Log::instance()->log(
-                lcApp(), Log::Error, QStringLiteral("VEK is already running but does not answer"));
+            qCCritical(lcApp).noquote() << QStringLiteral("VEK is already running but does not answer");
             Log::release();
             return 1;
         case SingleInstance::BecameFirst:
@@ -81,18 +79,17 @@ int main(int argc, char *argv[])
     // The settings file is read here, written only when a key is missing.
     QString settingsError;
     if (!writeDefaultSettings(&settingsError))
-        Log::instance()->log(lcApp(), Log::Warning,
-            QStringLiteral("The default settings could not be written: ") + settingsError);
+        qCWarning(lcApp).noquote() << QStringLiteral("The default settings could not be written: ")
+                + settingsError;
 
     // Without a tray (GNOME as installed, kiosks, some tiling desktops) VEK runs
     // all the same: the overlay comes at once, since nothing else could bring it,
     // and the Home menu shows the boxes of what the tray's menu offers.
     const bool trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
     if (!trayAvailable)
-        Log::instance()->log(lcApp(), Log::Warning,
-            QStringLiteral(
-                "No system tray on this desktop: navigation starts at once, and the Home menu offers "
-                "eye tracking, the settings and Quit"));
+        qCWarning(lcApp).noquote() << QStringLiteral(
+            "No system tray on this desktop: navigation starts at once, and the Home menu offers "
+            "eye tracking, the settings and Quit");
     Box::setTrayProbe([] { return QSystemTrayIcon::isSystemTrayAvailable(); });
     const bool startNavigationNow = options.start() || !trayAvailable;
 

@@ -9,7 +9,6 @@
 #include "actions/typeaction.h"
 #include "actions/validaction.h"
 #include "app/eyetrackingmodule.h"
-#include "app/log.h"
 #include "app/logging.h"
 #include "app/oneswitchinjector.h"
 #include "app/queuedkeyinjector.h"
@@ -161,9 +160,8 @@ void MainController::requestOfProgram(ProgramRequest request)
         return;
     }
     const int index = int(request);
-    Log::instance()->log(lcApp(), Log::Info,
-        QStringLiteral("A box asks for the tray's entry: ")
-            + QLatin1String(index >= 0 && index < int(std::size(names)) ? names[index] : "?"));
+    qCInfo(lcApp).noquote() << QStringLiteral("A box asks for the tray's entry: ")
+            + QLatin1String(index >= 0 && index < int(std::size(names)) ? names[index] : "?");
     QTimer::singleShot(0, this, [this, request] { Q_EMIT programRequested(int(request)); });
 }
 
@@ -196,7 +194,7 @@ void MainController::on_start_navigation()
         m_actions.post([this] { on_start_navigation(); });
         return;
     }
-    Log::instance()->log(lcApp(), Log::Info, QStringLiteral("Demarrage de la navigation."));
+    qCInfo(lcApp).noquote() << QStringLiteral("Demarrage de la navigation.");
     if (!navigationInitialized || m_scenes.isEmpty()) {
         initialize();
         m_view.initializeOverlay();
@@ -224,7 +222,7 @@ void MainController::on_start_navigation()
 
 void MainController::on_stop_navigation()
 {
-    Log::instance()->log(lcApp(), Log::Info, QStringLiteral("Stoppage de la navigation."));
+    qCInfo(lcApp).noquote() << QStringLiteral("Stoppage de la navigation.");
     // At once, even during an action: whatever waits for the overlay is dropped,
     // and the action's end does not bring it back.
     m_actions.stopNavigation();
@@ -292,7 +290,7 @@ void MainController::pause()
 {
     if (m_paused || m_quitting)
         return;
-    Log::instance()->log(lcApp(), Log::Info, QStringLiteral("Navigation paused."));
+    qCInfo(lcApp).noquote() << QStringLiteral("Navigation paused.");
     m_paused = true;
     m_resumePresses.clear();
     m_scanner.stop();
@@ -305,7 +303,7 @@ void MainController::resume()
 {
     if (!m_paused)
         return;
-    Log::instance()->log(lcApp(), Log::Info, QStringLiteral("Navigation resumed."));
+    qCInfo(lcApp).noquote() << QStringLiteral("Navigation resumed.");
     m_paused = false;
     m_resumePresses.clear();
     m_view.setBlank(false);
@@ -321,8 +319,8 @@ void MainController::on_action_emitted(IAction &action)
     if (m_actions.busy()) {
         std::shared_ptr<IAction> copy(action.clone());
         if (!copy) {
-            Log::instance()->log(lcApp(), Log::Warning,
-                QStringLiteral("An action arrived during another one and is dropped."));
+            qCWarning(lcApp).noquote()
+                << QStringLiteral("An action arrived during another one and is dropped.");
             return;
         }
         m_actions.post([this, copy] { copy->exec(*this); });
@@ -333,7 +331,7 @@ void MainController::on_action_emitted(IAction &action)
 
 void MainController::initialize()
 {
-    Log::instance()->log(lcApp(), Log::Info, QStringLiteral("Initialisation du MainController."));
+    qCInfo(lcApp).noquote() << QStringLiteral("Initialisation du MainController.");
     PopMenuAction home(QStringLiteral("Home"));
     home.exec(*this);
 

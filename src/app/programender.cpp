@@ -78,11 +78,11 @@ void ProgramEnder::waitForAll(int limitMs)
         if (process->state() != QProcess::NotRunning)
             names << nameOf(process);
     if (!names.isEmpty())
-        LogSink::write(lcApp(), LogSink::Info,
-            QStringLiteral("%1 launched program(s) asked to end, waited for up to %2 s: %3")
-                .arg(names.size())
-                .arg(limitMs / 1000.0)
-                .arg(names.join(QStringLiteral(", "))));
+        qCInfo(lcApp).noquote() << QStringLiteral(
+            "%1 launched program(s) asked to end, waited for up to %2 s: %3")
+                                       .arg(names.size())
+                                       .arg(limitMs / 1000.0)
+                                       .arg(names.join(QStringLiteral(", ")));
     m_limit.start(limitMs);
     // From the event loop, as a program's end would come.
     QTimer::singleShot(0, this, &ProgramEnder::check);
@@ -110,11 +110,10 @@ void ProgramEnder::killRunning(const char *why)
         process->kill();
     }
     if (!names.isEmpty())
-        LogSink::write(lcApp(), LogSink::Warning,
-            QStringLiteral("%1 launched program(s) killed %2: %3")
-                .arg(names.size())
-                .arg(QLatin1String(why))
-                .arg(names.join(QStringLiteral(", "))));
+        qCWarning(lcApp).noquote() << QStringLiteral("%1 launched program(s) killed %2: %3")
+                                          .arg(names.size())
+                                          .arg(QLatin1String(why))
+                                          .arg(names.join(QStringLiteral(", ")));
 }
 
 void ProgramEnder::limitReached()

@@ -2,7 +2,6 @@
 
 #include "app/singleinstance.h"
 
-#include "app/log.h"
 #include "app/logging.h"
 
 #include <QDir>
@@ -27,11 +26,6 @@ constexpr int kIdlePeerMs = 5000;
 const char kActivate[] = "activate";
 const char kStart[] = "start";
 const char kEyeTracking[] = "eyetracking";
-
-void warn(const QString &message)
-{
-    Log::instance()->log(lcApp(), Log::Warning, message);
-}
 
 // A short printable excerpt of what a peer sent, for the log.
 QString excerpt(const QByteArray &bytes)
@@ -109,7 +103,8 @@ QString SingleInstance::wordFor(Request request)
 bool SingleInstance::claim()
 {
     if (m_lockPath.isEmpty()) {
-        warn(QStringLiteral("No runtime folder: VEK does not check for another running instance"));
+        qCWarning(lcApp).noquote() << QStringLiteral(
+            "No runtime folder: VEK does not check for another running instance");
         return true;
     }
     m_lock = std::make_unique<QLockFile>(m_lockPath);
@@ -121,8 +116,9 @@ bool SingleInstance::claim()
     }
     if (m_lock->error() == QLockFile::LockFailedError)
         return false;
-    warn(QStringLiteral("Cannot use the lock file %1: VEK does not check for another running instance")
-             .arg(m_lockPath));
+    qCWarning(lcApp).noquote() << QStringLiteral(
+        "Cannot use the lock file %1: VEK does not check for another running instance")
+                                      .arg(m_lockPath);
     m_lock.reset();
     return true;
 }
@@ -138,13 +134,13 @@ bool SingleInstance::listen()
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::onNewConnection);
     if (!m_server->listen(m_socketPath)) {
-        warn(QStringLiteral("Cannot listen on %1: %2").arg(m_socketPath, m_server->errorString()));
+        qCWarning(lcApp).noquote()
+            << QStringLiteral("Cannot listen on %1: %2").arg(m_socketPath, m_server->errorString());
         delete m_server;
         m_server = nullptr;
         return false;
     }
-    Log::instance()->log(
-        lcApp(), Log::Info, QStringLiteral("Listening for other VEK starts on ") + m_socketPath);
+    qCInfo(lcApp).noquote() << QStringLiteral("Listening for other VEK starts on ") + m_socketPath;
     return true;
 }
 
@@ -168,7 +164,7 @@ void SingleInstance::readRequests(QLocalSocket *socket)
     if (socket->state() != QLocalSocket::ConnectedState)
         return;
     const auto refuse = [socket](const QString &why) {
-        warn(QStringLiteral("Refused a request from another VEK start: ") + why);
+        qCWarning(lcApp).noquote() << QStringLiteral("Refused a request from another VEK start: ") + why;
         socket->write("error\n");
         socket->disconnectFromServer();
     };
@@ -184,8 +180,8 @@ void SingleInstance::readRequests(QLocalSocket *socket)
             return refuse(QStringLiteral("too many requests"));
         if (word == kStart || word == kEyeTracking) {
             const Request request = word == kStart ? StartNavigation : EnableEyeTracking;
-            Log::instance()->log(lcApp(), Log::Info,
-                QStringLiteral("Another VEK start asks for: ") + QString::fromLatin1(word));
+            qCInfo(lcApp).noquote() << QStringLiteral("Another VEK start asks for: ")
+                    + QString::fromLatin1(word);
             // From the event loop: the request may run for a while (the overlay
             // waits for the window manager) and must not run inside this read.
             QMetaObject::invokeMethod(

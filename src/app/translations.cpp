@@ -2,7 +2,6 @@
 
 #include "app/translations.h"
 
-#include "app/log.h"
 #include "app/logging.h"
 #include "configuration/languages.h"
 #include "configuration/settingsstore.h"
@@ -17,10 +16,9 @@ namespace {
 void logOutcome(bool loaded, const QString &baseName)
 {
     if (loaded)
-        Log::instance()->log(
-            lcApp(), Log::Info, QStringLiteral("Translation ") + baseName + QStringLiteral(" loaded"));
+        qCInfo(lcApp).noquote() << QStringLiteral("Translation ") + baseName + QStringLiteral(" loaded");
     else
-        Log::instance()->log(lcApp(), Log::Warning, QStringLiteral("Failed to load translation ") + baseName);
+        qCWarning(lcApp).noquote() << QStringLiteral("Failed to load translation ") + baseName;
 }
 
 // Looks in "../share/vek/translations" and "./translations" (from the working

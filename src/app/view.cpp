@@ -4,7 +4,6 @@
 
 #include "actions/moveaction.h"
 #include "actions/validaction.h"
-#include "app/log.h"
 #include "app/logging.h"
 #include "app/maincontroller.h"
 #include "app/systray.h"
@@ -131,8 +130,7 @@ void View::keyPressEvent(QKeyEvent *event)
     // command does; the overlay's own keys are never taken over.
     if (!ProfileKeyMap::isOverlayKey(key)) {
         if (const int overlayKey = controller->profileKeys().overlayKey(key)) {
-            Log::instance()->log(
-                lcApp(), Log::Debug, QStringLiteral("Profile key %1 -> %2").arg(key).arg(overlayKey));
+            qCDebug(lcApp).noquote() << QStringLiteral("Profile key %1 -> %2").arg(key).arg(overlayKey);
             key = overlayKey;
         }
     }

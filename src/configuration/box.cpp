@@ -156,9 +156,9 @@ void Box::load(const QDomElement &element)
         // and delete a box that belongs to the configuration. A file box is never
         // one, so it is taken as a custom box.
         if (m_type == GridCell) {
-            LogSink::write(lcConfiguration(), LogSink::Warning,
-                QStringLiteral("Box of type 0 (\"%1\") in a file, read as type 1")
-                    .arg(element.attribute(QStringLiteral("type"))));
+            qCWarning(lcConfiguration).noquote()
+                << QStringLiteral("Box of type 0 (\"%1\") in a file, read as type 1")
+                       .arg(element.attribute(QStringLiteral("type")));
             m_type = CustomBox;
         }
     }
@@ -169,9 +169,9 @@ void Box::load(const QDomElement &element)
         else if (when == QLatin1String("no-tray"))
             m_shown = Shown::WithoutTray;
         else if (when != QLatin1String("always"))
-            LogSink::write(lcConfiguration(), LogSink::Warning,
-                QStringLiteral("Box with when=\"%1\": shown always (the values are always, tray and no-tray)")
-                    .arg(LogSink::excerpt(when, 40)));
+            qCWarning(lcConfiguration).noquote() << QStringLiteral(
+                "Box with when=\"%1\": shown always (the values are always, tray and no-tray)")
+                                                        .arg(LogSink::excerpt(when, 40));
     }
     QRect rect = m_rect;
     m_fits = readRect(element, &rect);

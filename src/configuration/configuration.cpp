@@ -85,11 +85,11 @@ Configuration::Configuration()
 Configuration::Configuration(const QString &applicationDir)
     : m_applicationDir(applicationDir)
 {
-    LogSink::write(lcConfiguration(), LogSink::Info,
-        QStringLiteral("Tentative de chargement des fichiers xml pour les menus"));
+    qCInfo(lcConfiguration).noquote()
+        << QStringLiteral("Tentative de chargement des fichiers xml pour les menus");
     loadDirectory(QStringLiteral("menus/"));
-    LogSink::write(lcConfiguration(), LogSink::Info,
-        QStringLiteral("Tentative de chargement des fichiers xml pour les programmes"));
+    qCInfo(lcConfiguration).noquote()
+        << QStringLiteral("Tentative de chargement des fichiers xml pour les programmes");
     loadDirectory(QStringLiteral("boxes/"));
 }
 
@@ -112,8 +112,8 @@ void Configuration::loadDirectory(const QString &subDirectory)
     for (const QString &root : roots) {
         const QString path = root + QLatin1Char('/') + subDirectory;
         if (!QDir(path).exists()) {
-            LogSink::write(lcConfiguration(), LogSink::Warning,
-                QDir::cleanPath(QDir(path).absolutePath()) + QStringLiteral(" doesn't exist"));
+            qCWarning(lcConfiguration).noquote()
+                << QDir::cleanPath(QDir(path).absolutePath()) + QStringLiteral(" doesn't exist");
             continue;
         }
         scanDirectory(path, Origin::DataTree);
@@ -152,28 +152,27 @@ void Configuration::loadFile(const QString &path, Origin origin)
     // the parse stops at the first box too many, before the schema sees the file.
     const SafeXmlReader::Outcome outcome = SafeXmlReader::load(path, document, limits, &content);
     if (outcome.status == SafeXmlReader::Status::Refused) {
-        LogSink::write(lcConfiguration(), LogSink::Warning,
-            QStringLiteral("File %1 refused: %2%3")
-                .arg(absolutePath, outcome.message,
-                    outcome.line > 0 ? QStringLiteral(" (line %1)").arg(outcome.line) : QString()));
+        qCWarning(lcConfiguration).noquote()
+            << QStringLiteral("File %1 refused: %2%3")
+                   .arg(absolutePath, outcome.message,
+                       outcome.line > 0 ? QStringLiteral(" (line %1)").arg(outcome.line) : QString());
         return;
     }
 
     const bool readable = outcome.status != SafeXmlReader::Status::Unreadable;
     validate(path, readable ? &content : nullptr);
     content.clear();
-    LogSink::write(lcConfiguration(), LogSink::Info, QStringLiteral("Trying to load file: ") + path);
+    qCInfo(lcConfiguration).noquote() << QStringLiteral("Trying to load file: ") + path;
 
     if (!outcome.ok()) {
         // A file that cannot be opened has no parser message and no position.
-        LogSink::write(lcConfiguration(), LogSink::Error,
-            QStringLiteral("Fail during file loading : ") + absolutePath + QStringLiteral("\nCause ")
-                + (readable ? outcome.message : QString()) + QStringLiteral(" at line = ")
-                + QString::number(readable ? outcome.line : 0) + QStringLiteral(" - column = ")
-                + QString::number(readable ? outcome.column : 0));
+        qCCritical(lcConfiguration).noquote() << QStringLiteral("Fail during file loading : ") + absolutePath
+                + QStringLiteral("\nCause ") + (readable ? outcome.message : QString())
+                + QStringLiteral(" at line = ") + QString::number(readable ? outcome.line : 0)
+                + QStringLiteral(" - column = ") + QString::number(readable ? outcome.column : 0);
         return;
     }
-    LogSink::write(lcConfiguration(), LogSink::Info, QStringLiteral("Loading succeeded"));
+    qCInfo(lcConfiguration).noquote() << QStringLiteral("Loading succeeded");
 
     const QDomElement root = document.documentElement();
     const QString tag = root.tagName();
@@ -182,7 +181,7 @@ void Configuration::loadFile(const QString &path, Origin origin)
         return;
 
     const QString id = root.attribute(QStringLiteral("id"));
-    LogSink::write(lcConfiguration(), LogSink::Info, tag + QStringLiteral(" Id: ") + LogSink::excerpt(id));
+    qCInfo(lcConfiguration).noquote() << tag + QStringLiteral(" Id: ") + LogSink::excerpt(id);
 
     QList<Box *> boxes;
     BoxAction::setSourceFile(absolutePath);
@@ -202,9 +201,8 @@ void Configuration::loadFile(const QString &path, Origin origin)
     const QString kind = isPrograms ? QStringLiteral("program") : QStringLiteral("menu");
     const auto user = userFiles.constFind(id);
     if (origin == Origin::DataTree && user != userFiles.constEnd()) {
-        LogSink::write(lcConfiguration(), LogSink::Info,
-            QStringLiteral("The %1 %2 of %3 is left for the user's %4")
-                .arg(kind, LogSink::excerpt(id), absolutePath, user.value()));
+        qCInfo(lcConfiguration).noquote() << QStringLiteral("The %1 %2 of %3 is left for the user's %4")
+                                                 .arg(kind, LogSink::excerpt(id), absolutePath, user.value());
         qDeleteAll(boxes);
         return;
     }
@@ -213,9 +211,9 @@ void Configuration::loadFile(const QString &path, Origin origin)
     const auto previous = map.constFind(id);
     if (previous != map.constEnd()) {
         if (origin == Origin::User && user == userFiles.constEnd())
-            LogSink::write(lcConfiguration(), LogSink::Info,
-                QStringLiteral("The user's %1 replaces the %2 %3 of the data tree")
-                    .arg(absolutePath, kind, LogSink::excerpt(id)));
+            qCInfo(lcConfiguration).noquote()
+                << QStringLiteral("The user's %1 replaces the %2 %3 of the data tree")
+                       .arg(absolutePath, kind, LogSink::excerpt(id));
         qDeleteAll(previous.value());
     }
     map.insert(id, boxes);
@@ -227,8 +225,9 @@ bool Configuration::acceptBox(const QDomElement &element, const QString &path)
 {
     QString problem;
     if (!Box::readRect(element, nullptr, &problem)) {
-        LogSink::write(lcConfiguration(), LogSink::Warning,
-            QStringLiteral("Box at line %1 of %2 refused: %3").arg(element.lineNumber()).arg(path, problem));
+        qCWarning(lcConfiguration).noquote() << QStringLiteral("Box at line %1 of %2 refused: %3")
+                                                    .arg(element.lineNumber())
+                                                    .arg(path, problem);
         return false;
     }
     // The children the box parser will read: "box" elements of its "children"
@@ -265,16 +264,16 @@ bool Configuration::validate(const QString &path, const QByteArray *content)
         }
     }
     if (schemaPath.isEmpty()) {
-        LogSink::write(lcConfiguration(), LogSink::Error, QStringLiteral("schema.xsd not found"));
+        qCCritical(lcConfiguration).noquote() << QStringLiteral("schema.xsd not found");
         return false;
     }
 
     QStringList schemaMessages;
     SchemaValidator *validator = compiledSchema(schemaPath, schemaMessages);
     if (!validator) {
-        LogSink::write(lcConfiguration(), LogSink::Error, QStringLiteral("schema.xsd not valid"));
+        qCCritical(lcConfiguration).noquote() << QStringLiteral("schema.xsd not valid");
         for (const QString &message : schemaMessages)
-            LogSink::write(lcConfiguration(), LogSink::Debug, message);
+            qCDebug(lcConfiguration).noquote() << message;
         return false;
     }
     if (!(content ? validator->validateContent(*content, path) : validator->validate(path))) {
@@ -299,8 +298,8 @@ bool Configuration::validate(const QString &path, const QByteArray *content)
                     break;
                 }
             }
-            LogSink::write(lcConfiguration(), LogSink::Warning,
-                QStringLiteral("xml file not valid: ") + absolutePath + QStringLiteral(": ") + reason);
+            qCWarning(lcConfiguration).noquote()
+                << QStringLiteral("xml file not valid: ") + absolutePath + QStringLiteral(": ") + reason;
         }
         return false;
     }
@@ -309,25 +308,25 @@ bool Configuration::validate(const QString &path, const QByteArray *content)
 
 QList<Box *> Configuration::programBoxes(const ProgramContext &context) const
 {
-    LogSink::write(lcConfiguration(), LogSink::Info,
-        QStringLiteral("Schema for '") + context.program + QStringLiteral("' asked"));
+    qCInfo(lcConfiguration).noquote()
+        << QStringLiteral("Schema for '") + context.program + QStringLiteral("' asked");
     const auto found = m_programs.constFind(context.program.toLower());
     if (found == m_programs.constEnd()) {
-        LogSink::write(lcConfiguration(), LogSink::Warning,
-            QStringLiteral("No configuration found for this program, loading the default schema"));
+        qCWarning(lcConfiguration).noquote()
+            << QStringLiteral("No configuration found for this program, loading the default schema");
         return createGrid(context.region, 0);
     }
-    LogSink::write(lcConfiguration(), LogSink::Info, QStringLiteral("Configuration found, schema loading"));
+    qCInfo(lcConfiguration).noquote() << QStringLiteral("Configuration found, schema loading");
     return found.value();
 }
 
 QList<Box *> Configuration::menuBoxes(const QString &menuId) const
 {
-    LogSink::write(lcConfiguration(), LogSink::Info,
-        QStringLiteral("Menu - id(") + LogSink::excerpt(menuId) + QStringLiteral(") asked"));
+    qCInfo(lcConfiguration).noquote()
+        << QStringLiteral("Menu - id(") + LogSink::excerpt(menuId) + QStringLiteral(") asked");
     const auto found = m_menus.constFind(menuId);
     if (found == m_menus.constEnd()) {
-        LogSink::write(lcConfiguration(), LogSink::Warning, QStringLiteral("Unknown menu"));
+        qCWarning(lcConfiguration).noquote() << QStringLiteral("Unknown menu");
         return {};
     }
     return found.value();
@@ -353,11 +352,11 @@ QList<Box *> Configuration::createGrid(const QRect &region, quint16 depth, const
     // More squares than pixels would give n * n empty cells (millions of them for
     // a large setting): no grid then.
     if (cellWidth < 1 || cellHeight < 1) {
-        LogSink::write(lcConfiguration(), LogSink::Warning,
-            QStringLiteral("A grid of %1 squares per side does not fit in %2 x %3 pixels")
-                .arg(n)
-                .arg(width)
-                .arg(height));
+        qCWarning(lcConfiguration).noquote()
+            << QStringLiteral("A grid of %1 squares per side does not fit in %2 x %3 pixels")
+                   .arg(n)
+                   .arg(width)
+                   .arg(height);
         return cells;
     }
     cells.reserve(qsizetype(n) * n);

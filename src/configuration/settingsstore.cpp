@@ -154,23 +154,23 @@ void SettingsStore::load()
     if (m_readable) {
         m_document = document;
         if (!m_problem.isEmpty())
-            LogSink::write(lcConfiguration(), LogSink::Info,
-                QStringLiteral("Settings file %1 is readable again").arg(m_path));
+            qCInfo(lcConfiguration).noquote()
+                << QStringLiteral("Settings file %1 is readable again").arg(m_path);
         m_problem.clear();
         if (!m_document.keysWithoutGroup().isEmpty())
-            LogSink::write(lcConfiguration(), LogSink::Info,
-                QStringLiteral("Settings file %1: the keys of its [General] section are read as the "
-                               "group \"general\"")
-                    .arg(m_path));
+            qCInfo(lcConfiguration).noquote()
+                << QStringLiteral("Settings file %1: the keys of its [General] section are read as the "
+                                  "group \"general\"")
+                       .arg(m_path);
     } else if (problem != m_problem) {
         // Keep the values read last (none at a first read): the file is left as it
         // is and never written over while it cannot be read.
         m_problem = problem;
-        LogSink::write(lcConfiguration(), LogSink::Warning,
-            QStringLiteral("Settings file %1 cannot be read (%2): it is left as it is and %3")
-                .arg(m_path, problem,
-                    before.isEmpty() && wasReadable ? QStringLiteral("the defaults are used")
-                                                    : QStringLiteral("the values read before are kept")));
+        qCWarning(lcConfiguration).noquote()
+            << QStringLiteral("Settings file %1 cannot be read (%2): it is left as it is and %3")
+                   .arg(m_path, problem,
+                       before.isEmpty() && wasReadable ? QStringLiteral("the defaults are used")
+                                                       : QStringLiteral("the values read before are kept"));
     }
     if (m_document.toBytes() != before || m_readable != wasReadable) {
         m_reported.clear();
@@ -210,7 +210,7 @@ void SettingsStore::report(const QString &key, const QString &text, const QStrin
     if (m_reported.contains(id))
         return;
     m_reported.insert(id);
-    LogSink::write(lcConfiguration(), LogSink::Warning, QStringLiteral("Setting %1").arg(message));
+    qCWarning(lcConfiguration).noquote() << QStringLiteral("Setting %1").arg(message);
 }
 
 std::optional<int> SettingsStore::toInt(const QString &text)
@@ -406,8 +406,8 @@ bool SettingsStore::save(const QList<Change> &changes, QString *error)
         return true; // nothing to write
 
     auto fail = [this, error](const QString &reason) {
-        LogSink::write(lcConfiguration(), LogSink::Warning,
-            QStringLiteral("Settings not saved to %1: %2").arg(m_path, reason));
+        qCWarning(lcConfiguration).noquote()
+            << QStringLiteral("Settings not saved to %1: %2").arg(m_path, reason);
         if (error)
             *error = reason;
         return false;
@@ -481,8 +481,8 @@ bool SettingsStore::remove(const QString &key, QString *error)
     document.remove(key);
     QString reason;
     if (!AtomicFile::write(m_path, document.toBytes(), &reason)) {
-        LogSink::write(lcConfiguration(), LogSink::Warning,
-            QStringLiteral("Settings not saved to %1: %2").arg(m_path, reason));
+        qCWarning(lcConfiguration).noquote()
+            << QStringLiteral("Settings not saved to %1: %2").arg(m_path, reason);
         if (error)
             *error = reason;
         return false;

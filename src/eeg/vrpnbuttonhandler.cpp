@@ -2,12 +2,9 @@
 
 #include "eeg/vrpnbuttonhandler.h"
 
+#include "eeg/logging.h"
 #include "eeg/vrpnbuttonremote.h"
 #include "platform/icommunicationgraphicalserver.h"
-
-#include <QDebug>
-
-#include <cstdio>
 
 int vrpnButtonKey(qint32 button)
 {
@@ -30,10 +27,9 @@ int vrpnButtonKey(qint32 button)
 bool injectVrpnButton(ICommunicationGraphicalServer *injector, qint32 button, qint32 state)
 {
     const int key = vrpnButtonKey(button);
-    qDebug() << button;
+    qCDebug(lcEeg) << button;
     if (key == 0) {
-        std::fputs("Invalid key value!\n", stderr);
-        std::fflush(stderr);
+        qCWarning(lcEeg, "%s", kInvalidKeyMessage);
         return false;
     }
     if (state != 1 || !injector)

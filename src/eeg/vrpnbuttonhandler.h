@@ -11,9 +11,13 @@ struct VrpnTime;
 // 1 down, 2 Return, 3 up, 4 left), or 0 for any other number.
 int vrpnButtonKey(qint32 button);
 
-// One button change report: the button number on the debug output, "Invalid key
-// value!" on standard error for a number without a key, and for a press (state 1)
-// one key typed through injector. True when a key was typed.
+// The warning a button number without a key gives; scripts that drive the
+// bridge look for it.
+inline constexpr char kInvalidKeyMessage[] = "Invalid key value!";
+
+// One button change report: the button number as a debug line of "vek.eeg",
+// kInvalidKeyMessage as its warning for a number without a key, and for a press
+// (state 1) one key typed through injector. True when a key was typed.
 bool injectVrpnButton(ICommunicationGraphicalServer *injector, qint32 button, qint32 state);
 
 // Change handler of the EEG button remote; userData is the injector that types

@@ -4,7 +4,6 @@
 
 #include "eeg/logging.h"
 #include "eeg/vrpnmessagewriter.h"
-#include "platform/logsink.h"
 
 #include <QDateTime>
 #include <QHostInfo>
@@ -82,9 +81,8 @@ VrpnButtonRemote::VrpnButtonRemote(const QString &deviceName, const Timings &tim
 
     QString device;
     if (!parseDeviceName(deviceName, &device, &m_host, &m_port)) {
-        LogSink::write(lcEeg(), LogSink::Error,
-            QStringLiteral("Invalid VRPN device name \"") + deviceName
-                + QStringLiteral("\" (expected DEVICE@HOST or DEVICE@HOST:PORT)"));
+        qCCritical(lcEeg).noquote() << QStringLiteral("Invalid VRPN device name \"") + deviceName
+                + QStringLiteral("\" (expected DEVICE@HOST or DEVICE@HOST:PORT)");
         return;
     }
     m_device = device.toUtf8();
@@ -158,11 +156,6 @@ void VrpnButtonRemote::registerChangeHandler(void *userData, ChangeHandler handl
 void VrpnButtonRemote::unregisterChangeHandler(void *userData, ChangeHandler handler)
 {
     m_handlers.removeAll(QPair<void *, ChangeHandler>(userData, handler));
-}
-
-void VrpnButtonRemote::report(int level, const QString &text)
-{
-    LogSink::write(lcEeg(), level, QStringLiteral("VRPN device ") + m_deviceName + text);
 }
 
 void VrpnButtonRemote::startCycle()
@@ -279,7 +272,8 @@ void VrpnButtonRemote::acceptRequested()
                 + addressText(incoming->peerAddress()) + QStringLiteral(", which is not the server");
             if (problem != m_lastProblem) {
                 m_lastProblem = problem;
-                report(LogSink::Warning, QStringLiteral(": ") + problem);
+                qCWarning(lcEeg).noquote()
+                    << QStringLiteral("VRPN device ") + m_deviceName + QStringLiteral(": ") + problem;
             }
             incoming->abort();
             incoming->deleteLater();
@@ -387,10 +381,10 @@ void VrpnButtonRemote::handshakeDone(const VrpnMessageReader::Event &cookie)
     m_reportedDown = false;
     m_lastProblem.clear();
     if (!cookie.sameVersion)
-        report(LogSink::Info,
-            QStringLiteral(": the server speaks VRPN ") + QString::fromLatin1(cookie.peerVersion)
-                + QStringLiteral(", this client ") + QString::fromLatin1(VrpnMessageWriter::Version).mid(11));
-    report(LogSink::Info, QStringLiteral(" connected"));
+        qCInfo(lcEeg).noquote() << QStringLiteral("VRPN device ") + m_deviceName
+                + QStringLiteral(": the server speaks VRPN ") + QString::fromLatin1(cookie.peerVersion)
+                + QStringLiteral(", this client ") + QString::fromLatin1(VrpnMessageWriter::Version).mid(11);
+    qCInfo(lcEeg).noquote() << QStringLiteral("VRPN device ") + m_deviceName + QStringLiteral(" connected");
 
     // Name our sender and ping type, so that the server's device answers pings.
     m_socket->write(
@@ -450,16 +444,19 @@ void VrpnButtonRemote::fail(const QString &problem)
     const QString retry
         = QStringLiteral("; retrying every ") + seconds(m_timings.retryInterval) + QStringLiteral(" s");
     if (previous == State::Connected) {
-        report(LogSink::Warning, QStringLiteral(" lost: ") + problem + retry);
+        qCWarning(lcEeg).noquote() << QStringLiteral("VRPN device ") + m_deviceName
+                + QStringLiteral(" lost: ") + problem + retry;
         Q_EMIT connectionChanged(false);
         m_reportedDown = true;
     } else if (previous == State::Handshake) {
         // Someone answered but not as a VRPN server: said once per distinct problem.
         if (problem != m_lastProblem)
-            report(LogSink::Warning, QStringLiteral(" refused: ") + problem + retry);
+            qCWarning(lcEeg).noquote() << QStringLiteral("VRPN device ") + m_deviceName
+                    + QStringLiteral(" refused: ") + problem + retry;
         m_reportedDown = true;
     } else if (!m_reportedDown) {
-        report(LogSink::Warning, QStringLiteral(" not reachable: ") + problem + retry);
+        qCWarning(lcEeg).noquote() << QStringLiteral("VRPN device ") + m_deviceName
+                + QStringLiteral(" not reachable: ") + problem + retry;
         m_reportedDown = true;
     }
     m_lastProblem = problem;

@@ -107,7 +107,6 @@ private:
     // Closes everything of the current attempt, reports once and waits for a retry.
     void fail(const QString &problem);
     void closeAll();
-    void report(int level, const QString &text);
 
     QString m_deviceName;
     QByteArray m_device;

@@ -14,8 +14,8 @@ QByteArray cascadeFile(const QString &systemFile, const QString &dataTreeFile)
     if (!systemFile.isEmpty() && QFileInfo(systemFile).isFile())
         return QFile::encodeName(systemFile);
     if (!QFileInfo(dataTreeFile).isFile())
-        logWarning(QStringLiteral("No cascade at ") + systemFile + QStringLiteral(" (Debian's opencv-data) nor at ")
-            + dataTreeFile);
+        qCWarning(lcEyeTrack).noquote() << QStringLiteral("No cascade at ") + systemFile
+                + QStringLiteral(" (Debian's opencv-data) nor at ") + dataTreeFile;
     return QFile::encodeName(dataTreeFile);
 }
 

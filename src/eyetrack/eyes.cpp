@@ -15,7 +15,6 @@
 #include <opencv2/imgproc.hpp>
 
 #include <atomic>
-#include <iostream>
 
 namespace eyetrack {
 
@@ -37,10 +36,9 @@ Eyes::Eyes(eyes_actions_callback *callback, const QString &dataDirectory, Elapse
     m_eyeDetector.load_cascade(cascadeFile(QStringLiteral(VEK_OPENCV_EYE_CASCADE),
         dataDirectory + QStringLiteral("/resources/haarcascades/haarcascade_eye_tree_eyeglasses.xml")));
     if (load_templates())
-        std::cout << "Eyes configuration OK!" << std::endl;
+        qCInfo(lcEyeTrack, "Eyes configuration OK!");
     else
-        std::cout << "Invalid or incomplete eyes configuration, you will have to train your eyes!"
-                  << std::endl;
+        qCWarning(lcEyeTrack, "Invalid or incomplete eyes configuration, you will have to train your eyes!");
     blinkTimer.start();
     directionTimer.start();
 }
@@ -105,7 +103,7 @@ bool Eyes::train(Direction n)
     rightEye.direction = n;
     const QString folder = userTemplateFolder();
     if (!QDir().mkpath(folder))
-        eyetrack::logWarning(QStringLiteral("Cannot create the eye template folder ") + folder);
+        qCWarning(lcEyeTrack).noquote() << QStringLiteral("Cannot create the eye template folder ") + folder;
     if (!leftEye.write(folder + templateName("LEFTEYE_", n)))
         return false;
     if (!rightEye.write(folder + templateName("RIGHTEYE_", n)))
@@ -180,7 +178,7 @@ void Eyes::match(EyeImage &current, const EyeImage &templ)
         cv::matchTemplate(current.image, templ.image, result, cv::TM_CCOEFF_NORMED);
         cv::minMaxLoc(result, nullptr, &best);
     } catch (const cv::Exception &e) {
-        std::cerr << "Exception in template matching: " << e.what() << std::endl;
+        qCWarning(lcEyeTrack, "Exception in template matching: %s", e.what());
         best = 0.0;
     }
     if (best > current.score) {

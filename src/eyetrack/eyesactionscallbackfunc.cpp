@@ -49,7 +49,7 @@ bool eyes_actions_callback_func::keyEvent(int qtKey, qint64 gapMs)
 void eyes_actions_callback_func::send_key(int qtKey)
 {
     if (!explorer) {
-        eyetrack::logWarning(QStringLiteral("No desktop input: gaze key dropped"));
+        qCWarning(lcEyeTrack).noquote() << QStringLiteral("No desktop input: gaze key dropped");
         return;
     }
     explorer->pressKey(virtualKey(qtKey));

@@ -11,7 +11,6 @@
 #include "eyetrack/objectdetect.h"
 #include "eyetrack/opencvtime.h"
 
-#include <QDebug>
 #include <QFile>
 
 #include <opencv2/imgproc.hpp>
@@ -118,9 +117,9 @@ void EyeTrack::reportDeviceLost()
         return;
     m_deviceLost = true;
     m_capture->release();
-    eyetrack::logError(QStringLiteral("No frame from the camera ") + m_source
-        + (m_capture->isFile() ? QStringLiteral(": eye tracking waits to be disabled")
-                               : QStringLiteral(": trying again every 2 s")));
+    qCCritical(lcEyeTrack).noquote() << QStringLiteral("No frame from the camera ") + m_source
+            + (m_capture->isFile() ? QStringLiteral(": eye tracking waits to be disabled")
+                                   : QStringLiteral(": trying again every 2 s"));
     if (callback)
         Q_EMIT callback->cameraMissing();
 }
@@ -162,7 +161,7 @@ bool EyeTrack::waitForCamera()
         m_deviceLost = false;
         failingSince = -1;
         failures = 0;
-        eyetrack::logInfo(QStringLiteral("The camera ") + m_source + QStringLiteral(" is back"));
+        qCInfo(lcEyeTrack).noquote() << QStringLiteral("The camera ") + m_source + QStringLiteral(" is back");
         if (callback)
             Q_EMIT callback->cameraBack();
         return true;
@@ -240,7 +239,7 @@ bool EyeTrack::search_frame(const cv::Mat &bgr, Search search)
         }
         return s.eyeCount == 2;
     } catch (const cv::Exception &e) {
-        qDebug() << "Exception caught : " << e.what();
+        qCWarning(lcEyeTrack, "Exception caught : %s", e.what());
         return false;
     }
 }
@@ -331,8 +330,9 @@ bool EyeTrack::run_tracker()
     // it comes, and calibrated then.
     bool calibrated = false;
     if (!m_capture->open(m_source)) {
-        eyetrack::logError(QStringLiteral("Cannot open the camera ") + m_source + QStringLiteral(" (")
-            + m_capture->errorString() + QStringLiteral("): trying again every 2 s"));
+        qCCritical(lcEyeTrack).noquote() << QStringLiteral("Cannot open the camera ") + m_source
+                + QStringLiteral(" (") + m_capture->errorString()
+                + QStringLiteral("): trying again every 2 s");
         m_deviceLost = true;
         if (callback)
             Q_EMIT callback->cameraMissing();

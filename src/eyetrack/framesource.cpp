@@ -115,7 +115,8 @@ bool FrameSource::read(cv::Mat &frame)
         }
         return true;
     } catch (const cv::Exception &e) {
-        eyetrack::logWarning(QStringLiteral("Frame read failed: ") + QString::fromLocal8Bit(e.what()));
+        qCWarning(lcEyeTrack).noquote()
+            << QStringLiteral("Frame read failed: ") + QString::fromLocal8Bit(e.what());
         frame.release();
         return false;
     }

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 
 namespace eyetrack {
 
@@ -20,7 +19,7 @@ bool ObjectDetect::load_cascade(const QByteArray &path)
 {
     m_cascadePath = path;
     if (path.isEmpty()) {
-        std::cerr << "No classifier specified" << std::endl;
+        qCCritical(lcEyeTrack, "%s", kNoCascadeGiven);
         return false;
     }
     bool loaded = false;
@@ -30,11 +29,11 @@ bool ObjectDetect::load_cascade(const QByteArray &path)
         loaded = false;
     }
     if (loaded) {
-        eyetrack::logInfo(QString::fromLocal8Bit(path) + QStringLiteral(" loaded successfully"));
+        qCInfo(lcEyeTrack).noquote() << QString::fromLocal8Bit(path) + QLatin1String(kCascadeLoaded);
         return true;
     }
-    eyetrack::logError(QStringLiteral("Could not load classifier cascade `") + QString::fromLocal8Bit(path)
-        + QLatin1Char('`'));
+    qCCritical(lcEyeTrack).noquote() << QLatin1String(kCascadeNotLoaded) + QString::fromLocal8Bit(path)
+            + QLatin1Char('`');
     return false;
 }
 

@@ -11,6 +11,13 @@
 
 namespace eyetrack {
 
+// What the log says of a cascade: the path then kCascadeLoaded, or
+// kCascadeNotLoaded then the path between back quotes; the eye-tracking suites
+// and scripts look for these words.
+inline constexpr char kCascadeLoaded[] = " loaded successfully";
+inline constexpr char kCascadeNotLoaded[] = "Could not load classifier cascade `";
+inline constexpr char kNoCascadeGiven[] = "No classifier specified";
+
 // A cascade classifier with the search parameters of the eye tracker.
 class ObjectDetect
 {

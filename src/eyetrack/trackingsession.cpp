@@ -55,7 +55,8 @@ void TrackingSession::enable(const QString &data)
 {
     if (eyeThread) {
         // The previous worker has not ended yet: never two workers on one camera.
-        logInfo(QStringLiteral("Eye tracking restarts once the previous worker has ended."));
+        qCInfo(lcEyeTrack).noquote() << QStringLiteral(
+            "Eye tracking restarts once the previous worker has ended.");
         dataDirectory = data;
         restartPending = true;
         restoreView = false;

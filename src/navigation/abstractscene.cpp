@@ -27,9 +27,8 @@ AbstractScene::~AbstractScene()
 
 void AbstractScene::initialize(const QList<AbstractItem *> &items)
 {
-    LogSink::write(lcNavigation(), LogSink::Info,
-        QStringLiteral("AbstractScene::initialize - ") + QString::number(items.size())
-            + QStringLiteral(" items a ajoute a la scene"));
+    qCInfo(lcNavigation).noquote() << QStringLiteral("AbstractScene::initialize - ")
+            + QString::number(items.size()) + QStringLiteral(" items a ajoute a la scene");
     // What the user is shown, in the language of the run: the boxes' texts.
     if (lcNavigation().isDebugEnabled()) {
         QStringList texts;
@@ -38,9 +37,8 @@ void AbstractScene::initialize(const QList<AbstractItem *> &items)
                 texts << LogSink::excerpt(item->box()->style().text(), 80);
         }
         if (!texts.isEmpty())
-            LogSink::write(lcNavigation(), LogSink::Debug,
-                QStringLiteral("Texts of ") + LogSink::excerpt(m_name, 80) + QStringLiteral(": ")
-                    + texts.join(QStringLiteral(" | ")));
+            qCDebug(lcNavigation).noquote() << QStringLiteral("Texts of ") + LogSink::excerpt(m_name, 80)
+                    + QStringLiteral(": ") + texts.join(QStringLiteral(" | "));
     }
     clearItems();
 

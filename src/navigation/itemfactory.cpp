@@ -8,7 +8,6 @@
 #include "navigation/defaultitem.h"
 #include "navigation/logging.h"
 #include "navigation/menuitem.h"
-#include "platform/logsink.h"
 
 AbstractItem *createItem(Box *box)
 {
@@ -22,7 +21,7 @@ AbstractItem *createItem(Box *box)
     case Box::Control:
         return new ControlItem(box);
     default:
-        LogSink::write(lcNavigation(), LogSink::Warning, QStringLiteral("Box de type Inconnu"));
+        qCWarning(lcNavigation).noquote() << QStringLiteral("Box de type Inconnu");
         return nullptr;
     }
 }

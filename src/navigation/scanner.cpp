@@ -55,9 +55,9 @@ Scanner::Settings Scanner::Settings::read(SettingsStore &store)
     const QString text = store.value(SettingsKeys::Scanning);
     settings.mode = modeFromText(text);
     if (settings.mode == Mode::Off && text.trimmed().compare(QLatin1String("off"), Qt::CaseInsensitive) != 0)
-        LogSink::write(lcNavigation(), LogSink::Warning,
-            QStringLiteral("Unknown scanning mode \"%1\" (off, automatic or step): scanning is off")
-                .arg(LogSink::excerpt(text)));
+        qCWarning(lcNavigation).noquote()
+            << QStringLiteral("Unknown scanning mode \"%1\" (off, automatic or step): scanning is off")
+                   .arg(LogSink::excerpt(text));
     settings.intervalMs = store.value(SettingsKeys::ScanInterval);
     settings.cycles = store.value(SettingsKeys::ScanCycles);
     settings.firstDelay = store.value(SettingsKeys::ScanFirstDelay);
@@ -219,8 +219,8 @@ void Scanner::advance(bool automatic)
         // stays where it is.
         m_resting = true;
         m_timer->stop();
-        LogSink::write(lcNavigation(), LogSink::Debug,
-            QStringLiteral("Scanning rests after %1 cycles without a selection").arg(m_cycles));
+        qCDebug(lcNavigation).noquote()
+            << QStringLiteral("Scanning rests after %1 cycles without a selection").arg(m_cycles);
         return;
     }
     m_row = 0;
@@ -305,7 +305,7 @@ Scanner::Outcome Scanner::validate()
     if (m_byRows && m_box < 0) {
         const QList<AbstractItem *> &group = m_groups[m_row];
         if (group.size() > 1) {
-            LogSink::write(lcNavigation(), LogSink::Debug, QStringLiteral("Scanning enters row %1").arg(m_row));
+            qCDebug(lcNavigation).noquote() << QStringLiteral("Scanning enters row %1").arg(m_row);
             m_box = 0;
             m_cycles = 0;
             show();
@@ -314,8 +314,8 @@ Scanner::Outcome Scanner::validate()
         }
         m_scene->giveFocus(group.first()); // a row of one box is that box
     }
-    LogSink::write(lcNavigation(), LogSink::Debug,
-        QStringLiteral("Scanning selects row %1, box %2").arg(m_row).arg(m_box));
+    qCDebug(lcNavigation).noquote()
+        << QStringLiteral("Scanning selects row %1, box %2").arg(m_row).arg(m_box);
     clearMarks();
     m_timer->stop();
     m_restartPending = true;

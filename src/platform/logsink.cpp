@@ -2,64 +2,6 @@
 
 #include "platform/logsink.h"
 
-#include <QLoggingCategory>
-
-#include <atomic>
-
-namespace {
-std::atomic<LogSink::Writer> s_writer { nullptr };
-
-QtMsgType messageType(int level)
-{
-    switch (level) {
-    case LogSink::Debug:
-        return QtDebugMsg;
-    case LogSink::Info:
-        return QtInfoMsg;
-    case LogSink::Warning:
-        return QtWarningMsg;
-    default:
-        return QtCriticalMsg;
-    }
-}
-} // namespace
-
-void LogSink::setWriter(Writer writer)
-{
-    s_writer.store(writer);
-}
-
-LogSink::Writer LogSink::writer()
-{
-    return s_writer.load();
-}
-
-void LogSink::write(const QLoggingCategory &category, int level, const QString &message)
-{
-    const QtMsgType type = messageType(level);
-    if (!category.isEnabled(type))
-        return;
-    if (const Writer writer = s_writer.load()) {
-        writer(level, message);
-        return;
-    }
-    const QMessageLogger logger(nullptr, 0, nullptr, category.categoryName());
-    switch (type) {
-    case QtDebugMsg:
-        logger.debug("%s", qUtf8Printable(message));
-        break;
-    case QtInfoMsg:
-        logger.info("%s", qUtf8Printable(message));
-        break;
-    case QtWarningMsg:
-        logger.warning("%s", qUtf8Printable(message));
-        break;
-    default:
-        logger.critical("%s", qUtf8Printable(message));
-        break;
-    }
-}
-
 QString LogSink::excerpt(const QString &text, int maxCharacters)
 {
     qsizetype length = qMin(text.size(), qsizetype(qMax(0, maxCharacters)));

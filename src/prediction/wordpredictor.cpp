@@ -139,8 +139,8 @@ public:
                     add(words, QString::fromStdString(token), prefix);
             } catch (const std::exception &) {
                 // Its message may quote the query, and so what was typed.
-                LogSink::write(lcPrediction(), LogSink::Warning,
-                    QStringLiteral("Word prediction stopped: presage failed to read its databases"));
+                qCWarning(lcPrediction).noquote()
+                    << QStringLiteral("Word prediction stopped: presage failed to read its databases");
                 m_presage.reset();
             }
         }
@@ -180,18 +180,17 @@ private:
                 predictors << QStringLiteral("Shipped");
                 definitions += ngramPredictor(QStringLiteral("Shipped"), m_sources.database, false);
             } else {
-                LogSink::write(lcPrediction(), LogSink::Warning,
-                    QStringLiteral("No word prediction: the database %1 cannot be read")
-                        .arg(m_sources.database));
+                qCWarning(lcPrediction).noquote()
+                    << QStringLiteral("No word prediction: the database %1 cannot be read")
+                           .arg(m_sources.database);
                 return;
             }
         } else {
             m_hasWordList = m_wordList.load(m_sources.wordList);
             if (!m_hasWordList)
-                LogSink::write(lcPrediction(), LogSink::Warning,
-                    QStringLiteral(
-                        "No word list for prediction: %1 cannot be read (only learnt words are suggested)")
-                        .arg(m_sources.wordList));
+                qCWarning(lcPrediction).noquote() << QStringLiteral(
+                    "No word list for prediction: %1 cannot be read (only learnt words are suggested)")
+                                                         .arg(m_sources.wordList);
         }
         if (!m_sources.learningFolder.isEmpty()) {
             if (QDir().mkpath(m_sources.learningFolder)) {
@@ -200,9 +199,9 @@ private:
                 predictors << QStringLiteral("Learnt");
                 definitions += ngramPredictor(QStringLiteral("Learnt"), learnt, true);
             } else {
-                LogSink::write(lcPrediction(), LogSink::Warning,
-                    QStringLiteral("Word prediction does not learn: the folder %1 cannot be made")
-                        .arg(m_sources.learningFolder));
+                qCWarning(lcPrediction).noquote()
+                    << QStringLiteral("Word prediction does not learn: the folder %1 cannot be made")
+                           .arg(m_sources.learningFolder);
             }
         }
         if (predictors.isEmpty())
@@ -227,17 +226,17 @@ private:
                                 .arg(WordPredictor::kMaxSuggestions * 2)
                                 .arg(definitions);
         if (!configuration.open() || configuration.write(xml.toUtf8()) < 0 || !configuration.flush()) {
-            LogSink::write(lcPrediction(), LogSink::Warning,
-                QStringLiteral("No word prediction: its configuration cannot be written in %1")
-                    .arg(QDir::tempPath()));
+            qCWarning(lcPrediction).noquote()
+                << QStringLiteral("No word prediction: its configuration cannot be written in %1")
+                       .arg(QDir::tempPath());
             return;
         }
         try {
             m_presage = std::make_unique<Presage>(&m_callback, configuration.fileName().toStdString());
         } catch (const std::exception &error) {
-            LogSink::write(lcPrediction(), LogSink::Warning,
-                QStringLiteral("No word prediction: presage cannot start (%1)")
-                    .arg(LogSink::excerpt(QString::fromLocal8Bit(error.what()))));
+            qCWarning(lcPrediction).noquote()
+                << QStringLiteral("No word prediction: presage cannot start (%1)")
+                       .arg(LogSink::excerpt(QString::fromLocal8Bit(error.what())));
         }
     }
 

@@ -35,7 +35,7 @@ void Profiles::setCurrent(const Profile &profile)
     m_current = profile;
     m_keys = ProfileKeyMap(profile);
     if (profile == Profile()) {
-        LogSink::write(lcProfiles(), LogSink::Info, QStringLiteral("No keyboard profile in use"));
+        qCInfo(lcProfiles).noquote() << QStringLiteral("No keyboard profile in use");
         return;
     }
 
@@ -44,13 +44,13 @@ void Profiles::setCurrent(const Profile &profile)
         QStringList keys;
         for (int key : m_keys.ignoredKeys())
             keys << QString::number(key);
-        LogSink::write(lcProfiles(), LogSink::Warning,
-            QStringLiteral("Keyboard profile \"%1\": keys left out (the overlay's own keys, no key or no "
-                           "such command): %2")
-                .arg(name, keys.join(QStringLiteral(", "))));
+        qCWarning(lcProfiles).noquote()
+            << QStringLiteral("Keyboard profile \"%1\": keys left out (the overlay's own keys, no key or no "
+                              "such command): %2")
+                   .arg(name, keys.join(QStringLiteral(", ")));
     }
-    LogSink::write(lcProfiles(), LogSink::Info,
-        QStringLiteral("Keyboard profile \"%1\" in use: %2 key(s)").arg(name).arg(m_keys.size()));
+    qCInfo(lcProfiles).noquote()
+        << QStringLiteral("Keyboard profile \"%1\" in use: %2 key(s)").arg(name).arg(m_keys.size());
 }
 
 void Profiles::loadChosen()
@@ -64,7 +64,7 @@ void Profiles::loadChosen()
             return;
         }
     }
-    LogSink::write(lcProfiles(), LogSink::Warning,
-        QStringLiteral("Keyboard profile \"%1\" chosen earlier was not found: no profile in use")
-            .arg(LogSink::excerpt(chosen)));
+    qCWarning(lcProfiles).noquote() << QStringLiteral(
+        "Keyboard profile \"%1\" chosen earlier was not found: no profile in use")
+                                           .arg(LogSink::excerpt(chosen));
 }

@@ -54,11 +54,6 @@ void appendEscaped(QString &out, const QString &character)
         out += QStringLiteral("%%1").arg(static_cast<uchar>(byte), 2, 16, QLatin1Char('0')).toUpper();
 }
 
-void warn(const QString &message)
-{
-    LogSink::write(lcProfiles(), LogSink::Warning, message);
-}
-
 QString userCopyOf(const QString &path)
 {
     return ProfileStore::userFolder() + QLatin1Char('/') + QFileInfo(path).fileName();
@@ -145,25 +140,27 @@ bool loadFile(const QString &path, Profile &profile)
     case SafeXmlReader::Status::Ok:
         break;
     case SafeXmlReader::Status::Unreadable:
-        warn(QStringLiteral("Profile file %1 cannot be read: %2").arg(path, outcome.message));
+        qCWarning(lcProfiles).noquote()
+            << QStringLiteral("Profile file %1 cannot be read: %2").arg(path, outcome.message);
         return false;
     case SafeXmlReader::Status::Refused:
-        warn(QStringLiteral("Profile file %1 refused: %2%3")
-                 .arg(path, outcome.message,
-                     outcome.line > 0 ? QStringLiteral(" (line %1)").arg(outcome.line) : QString()));
+        qCWarning(lcProfiles).noquote()
+            << QStringLiteral("Profile file %1 refused: %2%3")
+                   .arg(path, outcome.message,
+                       outcome.line > 0 ? QStringLiteral(" (line %1)").arg(outcome.line) : QString());
         return false;
     case SafeXmlReader::Status::Malformed:
-        warn(QStringLiteral("Profile file %1 is not well-formed (line %2: %3)")
-                 .arg(path)
-                 .arg(outcome.line)
-                 .arg(outcome.message));
+        qCWarning(lcProfiles).noquote() << QStringLiteral("Profile file %1 is not well-formed (line %2: %3)")
+                                               .arg(path)
+                                               .arg(outcome.line)
+                                               .arg(outcome.message);
         return false;
     }
 
     const QDomElement root = document.documentElement();
     if (root.tagName() != QLatin1String("profil")) {
-        warn(QStringLiteral("File %1 is not a profile (root element \"%2\")")
-                 .arg(path, LogSink::excerpt(root.tagName(), 80)));
+        qCWarning(lcProfiles).noquote() << QStringLiteral("File %1 is not a profile (root element \"%2\")")
+                                               .arg(path, LogSink::excerpt(root.tagName(), 80));
         return false;
     }
 
@@ -177,9 +174,8 @@ bool loadFile(const QString &path, Profile &profile)
         const int key = element.attribute(QStringLiteral("key")).toInt(nullptr, 10);
         result.shortcuts.insert(key, action);
     }
-    LogSink::write(lcProfiles(), LogSink::Info,
-        QStringLiteral("Profile \"%1\" read from %2")
-            .arg(LogSink::excerpt(root.attribute(QStringLiteral("name"))), path));
+    qCInfo(lcProfiles).noquote() << QStringLiteral("Profile \"%1\" read from %2")
+                                        .arg(LogSink::excerpt(root.attribute(QStringLiteral("name"))), path);
     profile = result;
     return true;
 }
@@ -191,9 +187,8 @@ QList<Profile> loadAll(const QString &dataDirectory)
     for (const QString &path : paths) {
         Profile profile;
         if (loadFile(path, profile)) {
-            LogSink::write(lcProfiles(), LogSink::Info,
-                QStringLiteral("Profile loaded: %1 (%2)")
-                    .arg(LogSink::excerpt(QString::fromUtf8(profile.name)), path));
+            qCInfo(lcProfiles).noquote() << QStringLiteral("Profile loaded: %1 (%2)")
+                                                .arg(LogSink::excerpt(QString::fromUtf8(profile.name)), path);
             profiles << profile;
         }
     }
@@ -204,7 +199,8 @@ bool writeFile(const QString &path, const QString &name, const QMap<int, int> &s
 {
     const QString problem = nameProblem(name);
     if (!problem.isEmpty()) {
-        warn(QStringLiteral("Profile file %1 not written: %2").arg(path, problem));
+        qCWarning(lcProfiles).noquote()
+            << QStringLiteral("Profile file %1 not written: %2").arg(path, problem);
         return false;
     }
 
@@ -227,7 +223,7 @@ bool writeFile(const QString &path, const QString &name, const QMap<int, int> &s
         return false;
     QString error;
     if (!AtomicFile::write(path, content, &error)) {
-        warn(QStringLiteral("Profile file %1 not written: %2").arg(path, error));
+        qCWarning(lcProfiles).noquote() << QStringLiteral("Profile file %1 not written: %2").arg(path, error);
         return false;
     }
     return true;
@@ -241,15 +237,17 @@ bool saveFile(const QString &path, const QString &name, const QMap<int, int> &sh
         QDir().mkpath(userFolder());
     if (writeFile(path, name, shortcuts)) {
         if (!samePath(path, userCopy) && QFileInfo::exists(userCopy) && !QFile::remove(userCopy))
-            warn(QStringLiteral("Stale profile file %1 cannot be removed").arg(userCopy));
+            qCWarning(lcProfiles).noquote()
+                << QStringLiteral("Stale profile file %1 cannot be removed").arg(userCopy);
         return true;
     }
     if (samePath(path, userCopy) || !QDir().mkpath(userFolder()) || !writeFile(userCopy, name, shortcuts)) {
-        LogSink::write(lcProfiles(), LogSink::Error,
-            QStringLiteral("Profile \"%1\" cannot be written to %2").arg(name, path));
+        qCCritical(lcProfiles).noquote()
+            << QStringLiteral("Profile \"%1\" cannot be written to %2").arg(name, path);
         return false;
     }
-    warn(QStringLiteral("Profile file %1 cannot be written; saved as %2").arg(path, userCopy));
+    qCWarning(lcProfiles).noquote()
+        << QStringLiteral("Profile file %1 cannot be written; saved as %2").arg(path, userCopy);
     return true;
 }
 
@@ -306,7 +304,7 @@ bool removeByName(const QString &dataDirectory, const QString &name)
         if (!QFileInfo::exists(path))
             continue;
         if (!QFile::remove(path)) {
-            warn(QStringLiteral("Profile file %1 cannot be deleted").arg(path));
+            qCWarning(lcProfiles).noquote() << QStringLiteral("Profile file %1 cannot be deleted").arg(path);
             gone = false;
         }
     }

@@ -7,7 +7,6 @@
 #include "configuration/settingsstore.h"
 #include "configuration/settingsvalue.h"
 #include "configuration/stylesettings.h"
-#include "platform/logsink.h"
 #include "profiles/addprofilwindow.h"
 #include "profiles/profiles.h"
 #include "profiles/profilestore.h"
@@ -299,7 +298,7 @@ void SettingsDialog::on_buttonBox_accepted()
     QString error;
     if (settings.save(changes, &error)) {
         if (settings.revision() != before)
-            LogSink::write(lcSettings(), LogSink::Info, QStringLiteral("Settings saved"));
+            qCInfo(lcSettings).noquote() << QStringLiteral("Settings saved");
     } else {
         UserNotice::show(UserNotice::Warning, this, tr("Settings"),
             tr("Your settings could not be saved to %1 (%2). They apply until VEK ends.")
@@ -322,13 +321,12 @@ void SettingsDialog::applyAutostart()
                              : Autostart::disable(&error);
     const QString path = Autostart::userEntryPath();
     if (done) {
-        LogSink::write(lcSettings(), LogSink::Info,
-            (wanted ? QStringLiteral("Autostart entry written: ") : QStringLiteral("Autostart turned off: "))
-                + path);
+        qCInfo(lcSettings).noquote() << (wanted ? QStringLiteral("Autostart entry written: ")
+                                                : QStringLiteral("Autostart turned off: "))
+                + path;
         return;
     }
-    LogSink::write(lcSettings(), LogSink::Warning,
-        QStringLiteral("Autostart entry %1 not changed: %2").arg(path, error));
+    qCWarning(lcSettings).noquote() << QStringLiteral("Autostart entry %1 not changed: %2").arg(path, error);
     UserNotice::show(UserNotice::Warning, this, tr("Settings"),
         wanted
             ? tr("VEK could not be set to start with the session: the file %1 cannot be written.").arg(path)

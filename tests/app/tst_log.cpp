@@ -63,6 +63,33 @@ QString readLogFile()
     return QString::fromLocal8Bit(file.readAll());
 }
 
+// A line of the category at the log's level (Log::Debug to Log::Error).
+void logAt(const QLoggingCategory &category, int level, const QString &text)
+{
+    switch (level) {
+    case Log::Debug:
+        qCDebug(category).noquote() << text;
+        break;
+    case Log::Info:
+        qCInfo(category).noquote() << text;
+        break;
+    case Log::Warning:
+        qCWarning(category).noquote() << text;
+        break;
+    default:
+        qCCritical(category).noquote() << text;
+        break;
+    }
+}
+
+QtMessageHandler s_testHandler = nullptr;
+QStringList s_recorded;
+
+void recordMessage(QtMsgType, const QMessageLogContext &context, const QString &message)
+{
+    s_recorded << QString::fromLatin1(context.category) + QStringLiteral(": ") + message;
+}
+
 const QRegularExpression kLine(QStringLiteral("^\\[\\d\\d:\\d\\d:\\d\\d\\] (DEBUG|INFO|WARNING|ERROR): .*$"));
 } // namespace
 
@@ -71,6 +98,7 @@ class TestLog : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void format_data();
     void format();
     void writesBothDestinationsAndAppends();
@@ -83,7 +111,7 @@ private Q_SLOTS:
     void longMessagesAreCut();
     void subsystemRules_data();
     void subsystemRules();
-    void moduleLinesComeBackThroughTheMessageHandler();
+    void eachMessageGoesOneWay();
     void categoryMessages_data();
     void categoryMessages();
     void defaultFileInTheStateFolder_data();
@@ -92,6 +120,13 @@ private Q_SLOTS:
     void overBoundFileOfAnEarlierRunGoesAside();
     void debugSettingShowsTheDebugLines();
 };
+
+void TestLog::initTestCase()
+{
+    // The test library's own, before any environment puts the log's in front.
+    s_testHandler = qInstallMessageHandler(nullptr);
+    qInstallMessageHandler(s_testHandler);
+}
 
 void TestLog::format_data()
 {
@@ -130,8 +165,10 @@ void TestLog::writesBothDestinationsAndAppends()
     QVERIFY(vektest::writeFile(environment.filePath(QStringLiteral("Vek.log")), "earlier run\n").size() > 0);
 
     StderrCapture capture;
-    Log::instance()->log(Log::Debug, QStringLiteral("a debug line"));
-    Log::instance()->log(Log::Error, QStringLiteral("an error line"));
+    Log::showDebugLines(true);
+    qCDebug(lcApp, "a debug line");
+    Log::showDebugLines(false);
+    qCCritical(lcApp, "an error line");
     const QString err = capture.text();
 
     const QStringList errLines = err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -152,12 +189,12 @@ void TestLog::writesBothDestinationsAndAppends()
 void TestLog::deletedFileIsNotRecreated()
 {
     vektest::IsolatedEnvironment environment;
-    Log::instance()->log(Log::Info, QStringLiteral("before"));
+    qCInfo(lcApp).noquote() << QStringLiteral("before");
     QVERIFY(QFile::exists(QStringLiteral("Vek.log")));
     QVERIFY(QFile::remove(QStringLiteral("Vek.log")));
 
     StderrCapture capture;
-    Log::instance()->log(Log::Info, QStringLiteral("after"));
+    qCInfo(lcApp).noquote() << QStringLiteral("after");
     QVERIFY(capture.text().contains(QLatin1String("INFO: after")));
     QVERIFY(!QFile::exists(QStringLiteral("Vek.log")));
 }
@@ -165,17 +202,17 @@ void TestLog::deletedFileIsNotRecreated()
 void TestLog::releaseReopensInAppendMode()
 {
     vektest::IsolatedEnvironment environment;
-    Log::instance()->log(Log::Info, QStringLiteral("first logger"));
+    qCInfo(lcApp).noquote() << QStringLiteral("first logger");
     Log::release();
-    Log::instance()->log(Log::Info, QStringLiteral("second logger"));
+    qCInfo(lcApp).noquote() << QStringLiteral("second logger");
     QCOMPARE(environment.logLines(),
         QStringList({ QStringLiteral("INFO: first logger"), QStringLiteral("INFO: second logger") }));
 
     // A file deleted under the first logger comes back with the next one.
     QVERIFY(QFile::remove(QStringLiteral("Vek.log")));
-    Log::instance()->log(Log::Info, QStringLiteral("lost"));
+    qCInfo(lcApp).noquote() << QStringLiteral("lost");
     Log::release();
-    Log::instance()->log(Log::Info, QStringLiteral("third logger"));
+    qCInfo(lcApp).noquote() << QStringLiteral("third logger");
     QCOMPARE(environment.logLines(), QStringList({ QStringLiteral("INFO: third logger") }));
 }
 
@@ -185,7 +222,7 @@ void TestLog::unopenableFileKeepsStandardError()
     QVERIFY(QDir(environment.path()).mkdir(QStringLiteral("Vek.log"))); // a folder cannot be opened as a file
 
     StderrCapture capture;
-    Log::instance()->log(Log::Info, QStringLiteral("still here"));
+    qCInfo(lcApp).noquote() << QStringLiteral("still here");
     const QStringList lines = capture.text().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 2);
     QVERIFY2(
@@ -204,8 +241,7 @@ void TestLog::linesFromThreadsStayWhole()
     for (int t = 0; t < threadCount; ++t) {
         threads << QThread::create([t, payload] {
             for (int i = 0; i < linesPerThread; ++i)
-                Log::instance()->log(
-                    Log::Info, QStringLiteral("thread %1 line %2 %3").arg(t).arg(i).arg(payload));
+                qCInfo(lcApp).noquote() << QStringLiteral("thread %1 line %2 %3").arg(t).arg(i).arg(payload);
         });
     }
     {
@@ -248,7 +284,7 @@ void TestLog::excerpts()
     QFETCH(QString, text);
     QFETCH(int, max);
     QFETCH(QString, excerpt);
-    QCOMPARE(Log::excerpt(text, max), excerpt);
+    QCOMPARE(LogSink::excerpt(text, max), excerpt);
 }
 
 // A message of any length gives one line of bounded length in both destinations.
@@ -256,8 +292,8 @@ void TestLog::longMessagesAreCut()
 {
     vektest::IsolatedEnvironment environment;
     StderrCapture capture;
-    Log::instance()->log(Log::Info, QStringLiteral("name: ") + QString(10 * 1000 * 1000, QLatin1Char('n')));
-    Log::instance()->log(Log::Info, QStringLiteral("next"));
+    qCInfo(lcApp).noquote() << QStringLiteral("name: ") + QString(10 * 1000 * 1000, QLatin1Char('n'));
+    qCInfo(lcApp).noquote() << QStringLiteral("next");
     const QString err = capture.text();
 
     for (const QString &text : { err, readLogFile() }) {
@@ -316,46 +352,48 @@ void TestLog::subsystemRules()
     QCOMPARE(QString::fromLatin1(category.categoryName()), QStringLiteral("vek.") + subsystem);
     {
         StderrCapture capture;
-        Log::instance()->log(category, level, QStringLiteral("a line of the subsystem"));
-        Log::instance()->log(Log::Info, QStringLiteral("a line without category"));
+        logAt(category, level, QStringLiteral("a line of the subsystem"));
+        // No row turns configuration warnings off: the reference of the file.
+        qCWarning(lcConfiguration, "a line of another subsystem");
         const QString err = capture.text();
         QCOMPARE(err.contains(QLatin1String("a line of the subsystem")), written);
-        QVERIFY(err.contains(QLatin1String("a line without category")));
+        QVERIFY(err.contains(QLatin1String("a line of another subsystem")));
     }
     QLoggingCategory::setFilterRules(QString());
-    // Same file, same line format as a line without category.
+    // Same file, same line format as any other subsystem's line.
     const QString line = Log::formatLine(level, QStringLiteral("a line of the subsystem"), QTime(0, 0)).mid(11);
     QCOMPARE(environment.logLines().contains(line), written);
-    QVERIFY(environment.logLines().contains(QStringLiteral("INFO: a line without category")));
+    QVERIFY(environment.logLines().contains(QStringLiteral("WARNING: a line of another subsystem")));
 }
 
-// A module loaded at run time has a log sink of its own, without writer: its
-// lines go to Qt's message output, and the program's handler brings the "vek.*"
-// ones back into the log, in the log's format; other messages pass by.
-void TestLog::moduleLinesComeBackThroughTheMessageHandler()
+// Without the program's handler (a unit test, a module's own test, a tool) the
+// subsystems' lines go to the handler in place, once, and the log file sees
+// none; with it they are lines of the log, and only there; Qt's own messages
+// pass by the log to the handler that was in place.
+void TestLog::eachMessageGoesOneWay()
 {
     vektest::IsolatedEnvironment environment;
-    const LogSink::Writer writer = LogSink::writer();
-    QVERIFY(writer); // the program's log is the writer from the start
-    LogSink::setWriter(nullptr);
-    QtMessageHandler testHandler = qInstallMessageHandler(nullptr);
-    qInstallMessageHandler(testHandler);
-    Log::installMessageHandler();
+    const QtMessageHandler programHandler = qInstallMessageHandler(recordMessage);
+    s_recorded.clear();
     {
         StderrCapture capture;
-        LogSink::write(lcEeg(), LogSink::Warning, QStringLiteral("a line of a module"));
+        qCWarning(lcEeg, "before the handler");
+        Log::installMessageHandler();
+        qCWarning(lcEeg, "a line of a subsystem");
         QLoggingCategory::setFilterRules(QStringLiteral("vek.eeg.info=false"));
-        LogSink::write(lcEeg(), LogSink::Info, QStringLiteral("a silenced line of a module"));
+        qCInfo(lcEeg, "a silenced line");
         QLoggingCategory::setFilterRules(QString());
         qInfo("a message of Qt's own");
         capture.text();
     }
-    qInstallMessageHandler(testHandler);
-    LogSink::setWriter(writer);
-    const QStringList lines = environment.logLines();
-    QVERIFY2(lines.contains(QStringLiteral("WARNING: a line of a module")), qPrintable(lines.join('\n')));
-    QVERIFY(lines.filter(QStringLiteral("silenced")).isEmpty());
-    QVERIFY(lines.filter(QStringLiteral("Qt's own")).isEmpty());
+    qInstallMessageHandler(s_testHandler);
+    Log::installMessageHandler();
+    QVERIFY(qInstallMessageHandler(programHandler) == programHandler);
+
+    QCOMPARE(s_recorded,
+        QStringList({ QStringLiteral("vek.eeg: before the handler"),
+            QStringLiteral("default: a message of Qt's own") }));
+    QCOMPARE(environment.logLines(), QStringList { QStringLiteral("WARNING: a line of a subsystem") });
 }
 
 Q_LOGGING_CATEGORY(lcTestModule, "vek.testmodule")
@@ -426,7 +464,7 @@ void TestLog::defaultFileInTheStateFolder()
     QCOMPARE(Log::filePath(), path);
     {
         StderrCapture capture;
-        Log::instance()->log(Log::Info, QStringLiteral("in the state folder"));
+        qCInfo(lcApp).noquote() << QStringLiteral("in the state folder");
     }
     Log::release();
     qputenv("HOME", savedHome);
@@ -451,8 +489,8 @@ void TestLog::fileIsRotatedAtItsBound()
     {
         StderrCapture capture;
         for (qint64 i = 0; i < lines; ++i)
-            Log::instance()->log(Log::Info, QStringLiteral("line %1 %2").arg(i).arg(payload));
-        Log::instance()->log(Log::Info, QStringLiteral("last line"));
+            qCInfo(lcApp).noquote() << QStringLiteral("line %1 %2").arg(i).arg(payload);
+        qCInfo(lcApp).noquote() << QStringLiteral("last line");
     }
     const QFileInfo current(path);
     const QFileInfo previous(path + QStringLiteral(".1"));
@@ -480,7 +518,7 @@ void TestLog::overBoundFileOfAnEarlierRunGoesAside()
     QVERIFY(!vektest::writeFile(path + QStringLiteral(".1"), "older\n").isEmpty());
     {
         StderrCapture capture;
-        Log::instance()->log(Log::Info, QStringLiteral("new run"));
+        qCInfo(lcApp).noquote() << QStringLiteral("new run");
     }
     QCOMPARE(QFileInfo(path + QStringLiteral(".1")).size(), Log::kMaxFileBytes + 10);
     QCOMPARE(vektest::readLogLines(path), QStringList { QStringLiteral("INFO: new run") });
@@ -493,13 +531,13 @@ void TestLog::debugSettingShowsTheDebugLines()
     vektest::IsolatedEnvironment environment;
     {
         StderrCapture capture;
-        Log::instance()->log(lcApp(), Log::Debug, QStringLiteral("hidden trace"));
+        qCDebug(lcApp).noquote() << QStringLiteral("hidden trace");
         Log::showDebugLines(true);
-        Log::instance()->log(lcApp(), Log::Debug, QStringLiteral("shown trace"));
-        LogSink::write(lcConfiguration(), LogSink::Debug, QStringLiteral("shown configuration trace"));
+        qCDebug(lcApp).noquote() << QStringLiteral("shown trace");
+        qCDebug(lcConfiguration).noquote() << QStringLiteral("shown configuration trace");
         Log::showDebugLines(false);
-        Log::instance()->log(lcApp(), Log::Debug, QStringLiteral("hidden again"));
-        Log::instance()->log(lcApp(), Log::Info, QStringLiteral("info"));
+        qCDebug(lcApp).noquote() << QStringLiteral("hidden again");
+        qCInfo(lcApp).noquote() << QStringLiteral("info");
     }
     QCOMPARE(environment.logLines(),
         QStringList({ QStringLiteral("DEBUG: shown trace"),

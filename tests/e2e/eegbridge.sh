@@ -39,8 +39,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Whole lines of standard error equal to the text.
-err_count() { grep -c -x -F -- "$1" "$ERR" 2>/dev/null || true; }
+# Lines of standard error that are the log line "LEVEL: message" (an extended
+# regular expression) after its time stamp.
+err_count() { grep -c -x -E -- "\[[0-9]{2}:[0-9]{2}:[0-9]{2}\] $1" "$ERR" 2>/dev/null || true; }
+err_has() { [ "$(err_count "$1")" -ge 1 ]; }
 
 # ---- the VRPN server --------------------------------------------------------------
 [ -n "${DISPLAY:-}" ] || fail "no DISPLAY"
@@ -149,11 +151,12 @@ button 4 left 16777234
 
 # ---- an unknown button: reported, nothing typed ---------------------------------------
 server press 7
-wait_for 5 "Invalid key value!" grep -q -x -F "Invalid key value!" "$ERR"
+wait_for 5 "Invalid key value!" err_has "WARNING: Invalid key value!"
 sleep 0.5
 [ "$(moves_now)" -eq "$MOVES" ] || fail "button 7 typed a key"
 [ "$(log_count "ValidAction::exec")" -eq 0 ] || fail "button 7 validated"
-[ "$(err_count "7")" -eq 1 ] || fail "no debug line 7 on standard error"
+[ "$(err_count "DEBUG: 7")" -eq 1 ] || fail "no debug line 7 on standard error"
+[ "$(log_count "] WARNING: Invalid key value!")" -eq 1 ] || fail "the unknown button is not in the log once"
 
 # ---- button 2 validates: "Pointer" opens the Event menu; a release adds nothing --------
 server press 2
@@ -162,7 +165,7 @@ wait_for 10 "ValidAction::exec" log_has "ValidAction::exec"
 wait_for 10 "the Event menu" log_has "Menu - id(Event) asked"
 sleep 0.5
 [ "$(log_count "ValidAction::exec")" -eq 1 ] || fail "press and release of 2 validated $(log_count "ValidAction::exec") times"
-[ "$(err_count "2")" -eq 2 ] || fail "press and release of 2 gave $(err_count "2") debug lines"
+[ "$(err_count "DEBUG: 2")" -eq 2 ] || fail "press and release of 2 gave $(err_count "DEBUG: 2") debug lines"
 wait_for 10 "a focused entry in Event" has_focus_box
 remember_focus
 button 1 down 16777237 # "Back"

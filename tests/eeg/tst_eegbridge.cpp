@@ -18,14 +18,6 @@
 #include <memory>
 
 namespace {
-QStringList g_debug;
-
-void recordDebug(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    if (type == QtDebugMsg)
-        g_debug << message;
-}
-
 QList<VrpnButtonRemote *> remotesOf(MainController &controller)
 {
     return controller.findChildren<VrpnButtonRemote *>();
@@ -120,13 +112,11 @@ void TestEegBridge::oneRemoteAcrossInitialisations()
     // The remote reaches the controller's handler (which reports each button);
     // stopping navigation leaves it running.
     controller.on_stop_navigation();
-    g_debug.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(recordDebug);
+    QLoggingCategory::setFilterRules(QStringLiteral("vek.eeg.debug=true"));
     server.sendChange(3, 1);
     server.sendChange(3, 0);
-    QTest::qWait(0);
-    QTRY_COMPARE(g_debug, (QStringList { "3", "3" }));
-    qInstallMessageHandler(previous);
+    QTRY_COMPARE(env.logLines().count(QStringLiteral("DEBUG: 3")), 2);
+    QLoggingCategory::setFilterRules(QString());
 }
 
 void TestEegBridge::bridgeTypesPresses_data()

@@ -77,14 +77,12 @@ int countLines(const QStringList &lines, const QString &text)
     return count;
 }
 
-// Debug messages and standard error while alive.
+// Standard error while alive.
 class OutputCapture
 {
 public:
     OutputCapture()
     {
-        s_debug.clear();
-        m_previous = qInstallMessageHandler(&OutputCapture::handler);
         m_file.open();
         std::fflush(stderr);
         m_savedErr = dup(STDERR_FILENO);
@@ -99,9 +97,7 @@ public:
         dup2(m_savedErr, STDERR_FILENO);
         close(m_savedErr);
         m_savedErr = -1;
-        qInstallMessageHandler(m_previous);
     }
-    QStringList debugLines() const { return s_debug; }
     QByteArray standardError()
     {
         std::fflush(stderr);
@@ -111,17 +107,9 @@ public:
     }
 
 private:
-    static void handler(QtMsgType type, const QMessageLogContext &, const QString &message)
-    {
-        if (type == QtDebugMsg)
-            s_debug << message;
-    }
-    static QStringList s_debug;
-    QtMessageHandler m_previous = nullptr;
     QTemporaryFile m_file;
     int m_savedErr = -1;
 };
-QStringList OutputCapture::s_debug;
 
 // The test server in a process of its own, so that it can end the way a crashed
 // one does (SIGKILL) and leave the system to close its sockets.
@@ -384,18 +372,29 @@ void TestVrpnButtonRemote::turnsButtonsIntoKeys()
     remote->registerChangeHandler(&injector, injectThrough);
     QTRY_VERIFY(remote->isConnected());
 
+    // Each report's number is a debug line of the log.
+    QLoggingCategory::setFilterRules(QStringLiteral("vek.eeg.debug=true"));
     OutputCapture capture;
     for (const auto &report : reports)
         server.sendChange(report.first, report.second);
     QTRY_COMPARE(changes.size(), reports.size());
     QTest::qWait(50);
-    const QStringList debug = capture.debugLines();
     const QByteArray standardError = capture.standardError();
     capture.restore();
+    QLoggingCategory::setFilterRules(QString());
 
+    static const QRegularExpression buttonLine(QStringLiteral("^DEBUG: (-?\\d+)$"));
+    QStringList debug;
+    for (const QString &line : env.logLines()) {
+        const QRegularExpressionMatch match = buttonLine.match(line);
+        if (match.hasMatch())
+            debug << match.captured(1);
+    }
+    const QString invalid = QStringLiteral("WARNING: ") + QLatin1String(kInvalidKeyMessage);
     QTEST(injector.keys, "keys");
     QTEST(debug, "debugLines");
-    QTEST(int(standardError.count("Invalid key value!\n")), "invalidLines");
+    QTEST(int(env.logLines().count(invalid)), "invalidLines");
+    QTEST(int(standardError.count(invalid.toLatin1() + '\n')), "invalidLines");
 }
 
 void TestVrpnButtonRemote::reassemblesTheStream_data()

@@ -62,11 +62,14 @@ void TestEyeDetection::cascadeLoading_data()
     QTest::addColumn<QString>("logLine");
 
     const QString face = vektest::buildDir() + QStringLiteral("/share/resources/lbpcascade_frontalface.xml");
-    QTest::newRow("face cascade") << face << true << QStringLiteral("INFO: ") + face + " loaded successfully";
-    QTest::newRow("missing file")
-        << QStringLiteral("/nonexistent/cascade.xml") << false
-        << QStringLiteral("ERROR: Could not load classifier cascade `/nonexistent/cascade.xml`");
-    QTest::newRow("empty path") << QString() << false << QString();
+    QTest::newRow("face cascade") << face << true
+                                  << QStringLiteral("INFO: ") + face
+            + QLatin1String(eyetrack::kCascadeLoaded);
+    QTest::newRow("missing file") << QStringLiteral("/nonexistent/cascade.xml") << false
+                                  << QStringLiteral("ERROR: ") + QLatin1String(eyetrack::kCascadeNotLoaded)
+            + QStringLiteral("/nonexistent/cascade.xml`");
+    QTest::newRow("empty path") << QString() << false
+                                << QStringLiteral("ERROR: ") + QLatin1String(eyetrack::kNoCascadeGiven);
 }
 
 void TestEyeDetection::cascadeLoading()
@@ -78,8 +81,7 @@ void TestEyeDetection::cascadeLoading()
     ObjectDetect detector;
     QCOMPARE(detector.load_cascade(QFile::encodeName(path)), loaded);
     QCOMPARE(detector.cascadePath(), QFile::encodeName(path));
-    if (!logLine.isEmpty())
-        QVERIFY2(env.logLines().contains(logLine), qPrintable(env.logLines().join('\n')));
+    QVERIFY2(env.logLines().contains(logLine), qPrintable(env.logLines().join('\n')));
     // A classifier that did not load finds nothing, even in a face.
     if (!loaded) {
         cv::Mat grey;

@@ -31,6 +31,7 @@ inline QString startFuzzApplication(int *argc, char ***argv, const char *target)
     qputenv("XDG_DATA_HOME", QFile::encodeName(work + QStringLiteral("/data")));
 
     static QApplication application(*argc, *argv);
+    Log::installMessageHandler();
     QCoreApplication::setOrganizationName(QStringLiteral("Omba"));
     QCoreApplication::setApplicationName(QStringLiteral("VEK"));
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, work + QStringLiteral("/config"));

@@ -3,7 +3,6 @@
 #include "platform/windows/win32explorer.h"
 
 #include "platform/logging.h"
-#include "platform/logsink.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -27,8 +26,8 @@ BYTE scanCode(int code)
 
 bool notAvailable(const char *operation)
 {
-    LogSink::write(lcPlatform(), LogSink::Warning,
-        QStringLiteral("%1 is not available on Windows yet").arg(QLatin1String(operation)));
+    qCWarning(lcPlatform).noquote()
+        << QStringLiteral("%1 is not available on Windows yet").arg(QLatin1String(operation));
     return false;
 }
 

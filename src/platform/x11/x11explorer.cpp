@@ -85,11 +85,6 @@ QString hex(unsigned long value)
     return QStringLiteral("0x%1").arg(value, 0, 16);
 }
 
-void logFailure(const QString &message)
-{
-    LogSink::write(lcPlatform(), LogSink::Warning, QStringLiteral("X11Explorer: ") + message);
-}
-
 } // namespace
 
 void X11Explorer::DisplayCloser::operator()(_XDisplay *display) const
@@ -117,11 +112,12 @@ X11Explorer::X11Explorer()
         }
     }
     if (m_display) {
-        LogSink::write(lcPlatform(), LogSink::Info,
-            QStringLiteral("X11Explorer: input injection through XTest on display %1")
-                .arg(QString::fromLocal8Bit(DisplayString(m_display.get()))));
+        qCInfo(lcPlatform).noquote() << QStringLiteral(
+            "X11Explorer: input injection through XTest on display %1")
+                                            .arg(QString::fromLocal8Bit(DisplayString(m_display.get())));
     } else {
-        logFailure(m_unavailableReason + QStringLiteral("; desktop input injection is off"));
+        qCWarning(lcPlatform).noquote() << QStringLiteral("X11Explorer: ") + m_unavailableReason
+                + QStringLiteral("; desktop input injection is off");
     }
 }
 
@@ -142,7 +138,8 @@ bool X11Explorer::ready(const char *operation) const
 {
     if (m_display)
         return true;
-    logFailure(QStringLiteral("%1 not done: %2").arg(QLatin1String(operation), m_unavailableReason));
+    qCWarning(lcPlatform).noquote() << QStringLiteral("X11Explorer: ")
+            + QStringLiteral("%1 not done: %2").arg(QLatin1String(operation), m_unavailableReason);
     return false;
 }
 
@@ -165,13 +162,17 @@ bool X11Explorer::restoreFocus(const WindowRef &expected, const WindowRef &targe
     Display *display = m_display.get();
     const Window window = static_cast<Window>(target.windowHandle);
     if (window == None || window == PointerRoot) {
-        logFailure(QStringLiteral("restoreFocus: no window was saved (%1); the focus is left as it is").arg(hex(window)));
+        qCWarning(lcPlatform).noquote() << QStringLiteral("X11Explorer: ")
+                + QStringLiteral("restoreFocus: no window was saved (%1); the focus is left as it is")
+                      .arg(hex(window));
         return false;
     }
     // The focus can only go to a viewable window; a caller that has just shown
     // it waits for that first (windowViewable).
     if (windowViewable(window) != WindowState::Shown) {
-        logFailure(QStringLiteral("restoreFocus: window %1 is not viewable; XSetInputFocus not done").arg(hex(window)));
+        qCWarning(lcPlatform).noquote() << QStringLiteral("X11Explorer: ")
+                + QStringLiteral("restoreFocus: window %1 is not viewable; XSetInputFocus not done")
+                      .arg(hex(window));
         return false;
     }
     Window previous = None;
@@ -181,12 +182,13 @@ bool X11Explorer::restoreFocus(const WindowRef &expected, const WindowRef &targe
     XSetInputFocus(display, window, RevertToParent, CurrentTime);
     const QString error = trap.failed();
     if (!error.isEmpty()) {
-        logFailure(QStringLiteral("XSetInputFocus(%1) failed: %2").arg(hex(window), error));
+        qCWarning(lcPlatform).noquote() << QStringLiteral("X11Explorer: ")
+                + QStringLiteral("XSetInputFocus(%1) failed: %2").arg(hex(window), error);
         return false;
     }
-    LogSink::write(lcPlatform(), LogSink::Debug,
-        QStringLiteral("X11Explorer::restoreFocus - window %1 (the focus was on %2)")
-            .arg(hex(window), hex(previous)));
+    qCDebug(lcPlatform).noquote() << QStringLiteral(
+        "X11Explorer::restoreFocus - window %1 (the focus was on %2)")
+                                         .arg(hex(window), hex(previous));
     // Tell the window manager too, or it keeps another window as the active one
     // (and toolkits that follow the manager's idea do not see themselves activated).
     XEvent message = {};
@@ -205,7 +207,10 @@ bool X11Explorer::restoreFocus(const WindowRef &expected, const WindowRef &targe
 bool X11Explorer::sendButton(unsigned int button, bool down)
 {
     if (!XTestFakeButtonEvent(m_display.get(), button, down ? True : False, CurrentTime)) {
-        logFailure(QStringLiteral("XTestFakeButtonEvent(button %1, %2) failed").arg(button).arg(down ? "down" : "up"));
+        qCWarning(lcPlatform).noquote() << QStringLiteral("X11Explorer: ")
+                + QStringLiteral("XTestFakeButtonEvent(button %1, %2) failed")
+                      .arg(button)
+                      .arg(down ? "down" : "up");
         return false;
     }
     return true;
@@ -232,7 +237,8 @@ bool X11Explorer::click(int type)
         clicks = 2;
         break;
     default:
-        logFailure(QStringLiteral("click: unknown click type %1, no click made").arg(type));
+        qCWarning(lcPlatform).noquote() << QStringLiteral("X11Explorer: ")
+                + QStringLiteral("click: unknown click type %1, no click made").arg(type);
         return false;
     }
     bool ok = true;
@@ -271,7 +277,8 @@ unsigned int X11Explorer::bindSpareKeycode(unsigned long keysym)
     XChangeKeyboardMapping(display, static_cast<int>(spare), 2, syms, 1);
     const QString error = trap.failed();
     if (!error.isEmpty()) {
-        logFailure(QStringLiteral("XChangeKeyboardMapping(keycode %1) failed: %2").arg(spare).arg(error));
+        qCWarning(lcPlatform).noquote() << QStringLiteral("X11Explorer: ")
+                + QStringLiteral("XChangeKeyboardMapping(keycode %1) failed: %2").arg(spare).arg(error);
         return 0;
     }
     return spare;
@@ -298,13 +305,16 @@ bool X11Explorer::pressKey(int code)
     const int virtualKey = code & 0xFF;
     const unsigned long keysym = VirtualKeyMap::keysym(virtualKey);
     if (keysym == NoSymbol) {
-        logFailure(QStringLiteral("pressKey: virtual-key code %1 names no key, nothing typed").arg(hex(virtualKey)));
+        qCWarning(lcPlatform).noquote() << QStringLiteral("X11Explorer: ")
+                + QStringLiteral("pressKey: virtual-key code %1 names no key, nothing typed")
+                      .arg(hex(virtualKey));
         return false;
     }
     const unsigned int keycode = keycodeFor(keysym);
     if (keycode == 0) {
-        logFailure(QStringLiteral("pressKey: XKeysymToKeycode(%1) found no key and no spare keycode is left")
-                       .arg(VirtualKeyMap::keysymName(keysym)));
+        qCWarning(lcPlatform).noquote() << QStringLiteral("X11Explorer: ")
+                + QStringLiteral("pressKey: XKeysymToKeycode(%1) found no key and no spare keycode is left")
+                      .arg(VirtualKeyMap::keysymName(keysym));
         return false;
     }
     // Keys typed right after a click belong to the clicked window: a caller
@@ -315,7 +325,8 @@ bool X11Explorer::pressKey(int code)
         && XTestFakeKeyEvent(display, keycode, False, CurrentTime);
     XFlush(display);
     if (!ok)
-        logFailure(QStringLiteral("XTestFakeKeyEvent(keycode %1) failed").arg(keycode));
+        qCWarning(lcPlatform).noquote() << QStringLiteral("X11Explorer: ")
+                + QStringLiteral("XTestFakeKeyEvent(keycode %1) failed").arg(keycode);
     return ok;
 }
 
@@ -374,9 +385,10 @@ bool ICommunicationGraphicalServer::isKeyName(const QString &name)
 bool X11Explorer::sendKey(unsigned int keycode, bool down)
 {
     if (!XTestFakeKeyEvent(m_display.get(), keycode, down ? True : False, CurrentTime)) {
-        logFailure(QStringLiteral("XTestFakeKeyEvent(keycode %1, %2) failed")
-                       .arg(keycode)
-                       .arg(down ? "down" : "up"));
+        qCWarning(lcPlatform).noquote() << QStringLiteral("X11Explorer: ")
+                + QStringLiteral("XTestFakeKeyEvent(keycode %1, %2) failed")
+                      .arg(keycode)
+                      .arg(down ? "down" : "up");
         return false;
     }
     return true;
@@ -426,15 +438,17 @@ bool X11Explorer::typeCharacter(char32_t character)
     const KeySym keysym = keysymOfCharacter(character);
     if (keysym == NoSymbol) {
         // What is typed is never logged, a control character included.
-        logFailure(QStringLiteral("typeCharacter: a control character has no key; left out"));
+        qCWarning(lcPlatform).noquote() << QStringLiteral("X11Explorer: ")
+                + QStringLiteral("typeCharacter: a control character has no key; left out");
         return false;
     }
     bool shift = false;
     const unsigned int keycode = typingKeycodeFor(keysym, &shift);
     if (keycode == 0) {
-        logFailure(
-            QStringLiteral("typeCharacter: a character missing from the keyboard map found no spare keycode; "
-                           "left out"));
+        qCWarning(lcPlatform).noquote() << QStringLiteral("X11Explorer: ")
+                + QStringLiteral(
+                    "typeCharacter: a character missing from the keyboard map found no spare keycode; "
+                    "left out");
         return false;
     }
     const unsigned int shiftKeycode = shift ? XKeysymToKeycode(m_display.get(), XK_Shift_L) : 0;
@@ -459,8 +473,9 @@ bool X11Explorer::pressCombination(const QStringList &keyNames)
         bool shift = false;
         const unsigned int keycode = keysym == NoSymbol ? 0 : typingKeycodeFor(keysym, &shift);
         if (keycode == 0) {
-            logFailure(QStringLiteral("pressCombination: no key for \"%1\"; nothing pressed")
-                           .arg(LogSink::excerpt(name)));
+            qCWarning(lcPlatform).noquote() << QStringLiteral("X11Explorer: ")
+                    + QStringLiteral("pressCombination: no key for \"%1\"; nothing pressed")
+                          .arg(LogSink::excerpt(name));
             return false;
         }
         keycodes.push_back(keycode);
@@ -490,7 +505,8 @@ bool X11Explorer::restoreKeyboardMap()
     m_typingKeycodes.clear();
     const QString error = trap.failed();
     if (!error.isEmpty()) {
-        logFailure(QStringLiteral("XChangeKeyboardMapping (restoring spare keys) failed: %1").arg(error));
+        qCWarning(lcPlatform).noquote() << QStringLiteral("X11Explorer: ")
+                + QStringLiteral("XChangeKeyboardMapping (restoring spare keys) failed: %1").arg(error);
         return false;
     }
     return true;
@@ -503,7 +519,8 @@ bool X11Explorer::movePointer(const QPoint &position)
     const bool ok = XTestFakeMotionEvent(m_display.get(), -1, position.x(), position.y(), CurrentTime);
     XFlush(m_display.get());
     if (!ok)
-        logFailure(QStringLiteral("XTestFakeMotionEvent(%1, %2) failed").arg(position.x()).arg(position.y()));
+        qCWarning(lcPlatform).noquote() << QStringLiteral("X11Explorer: ")
+                + QStringLiteral("XTestFakeMotionEvent(%1, %2) failed").arg(position.x()).arg(position.y());
     return ok;
 }
 
@@ -523,7 +540,8 @@ bool X11Explorer::pressButton(int type, bool down)
         button = Button3;
         break;
     default:
-        logFailure(QStringLiteral("pressButton: unknown button type %1").arg(type));
+        qCWarning(lcPlatform).noquote() << QStringLiteral("X11Explorer: ")
+                + QStringLiteral("pressButton: unknown button type %1").arg(type);
         return false;
     }
     const bool ok = sendButton(button, down);
@@ -606,7 +624,8 @@ ICommunicationGraphicalServer::WindowState X11Explorer::windowOnScreen(WId windo
     case 0:
         return WindowState::Hidden;
     default:
-        logFailure(QStringLiteral("windowOnScreen: no window %1").arg(hex(window)));
+        qCWarning(lcPlatform).noquote() << QStringLiteral("X11Explorer: ")
+                + QStringLiteral("windowOnScreen: no window %1").arg(hex(window));
         return WindowState::Unknown;
     }
 }
@@ -620,7 +639,8 @@ ICommunicationGraphicalServer::WindowState X11Explorer::windowViewable(WId windo
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(display, static_cast<Window>(window), &attributes)
         || !trap.failed().isEmpty()) {
-        logFailure(QStringLiteral("windowViewable: no window %1").arg(hex(window)));
+        qCWarning(lcPlatform).noquote() << QStringLiteral("X11Explorer: ")
+                + QStringLiteral("windowViewable: no window %1").arg(hex(window));
         return WindowState::Unknown;
     }
     return attributes.map_state == IsViewable ? WindowState::Shown : WindowState::Hidden;
@@ -721,7 +741,8 @@ QList<ICommunicationGraphicalServer::DesktopWindow> X11Explorer::desktopWindows(
         list = longProperty(
             display, root, XInternAtom(display, "_NET_CLIENT_LIST", False), XA_WINDOW, kMaxWindows);
     if (list.empty()) {
-        logFailure(QStringLiteral("desktopWindows: the window manager lists no window"));
+        qCWarning(lcPlatform).noquote() << QStringLiteral("X11Explorer: ")
+                + QStringLiteral("desktopWindows: the window manager lists no window");
         return windows;
     }
     // Bottom to top in the list: the top comes first here. A window that goes
