@@ -3,7 +3,7 @@
 #include "eeg/vrpnbuttonhandler.h"
 
 #include "eeg/vrpnbuttonremote.h"
-#include "platform/icommunicationgraphicalserver.h"
+#include "platform/keysender.h"
 
 #include <QDebug>
 
@@ -27,7 +27,7 @@ int vrpnButtonKey(qint32 button)
     }
 }
 
-bool injectVrpnButton(ICommunicationGraphicalServer *injector, qint32 button, qint32 state)
+bool injectVrpnButton(KeySender &keys, qint32 button, qint32 state)
 {
     const int key = vrpnButtonKey(button);
     qDebug() << button;
@@ -36,12 +36,12 @@ bool injectVrpnButton(ICommunicationGraphicalServer *injector, qint32 button, qi
         std::fflush(stderr);
         return false;
     }
-    if (state != 1 || !injector)
+    if (state != 1)
         return false;
-    return injector->pressKey(key);
+    return keys.pressKey(key);
 }
 
 void onVrpnButton(void *userData, const VrpnTime &, qint32 button, qint32 state)
 {
-    injectVrpnButton(static_cast<ICommunicationGraphicalServer *>(userData), button, state);
+    injectVrpnButton(*static_cast<KeySender *>(userData), button, state);
 }
