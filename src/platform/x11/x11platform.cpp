@@ -186,7 +186,7 @@ bool X11Platform::restoreFocus(const WindowRef &expected, const WindowRef &targe
         return false;
     }
     LogSink::write(lcPlatform(), LogSink::Debug,
-        QStringLiteral("X11Platform::restoreFocus - window %1 (the focus was on %2)")
+        QStringLiteral("X11Explorer::restoreFocus - window %1 (the focus was on %2)")
             .arg(hex(window), hex(previous)));
     // Tell the window manager too, or it keeps another window as the active one
     // (and toolkits that follow the manager's idea do not see themselves activated).
