@@ -17,7 +17,7 @@
 #include "app/log.h"
 #include "app/systray.h"
 #include "navigation/abstractscene.h"
-#include "platform/icommunicationgraphicalserver.h"
+#include "platform/desktopinput.h"
 
 #include <QAction>
 #include <QApplication>
@@ -122,14 +122,10 @@ int main(int argc, char *argv[])
 
     Systray tray;
     MainController &controller = tray.controller();
-    ICommunicationGraphicalServer *explorer = controller.explorer();
-    if (!explorer) {
-        std::fprintf(stderr, "no desktop input injection\n");
-        return 2;
-    }
+    DesktopInput &input = controller.input();
     tray.startAction()->trigger();
     View &view = controller.view();
-    if (!controller.currentScene()
+    if (!controller.sceneStack().currentScene()
         || !waitFor([&] { return view.isVisible() && view.isActiveWindow(); }, 10000)) {
         std::fprintf(stderr, "the overlay did not come up with the keyboard focus\n");
         return 1;
@@ -149,7 +145,7 @@ int main(int argc, char *argv[])
         watcher.done = false;
         watcher.armed = true;
         const qint64 start = clock.nsecsElapsed();
-        explorer->pressKey(vk);
+        input.pressKey(vk);
         if (!waitFor([&] { return watcher.done; }, 2000)) {
             ++lost;
             continue;

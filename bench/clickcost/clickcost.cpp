@@ -32,7 +32,7 @@
 #include "navigation/itemfactory.h"
 #include "navigation/layer.h"
 #include "navigation/menu.h"
-#include "platform/icommunicationgraphicalserver.h"
+#include "platform/platform.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -446,11 +446,10 @@ qint64 rssKiB()
     return -1;
 }
 
-std::optional<ICommunicationGraphicalServer::DesktopWindow> topWindowOf(
-    ICommunicationGraphicalServer &x, qint64 pid)
+std::optional<WindowSystem::DesktopWindow> topWindowOf(Platform &x, qint64 pid)
 {
     // The overlay stays above everything: the top window that is not ours.
-    for (const auto &window : x.desktopWindows()) {
+    for (const auto &window : x.windows().desktopWindows()) {
         if (window.pid == QCoreApplication::applicationPid())
             continue;
         if (window.pid == pid)
@@ -460,16 +459,15 @@ std::optional<ICommunicationGraphicalServer::DesktopWindow> topWindowOf(
     return std::nullopt;
 }
 
-std::optional<ICommunicationGraphicalServer::DesktopWindow> waitForWindow(
-    ICommunicationGraphicalServer &x, qint64 pid)
+std::optional<WindowSystem::DesktopWindow> waitForWindow(Platform &x, qint64 pid)
 {
-    std::optional<ICommunicationGraphicalServer::DesktopWindow> window;
+    std::optional<WindowSystem::DesktopWindow> window;
     QTest::qWaitFor([&] { return bool(window = topWindowOf(x, pid)); }, 30000);
     return window;
 }
 
 ControlsResult controlsOf(
-    ControlsClient &client, const ICommunicationGraphicalServer::DesktopWindow &window, const QRect &desktop)
+    ControlsClient &client, const WindowSystem::DesktopWindow &window, const QRect &desktop)
 {
     ControlsRequest request;
     request.pid = window.pid;
@@ -511,7 +509,7 @@ protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
         if (event->type() == QEvent::Paint && !m_painted) {
-            AbstractScene *scene = m_controller.currentScene();
+            AbstractScene *scene = m_controller.sceneStack().currentScene();
             if (scene && scene->isType(m_type) && scene->name() == ControlsAction::layerName()) {
                 m_painted = true;
                 m_elapsed = m_clock.elapsed();
@@ -536,28 +534,27 @@ struct Openings
 
 // The keys typed on the desktop go to the overlay (a program started since
 // took the focus).
-void focusOverlay(MainController &controller, ICommunicationGraphicalServer &keyboard)
+void focusOverlay(MainController &controller, Platform &keyboard)
 {
     const ProgramContext *overlay = controller.targetWindow();
     QTest::qWaitFor(
         [&] {
             ProgramContext now;
-            if (keyboard.saveFocus(now) && now.windowHandle == overlay->windowHandle)
+            if (keyboard.windows().saveFocus(now) && now.windowHandle == overlay->windowHandle)
                 return true;
-            keyboard.restoreFocus(*overlay, *overlay);
+            keyboard.windows().restoreFocus(*overlay, *overlay);
             return false;
         },
         5000);
 }
 
-Openings open(MainController &controller, ICommunicationGraphicalServer &keyboard, PaintWatch &watch,
-    int times, int type)
+Openings open(MainController &controller, Platform &keyboard, PaintWatch &watch, int times, int type)
 {
     Openings openings;
     focusOverlay(controller, keyboard);
-    AbstractScene *home = controller.sceneByName(QStringLiteral("Home"));
+    AbstractScene *home = controller.sceneStack().sceneByName(QStringLiteral("Home"));
     for (int i = 0; i < times; ++i) {
-        controller.showScene(home);
+        controller.sceneStack().showScene(home);
         // The entry "Controls of this window".
         for (AbstractItem *item : home->itemList()) {
             if (dynamic_cast<ControlsAction *>(IAction::of(item->action())))
@@ -566,7 +563,7 @@ Openings open(MainController &controller, ICommunicationGraphicalServer &keyboar
         QTest::qWaitFor([&] { return !controller.isActionInProgress(); }, 5000);
         QTest::qWait(5);
         watch.arm(type);
-        keyboard.pressKey(0x0D);
+        keyboard.input().pressKey(0x0D);
         if (!QTest::qWaitFor([&] { return watch.painted() && !controller.isActionInProgress(); }, 10000)) {
             ++openings.failed;
             continue;
@@ -597,8 +594,8 @@ int main(int argc, char **argv)
     writeDefaultSettings();
     registerActionTypes();
     const QRect desktop = Configuration::desktopGeometry();
-    auto keyboard = ICommunicationGraphicalServer::create();
-    auto controller = std::make_unique<MainController>(nullptr);
+    auto keyboard = Platform::create();
+    auto controller = std::make_unique<MainController>();
     controller->on_start_navigation();
     QTest::qWaitFor([&] { return controller->controlsClient()->isReady(); }, 10000);
     if (!controller->controlsClient()->isReady()) {

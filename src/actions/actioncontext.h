@@ -7,18 +7,20 @@
 class ActionQueue;
 class Configuration;
 class ControlsClient;
-class ICommunicationGraphicalServer;
+class DesktopInput;
 class Layer;
 class QObject;
 class QString;
 class SceneStack;
 class TypedText;
+class WindowSystem;
 class WordPredictor;
 struct ProgramContext;
 
 // What an action may use of the running program: the scene stack, the overlay,
-// the configuration, the desktop injector and the window whose focus navigation
-// saved at its start. The program's controller provides it; a test can provide
+// the configuration, the desktop's input and window system (never missing: a
+// platform that reaches no desktop does nothing) and the window whose focus
+// navigation saved at its start. The program's controller provides it; a test can provide
 // its own.
 class ActionContext
 {
@@ -27,8 +29,8 @@ public:
 
     virtual SceneStack &sceneStack() = 0;
     virtual Configuration &configuration() = 0;
-    // The desktop input injector; null when there is none.
-    virtual ICommunicationGraphicalServer *explorer() const = 0;
+    virtual DesktopInput &input() = 0;
+    virtual WindowSystem &windows() = 0;
     virtual ProgramContext *targetWindow() = 0;
     // One command at a time: an action in progress makes the others wait.
     virtual ActionQueue &actions() = 0;

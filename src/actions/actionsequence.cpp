@@ -6,7 +6,7 @@
 #include "actions/actionqueue.h"
 #include "actions/logging.h"
 #include "configuration/programcontext.h"
-#include "platform/icommunicationgraphicalserver.h"
+#include "platform/windowsystem.h"
 
 #include <utility>
 
@@ -84,10 +84,9 @@ ActionSequence &ActionSequence::hideOverlay()
     auto needsWait = std::make_shared<bool>(false);
     then([this, needsWait] { *needsWait = m_context.hideOverlay(); });
     const auto offScreen = [this, needsWait] {
-        ICommunicationGraphicalServer *explorer = m_context.explorer();
-        return !*needsWait || !explorer
-            || explorer->windowOnScreen(m_context.overlayWindow())
-            != ICommunicationGraphicalServer::WindowState::Shown;
+        return !*needsWait
+            || m_context.windows().windowOnScreen(m_context.overlayWindow())
+            != WindowSystem::WindowState::Shown;
     };
     return waitUntil(offScreen, kHideTimeoutMs, [this] {
         qCWarning(lcActions).noquote()
@@ -109,17 +108,15 @@ ActionSequence &ActionSequence::showOverlay()
 ActionSequence &ActionSequence::restoreFocus()
 {
     const auto viewable = [this] {
-        ICommunicationGraphicalServer *explorer = m_context.explorer();
         const WId window = m_context.targetWindow()->windowHandle;
-        return navigationStopped() || !explorer || window == 0
-            || explorer->windowViewable(window) != ICommunicationGraphicalServer::WindowState::Hidden;
+        return navigationStopped() || window == 0
+            || m_context.windows().windowViewable(window) != WindowSystem::WindowState::Hidden;
     };
     waitUntil(viewable, kMapTimeoutMs);
     return then([this] {
         if (navigationStopped())
             return;
-        if (ICommunicationGraphicalServer *explorer = m_context.explorer())
-            explorer->restoreFocus(*m_context.targetWindow(), *m_context.targetWindow());
+        m_context.windows().restoreFocus(*m_context.targetWindow(), *m_context.targetWindow());
     });
 }
 

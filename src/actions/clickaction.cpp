@@ -9,10 +9,8 @@
 #include "navigation/abstractitem.h"
 #include "navigation/layer.h"
 #include "navigation/scenestack.h"
-#include "platform/icommunicationgraphicalserver.h"
+#include "platform/desktopinput.h"
 #include "prediction/typedtext.h"
-
-#include <QCursor>
 
 ClickAction::ClickAction(const QDomElement &actionElement)
 {
@@ -45,16 +43,14 @@ void ClickAction::exec(ActionContext &context)
     if (TypedText *typed = context.typedText())
         typed->reset();
 
-    QCursor::setPos(centreOf(item->box()->rect()));
+    context.input().movePointer(centreOf(item->box()->rect()));
     const int type = m_type;
     auto *sequence = new ActionSequence(context);
     sequence
         ->hideOverlay() // really off the screen before the click
         .then([&context, type] {
-            ICommunicationGraphicalServer *explorer = context.explorer();
-            if (explorer && type >= ICommunicationGraphicalServer::LeftClick
-                && type <= ICommunicationGraphicalServer::DoubleLeftClick)
-                explorer->click(type);
+            if (type >= DesktopInput::LeftClick && type <= DesktopInput::DoubleLeftClick)
+                context.input().click(type);
         })
         .pause(kPauseMs)
         .showOverlay()

@@ -16,7 +16,7 @@
 #include "navigation/itembuilder.h"
 #include "navigation/layer.h"
 #include "navigation/scenestack.h"
-#include "platform/icommunicationgraphicalserver.h"
+#include "platform/windowsystem.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -94,10 +94,8 @@ struct Search
         }
         // The top window of the program, or the top one that is not ours.
         const qint64 own = QCoreApplication::applicationPid();
-        ICommunicationGraphicalServer *explorer = context->explorer();
-        const QList<ICommunicationGraphicalServer::DesktopWindow> windows
-            = explorer ? explorer->desktopWindows() : QList<ICommunicationGraphicalServer::DesktopWindow>();
-        const ICommunicationGraphicalServer::DesktopWindow *window = nullptr;
+        const QList<WindowSystem::DesktopWindow> windows = context->windows().desktopWindows();
+        const WindowSystem::DesktopWindow *window = nullptr;
         for (const auto &candidate : windows) {
             if (pid > 0 ? candidate.pid == pid : candidate.pid != own) {
                 window = &candidate;

@@ -9,7 +9,6 @@
 #include "configuration/configuration.h"
 #include "navigation/layer.h"
 #include "navigation/scenestack.h"
-#include "platform/icommunicationgraphicalserver.h"
 #include "platform/logsink.h"
 
 #include <QCoreApplication>

@@ -10,9 +10,7 @@
 #include "navigation/abstractitem.h"
 #include "navigation/layer.h"
 #include "navigation/scenestack.h"
-#include "platform/icommunicationgraphicalserver.h"
-
-#include <QCursor>
+#include "platform/desktopinput.h"
 
 KeyboardAction::KeyboardAction(const QDomElement &actionElement)
 {
@@ -39,28 +37,19 @@ void KeyboardAction::exec(ActionContext &context)
     if (!item)
         return;
 
-    QCursor::setPos(ClickAction::centreOf(item->box()->rect()));
+    context.input().movePointer(ClickAction::centreOf(item->box()->rect()));
     const QString press = m_press;
     auto *sequence = new ActionSequence(context);
     sequence
         ->hideOverlay() // really off the screen before the click
-        .then([&context] {
-            if (ICommunicationGraphicalServer *explorer = context.explorer())
-                explorer->click(ICommunicationGraphicalServer::LeftClick);
-        })
+        .then([&context] { context.input().click(DesktopInput::LeftClick); })
         // The keys belong to the clicked window, whose focus the window manager
         // hands over on its own time.
-        .waitUntil(
-            [&context, press] {
-                ICommunicationGraphicalServer *explorer = context.explorer();
-                return press.isEmpty() || !explorer || explorer->clickSettled();
-            },
+        .waitUntil([&context, press] { return press.isEmpty() || context.input().clickSettled(); },
             kClickFocusTimeoutMs)
         .then([&context, press] {
-            if (ICommunicationGraphicalServer *explorer = context.explorer()) {
-                for (const QChar character : press)
-                    explorer->pressKey(keyCodeOf(character));
-            }
+            for (const QChar character : press)
+                context.input().pressKey(keyCodeOf(character));
         })
         .showOverlay()
         .start();

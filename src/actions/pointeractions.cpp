@@ -18,7 +18,7 @@
 
 #include <optional>
 
-using WheelDirection = ICommunicationGraphicalServer::WheelDirection;
+using WheelDirection = DesktopInput::WheelDirection;
 
 ScrollAction::ScrollAction(const QDomElement &actionElement)
 {
@@ -79,10 +79,8 @@ void ScrollAction::exec(ActionContext &context)
     auto *sequence = new ActionSequence(context);
     sequence->hideOverlay()
         .then([&context, centre, direction, steps] {
-            if (ICommunicationGraphicalServer *explorer = context.explorer()) {
-                if (explorer->movePointer(centre))
-                    explorer->wheel(direction, steps);
-            }
+            if (context.input().movePointer(centre))
+                context.input().wheel(direction, steps);
         })
         .pause(kPauseMs)
         .showOverlay()
@@ -193,31 +191,18 @@ void DropHereAction::exec(ActionContext &context)
     qCInfo(lcActions).noquote()
         << QStringLiteral("Drag from %1, %2 to %3, %4").arg(from.x()).arg(from.y()).arg(to.x()).arg(to.y());
 
-    const auto explorerOf = [&context] { return context.explorer(); };
+    DesktopInput &input = context.input();
     auto *sequence = new ActionSequence(context);
-    sequence->hideOverlay()
-        .then([explorerOf, from] {
-            if (ICommunicationGraphicalServer *explorer = explorerOf())
-                explorer->movePointer(from);
-        })
-        .pause(kSettleMs)
-        .then([explorerOf] {
-            if (ICommunicationGraphicalServer *explorer = explorerOf())
-                explorer->pressButton(ICommunicationGraphicalServer::LeftClick, true);
-        });
+    sequence->hideOverlay().then([&input, from] { input.movePointer(from); }).pause(kSettleMs).then([&input] {
+        input.pressButton(DesktopInput::LeftClick, true);
+    });
     for (int step = 1; step <= kMoveSteps; ++step) {
         const QPoint point(from.x() + int(qint64(to.x() - from.x()) * step / kMoveSteps),
             from.y() + int(qint64(to.y() - from.y()) * step / kMoveSteps));
-        sequence->pause(kStepMs).then([explorerOf, point] {
-            if (ICommunicationGraphicalServer *explorer = explorerOf())
-                explorer->movePointer(point);
-        });
+        sequence->pause(kStepMs).then([&input, point] { input.movePointer(point); });
     }
     sequence->pause(kSettleMs)
-        .then([explorerOf] {
-            if (ICommunicationGraphicalServer *explorer = explorerOf())
-                explorer->pressButton(ICommunicationGraphicalServer::LeftClick, false);
-        })
+        .then([&input] { input.pressButton(DesktopInput::LeftClick, false); })
         .pause(ClickAction::kPauseMs)
         .showOverlay()
         .start();

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "actions/iaction.h"
-#include "platform/icommunicationgraphicalserver.h"
+#include "platform/desktopinput.h"
 
 #include <QPoint>
 #include <QString>
@@ -21,7 +21,7 @@ public:
     IAction *clone() const override { return new ScrollAction(*this); }
 
     bool isValid() const { return m_valid; }
-    ICommunicationGraphicalServer::WheelDirection direction() const { return m_direction; }
+    DesktopInput::WheelDirection direction() const { return m_direction; }
     int steps() const { return m_steps; }
 
     static constexpr int kDefaultSteps = 3;
@@ -31,8 +31,7 @@ public:
 
 private:
     bool m_valid = false;
-    ICommunicationGraphicalServer::WheelDirection m_direction
-        = ICommunicationGraphicalServer::WheelDirection::Down;
+    DesktopInput::WheelDirection m_direction = DesktopInput::WheelDirection::Down;
     int m_steps = kDefaultSteps;
 };
 

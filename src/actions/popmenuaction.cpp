@@ -11,7 +11,7 @@
 #include "navigation/itembuilder.h"
 #include "navigation/menu.h"
 #include "navigation/scenestack.h"
-#include "platform/icommunicationgraphicalserver.h"
+#include "platform/desktopinput.h"
 
 PopMenuAction::PopMenuAction(const QDomElement &element)
 {
@@ -40,7 +40,7 @@ AbstractItem *leftClickEntry(const AbstractScene &menu)
 {
     for (AbstractItem *item : menu.itemList()) {
         const auto *click = dynamic_cast<const ClickAction *>(IAction::of(item->action()));
-        if (click && click->clickType() == ICommunicationGraphicalServer::LeftClick)
+        if (click && click->clickType() == DesktopInput::LeftClick)
             return item;
     }
     return nullptr;

@@ -10,8 +10,9 @@
 #include "configuration/programcontext.h"
 #include "navigation/abstractitem.h"
 #include "navigation/scenestack.h"
-#include "platform/icommunicationgraphicalserver.h"
+#include "platform/desktopinput.h"
 #include "platform/logsink.h"
+#include "platform/windowsystem.h"
 #include "prediction/typedtext.h"
 #include "prediction/wordpredictor.h"
 
@@ -37,7 +38,6 @@ void TypingAction::exec(ActionContext &context)
 {
     if (!m_valid)
         return;
-    ICommunicationGraphicalServer *explorer = context.explorer();
     // The window under the layer's focused cell receives the keys; without a
     // layer, whichever window the window manager gives the focus to.
     std::shared_ptr<WindowRef> receiver = std::make_shared<WindowRef>();
@@ -47,40 +47,33 @@ void TypingAction::exec(ActionContext &context)
 
     auto *sequence = new ActionSequence(context);
     sequence->hideOverlay().then([&context, receiver, centre] {
-        ICommunicationGraphicalServer *explorer = context.explorer();
-        if (!explorer || !centre)
+        if (!centre)
             return;
-        for (const ICommunicationGraphicalServer::DesktopWindow &window : explorer->desktopWindows()) {
+        WindowSystem &windows = context.windows();
+        for (const WindowSystem::DesktopWindow &window : windows.desktopWindows()) {
             if (window.window != context.overlayWindow() && window.geometry.contains(*centre)) {
                 receiver->windowHandle = window.window;
                 break;
             }
         }
         if (receiver->windowHandle != 0)
-            explorer->restoreFocus(*receiver, *receiver);
+            windows.restoreFocus(*receiver, *receiver);
     });
-    if (explorer) {
-        sequence->waitUntil(
-            [&context] {
-                WindowRef now;
-                ICommunicationGraphicalServer *explorer = context.explorer();
-                return !explorer
-                    || (explorer->saveFocus(now) && now.windowHandle > 1
-                        && now.windowHandle != context.overlayWindow());
-            },
-            kFocusTimeoutMs,
-            [] {
-                qCWarning(lcActions).noquote() << QStringLiteral(
-                    "No window took the keyboard focus in %1 ms; the keys go to the focused one")
-                                                      .arg(kFocusTimeoutMs);
-            });
-    }
+    sequence->waitUntil(
+        [&context] {
+            WindowRef now;
+            return context.windows().saveFocus(now) && now.windowHandle > 1
+                && now.windowHandle != context.overlayWindow();
+        },
+        kFocusTimeoutMs,
+        [] {
+            qCWarning(lcActions).noquote()
+                << QStringLiteral("No window took the keyboard focus in %1 ms; the keys go to the focused one")
+                       .arg(kFocusTimeoutMs);
+        });
     addKeySteps(context, *sequence);
     sequence->pause(kRestorePauseMs)
-        .then([&context] {
-            if (ICommunicationGraphicalServer *explorer = context.explorer())
-                explorer->restoreKeyboardMap();
-        })
+        .then([&context] { context.input().restoreKeyboardMap(); })
         .showOverlay()
         .start();
 }
@@ -126,10 +119,7 @@ void TypingAction::addTextSteps(ActionContext &context, ActionSequence &sequence
         if (i > 0)
             sequence.pause(kCharacterPauseMs);
         const char32_t character = characters[i];
-        sequence.then([&context, character] {
-            if (ICommunicationGraphicalServer *explorer = context.explorer())
-                explorer->typeCharacter(character);
-        });
+        sequence.then([&context, character] { context.input().typeCharacter(character); });
     }
     sequence.then([&context, text] {
         if (TypedText *typed = context.typedText())
@@ -194,7 +184,7 @@ void KeyAction::load(const QDomElement &element)
     } else {
         for (QString &key : m_keys) {
             key = key.trimmed();
-            if (!ICommunicationGraphicalServer::isKeyName(key)) {
+            if (!DesktopInput::isKeyName(key)) {
                 refuse(element, QStringLiteral("unknown key name \"%1\"").arg(LogSink::excerpt(key)));
                 break;
             }
@@ -208,8 +198,7 @@ void KeyAction::addKeySteps(ActionContext &context, ActionSequence &sequence)
 {
     const QStringList keys = m_keys;
     sequence.then([&context, keys] {
-        if (ICommunicationGraphicalServer *explorer = context.explorer())
-            explorer->pressCombination(keys);
+        context.input().pressCombination(keys);
         if (TypedText *typed = context.typedText())
             typed->key(keys);
     });

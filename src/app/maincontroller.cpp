@@ -22,7 +22,6 @@
 #include "navigation/abstractscene.h"
 #include "navigation/itembuilder.h"
 #include "navigation/layer.h"
-#include "platform/icommunicationgraphicalserver.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -42,16 +41,15 @@ constexpr int kActivationTimeoutMs = 2000;
 
 } // namespace
 
-MainController::MainController(Systray *systray)
+MainController::MainController(std::unique_ptr<Platform> platform)
     : QObject(nullptr)
-    , m_view(this, systray)
+    , m_platform(platform ? std::move(platform) : Platform::create())
+    , m_view(m_keyboardProfiles.keys(), *this, m_platform->windows())
     , m_scenes(m_view)
     , m_configuration()
-    , m_explorer(ICommunicationGraphicalServer::create())
-    , m_keyInjector(
-          std::make_unique<QueuedKeyInjector>(
-          m_explorer.get(), m_actions, SettingsStore::instance().value(SettingsKeys::BridgeCommandsPerSecond)))
-    , m_scanner([this] { return currentScene(); },
+    , m_keyInjector(std::make_unique<QueuedKeyInjector>(m_platform->input(), m_actions,
+          SettingsStore::instance().value(SettingsKeys::BridgeCommandsPerSecond)))
+    , m_scanner([this] { return m_scenes.currentScene(); },
           [this] {
               // Never during a click's steps or a read; no timer at all while
               // nothing is on the screen.
@@ -65,7 +63,8 @@ MainController::MainController(Systray *systray)
 {
     m_clock.start();
     loadProfiles();
-    loadChosenProfile();
+    m_keyboardProfiles.loadChosen();
+    connect(&m_view, &View::actionEmitted, this, &MainController::on_action_emitted);
 
     connect(&m_typed, &TypedText::changed, this, &MainController::predictWords);
     // A suggestion box shows the word it would type.
@@ -113,10 +112,8 @@ MainController::~MainController()
     m_controls.cancel();
 
     // The scenes, closing ones included, go before the rest of the controller,
-    // so they never outlive the view, the configuration or the explorer.
+    // so they never outlive the view, the configuration or the platform.
     m_scenes.clear();
-
-    m_explorer.reset();
 }
 
 void MainController::endPrograms(int limitMs)
@@ -189,6 +186,7 @@ void MainController::on_start_navigation()
 {
     if (m_quitting)
         return;
+    setNavigationRunning(true);
     if (m_actions.busy()) {
         // Chosen from the tray during an action: it starts once that has ended.
         m_actions.post([this] { on_start_navigation(); });
@@ -197,7 +195,7 @@ void MainController::on_start_navigation()
     qCInfo(lcApp).noquote() << QStringLiteral("Demarrage de la navigation.");
     if (!navigationInitialized || m_scenes.isEmpty()) {
         initialize();
-        m_view.initializeOverlay();
+        m_view.initializeOverlay(m_scenes.currentScene());
         navigationInitialized = true;
     }
     m_view.showOverlay();
@@ -214,8 +212,8 @@ void MainController::on_start_navigation()
         ->waitUntil([this, activation] { return m_view.isActiveWindow() || activation->navigationStopped(); },
             kActivationTimeoutMs)
         .then([this, activation] {
-            if (m_explorer && !activation->navigationStopped())
-                m_explorer->saveFocus(m_targetWindow);
+            if (!activation->navigationStopped())
+                m_platform->windows().saveFocus(m_targetWindow);
         })
         .start();
 }
@@ -223,6 +221,7 @@ void MainController::on_start_navigation()
 void MainController::on_stop_navigation()
 {
     qCInfo(lcApp).noquote() << QStringLiteral("Stoppage de la navigation.");
+    setNavigationRunning(false);
     // At once, even during an action: whatever waits for the overlay is dropped,
     // and the action's end does not bring it back.
     m_actions.stopNavigation();
@@ -350,9 +349,8 @@ void MainController::initialize()
         // With the automatic scan every button validates: a one-switch
         // interface may give its class any number.
         auto *eegKeys = new OneSwitchInjector(
-            m_keyInjector.get(), [this] { return m_scanner.settings().mode == Scanner::Mode::Automatic; },
-            this);
-        m_eegBridge = new EegBridge(host, eegKeys, this);
+            *m_keyInjector, [this] { return m_scanner.settings().mode == Scanner::Mode::Automatic; }, this);
+        m_eegBridge = new EegBridge(host, *eegKeys, this);
     }
 }
 
@@ -398,7 +396,7 @@ void MainController::on_start_eyetracking()
         return;
     eyetrack::SessionContext context;
     context.view = &m_view;
-    context.injector = m_keyInjector.get(); // gaze keys wait for an action in progress
+    context.keys = m_keyInjector.get(); // gaze keys wait for an action in progress
     context.camera = eyeTrackingCamera();
     context.repeatValidate = SettingsStore::instance().value(SettingsKeys::RepeatValidate);
     if (eyeSession) {
@@ -412,10 +410,28 @@ void MainController::on_start_eyetracking()
         eyeSession = factory->createSession(context);
     }
     eyeSession->enable(eyeTrackingDataDirectory());
+    setEyeTrackingOn(true);
 }
 
 void MainController::on_stop_eyetracking()
 {
     if (eyeSession)
         eyeSession->disable();
+    setEyeTrackingOn(false);
+}
+
+void MainController::setNavigationRunning(bool running)
+{
+    if (m_navigationRunning == running)
+        return;
+    m_navigationRunning = running;
+    Q_EMIT navigationRunningChanged(running);
+}
+
+void MainController::setEyeTrackingOn(bool on)
+{
+    if (m_eyeTrackingOn == on)
+        return;
+    m_eyeTrackingOn = on;
+    Q_EMIT eyeTrackingOnChanged(on);
 }

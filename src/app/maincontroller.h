@@ -12,6 +12,7 @@
 #include "configuration/programcontext.h"
 #include "navigation/scanner.h"
 #include "navigation/scenestack.h"
+#include "platform/platform.h"
 #include "prediction/typedtext.h"
 #include "prediction/wordpredictor.h"
 #include "profiles/profile.h"
@@ -31,48 +32,39 @@ class AbstractScene;
 class ActionSequence;
 class EegBridge;
 class IAction;
-class ICommunicationGraphicalServer;
 class Layer;
-class Systray;
+class QueuedKeyInjector;
 class QWidget;
 namespace eyetrack {
 class Session;
 }
 
-// Hub of the running program: owns the overlay view, the scene stack, the EEG
-// bridge, the eye-tracking session and the keyboard profiles, starts and stops
-// navigation and runs every action the view emits or a layer's end calls for.
-// Actions see it only as their ActionContext.
-class MainController : public QObject, public ActionContext
+// Hub of the running program: owns the platform, the overlay view, the scene
+// stack, the EEG bridge, the eye-tracking session and the keyboard profiles,
+// starts and stops navigation and runs every action the view emits or a
+// layer's end calls for. Actions see it only as their ActionContext, the view
+// as the filter of its command keys; it knows neither the tray nor who shows
+// its state.
+class MainController : public QObject, public ActionContext, public CommandKeyFilter
 {
     Q_OBJECT
 
 public:
-    explicit MainController(Systray *systray);
+    // The platform is the desktop's (Platform::create()) unless one is given.
+    explicit MainController(std::unique_ptr<Platform> platform = {});
     ~MainController() override;
 
-    // Scene stack; index 0 is the front scene, the one on the view. These
-    // forward to the stack.
+    // The scene stack; index 0 is the front scene, the one on the view.
     SceneStack &sceneStack() override { return m_scenes; }
-    AbstractScene *currentScene() const { return m_scenes.currentScene(); }
-    Layer *currentLayer() const { return m_scenes.currentLayer(); }
-    // The focused item of the current layer (menus in front are skipped), when it
-    // shows a box; null otherwise.
-    AbstractItem *currentLayerItem() const { return m_scenes.currentLayerItem(); }
-    AbstractScene *sceneByName(const QString &name) const { return m_scenes.sceneByName(name); }
-    int indexOfScene(const AbstractScene *scene) const { return m_scenes.indexOfScene(scene); }
-    int indexOfSceneType(int type) const { return m_scenes.indexOfSceneType(type); }
-    void showScene(AbstractScene *scene) { m_scenes.showScene(scene); }
-    void popScene() { m_scenes.popScene(); }
-    void closeSceneAt(int index) { m_scenes.closeSceneAt(index); }
+    const SceneStack &sceneStack() const { return m_scenes; }
     // A program's layer with its boxes; when its program ends, the layer is
     // closed (as the action "Close" would close it).
     Layer *createLayer(const ProgramContext &context) override;
-    const QList<AbstractScene *> &scenes() const { return m_scenes.scenes(); }
 
     View &view() { return m_view; }
     Configuration &configuration() override { return m_configuration; }
-    ICommunicationGraphicalServer *explorer() const override { return m_explorer.get(); }
+    DesktopInput &input() override { return m_platform->input(); }
+    WindowSystem &windows() override { return m_platform->windows(); }
     ProgramContext *targetWindow() override { return &m_targetWindow; }
 
     // The overlay, for actions.
@@ -96,11 +88,11 @@ public:
     ActionQueue &actions() override { return m_actions; }
     const ActionQueue &actions() const { return m_actions; }
     bool isActionInProgress() const { return m_actions.busy(); }
-    // The injector of the EEG and gaze bridges: the explorer, except that keys
-    // meant for the overlay wait until the action in progress has ended, and
-    // that the bridges together type at most "bridges/maxCommandsPerSecond"
-    // keys a second.
-    ICommunicationGraphicalServer *keyInjector() const { return m_keyInjector.get(); }
+    // The injector of the EEG and gaze bridges: the desktop's input, except
+    // that keys meant for the overlay wait until the action in progress has
+    // ended, and that the bridges together type at most
+    // "bridges/maxCommandsPerSecond" keys a second.
+    QueuedKeyInjector &keyInjector() { return *m_keyInjector; }
 
     // Quitting. The launched programs still running are asked to end and
     // waited for (up to limitMs) with the event loop running: navigation, eye
@@ -114,24 +106,12 @@ public:
     void killPrograms();
     bool isQuitting() const { return m_quitting; }
 
-    // Keyboard profiles: those read at construction, then those the settings
-    // dialog adds; the settings dialog also erases from the list.
-    // They live in an object of their own, which the settings dialog works on;
-    // these forward to it.
+    // Keyboard profiles: those read at construction (the one chosen in an
+    // earlier run current), then those the settings dialog adds; the settings
+    // dialog also erases from the list. The view follows their keys.
     Profiles &keyboardProfiles() { return m_keyboardProfiles; }
-    QList<Profile> &profiles() { return m_keyboardProfiles.list(); }
-    const Profile &currentProfile() const { return m_keyboardProfiles.current(); }
     // Chooses dataDirectory and reads every profile file (run by the constructor).
     void loadProfiles();
-    // Appends the profile of a file, when it is one.
-    void loadProfile(const QString &path) { m_keyboardProfiles.loadProfile(path); }
-    void addProfile(const Profile &profile) { m_keyboardProfiles.add(profile); }
-    void setCurrentProfile(const Profile &profile) { m_keyboardProfiles.setCurrent(profile); }
-    // The keys the current profile adds to the overlay's own.
-    const ProfileKeyMap &profileKeys() const { return m_keyboardProfiles.keys(); }
-    // Makes current the profile chosen in an earlier run (setting
-    // "general/profile"), when it is still there (run by the constructor).
-    void loadChosenProfile() { m_keyboardProfiles.loadChosen(); }
 
     // Folder of "profils" and of the eye-tracking "resources" (chosen by the
     // profile search at construction, as keyboardProfiles().dataDirectory()).
@@ -155,7 +135,13 @@ public:
     // by a scan or a pause: true when the view is to do nothing more with it.
     // A key held down (auto-repeated) is one command there: a switch held a
     // little long must not select twice, nor count as the resume gesture.
-    bool takeCommandKey(int key, bool autoRepeat = false);
+    bool takeCommandKey(int key, bool autoRepeat = false) override;
+
+    // Whether navigation was started (and not stopped since), and whether eye
+    // tracking was enabled (and not disabled since; stopping navigation stops
+    // its worker but leaves it on). The tray's entries show these.
+    bool isNavigationRunning() const { return m_navigationRunning; }
+    bool isEyeTrackingOn() const { return m_eyeTrackingOn; }
 
     // Pause: the overlay shows nothing and every command is ignored, except
     // kResumePresses validations within kResumeWindowMs (from any source),
@@ -168,6 +154,8 @@ public:
 
 Q_SIGNALS:
     void pausedChanged(bool paused);
+    void navigationRunningChanged(bool running);
+    void eyeTrackingOnChanged(bool on);
     void programsEnded();
     // A box asked for what the tray menu offers (an ActionContext::ProgramRequest).
     void programRequested(int request);
@@ -181,11 +169,17 @@ public Q_SLOTS:
 
 private:
     void initialize();
+    void setNavigationRunning(bool running);
+    void setEyeTrackingOn(bool on);
     void scanCommand(int key);
     // The data folder of the eye tracker: dataDirectory, or the data tree beside
     // the program while no profile search has chosen one.
     QString eyeTrackingDataDirectory() const;
 
+    // Before the view and everything else that reaches the desktop.
+    std::unique_ptr<Platform> m_platform;
+    // Before the view, which follows their keys.
+    Profiles m_keyboardProfiles;
     View m_view;
     OverlayMessage m_message;
     // Keeps the programs of closed layers while they end, and all of them at
@@ -193,10 +187,9 @@ private:
     ProgramEnder m_programEnder;
     SceneStack m_scenes;
     Configuration m_configuration;
-    std::unique_ptr<ICommunicationGraphicalServer> m_explorer;
     ProgramContext m_targetWindow;
     ActionQueue m_actions;
-    std::unique_ptr<ICommunicationGraphicalServer> m_keyInjector;
+    std::unique_ptr<QueuedKeyInjector> m_keyInjector;
     // Finds the controls of windows on the accessibility bus.
     ControlsClient m_controls;
     TypedText m_typed;
@@ -206,7 +199,6 @@ private:
     void predictWords();
     // A start waiting for the overlay to become the active window.
     QPointer<ActionSequence> m_activation;
-    Profiles m_keyboardProfiles;
 
     // Made at the first enable, from the eye-tracking module.
     std::unique_ptr<eyetrack::Session> eyeSession;
@@ -215,6 +207,8 @@ private:
     // the controller) until the controller goes.
     EegBridge *m_eegBridge = nullptr;
     bool m_quitting = false;
+    bool m_navigationRunning = false;
+    bool m_eyeTrackingOn = false;
 
     Scanner m_scanner;
     bool m_paused = false;

@@ -7,8 +7,7 @@ constexpr int kReturn = 0x0D;
 constexpr int kLeft = 0x25, kDown = 0x28; // the arrows, Left to Down
 } // namespace
 
-OneSwitchInjector::OneSwitchInjector(
-    ICommunicationGraphicalServer *injector, std::function<bool()> oneSwitch, QObject *parent)
+OneSwitchInjector::OneSwitchInjector(KeySender &injector, std::function<bool()> oneSwitch, QObject *parent)
     : QObject(parent)
     , m_injector(injector)
     , m_oneSwitch(std::move(oneSwitch))
@@ -19,6 +18,6 @@ bool OneSwitchInjector::pressKey(int code)
 {
     const int key = code & 0xFF;
     if (key >= kLeft && key <= kDown && m_oneSwitch && m_oneSwitch())
-        return m_injector->pressKey(kReturn);
-    return m_injector->pressKey(code);
+        return m_injector.pressKey(kReturn);
+    return m_injector.pressKey(code);
 }

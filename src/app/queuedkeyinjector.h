@@ -3,22 +3,22 @@
 #pragma once
 
 #include "app/commandratelimiter.h"
-#include "platform/icommunicationgraphicalserver.h"
+#include "platform/keysender.h"
 
 class ActionQueue;
 
-// The injector the EEG and gaze bridges type through: the explorer, except that
-// a key pressed while an action is in progress (the overlay hidden for a click,
-// a program being started) is held by the queue and sent once the action has
-// ended, so that it reaches the overlay as the user meant, never the window the
-// action was clicking. The bridges are outside input: together they type at
-// most maxCommandsPerSecond keys a second, the others are dropped (the keyboard
-// does not come this way and is not bounded). Everything else goes straight to
-// the explorer.
-class QueuedKeyInjector : public ICommunicationGraphicalServer
+// The key sender the EEG and gaze bridges type through: the desktop's input,
+// except that a key pressed while an action is in progress (the overlay hidden
+// for a click, a program being started) is held by the queue and sent once the
+// action has ended, so that it reaches the overlay as the user meant, never the
+// window the action was clicking. The bridges are outside input: together they
+// type at most maxCommandsPerSecond keys a second, the others are dropped (the
+// keyboard does not come this way and is not bounded).
+class QueuedKeyInjector : public KeySender
 {
 public:
-    QueuedKeyInjector(ICommunicationGraphicalServer *target, ActionQueue &queue,
+    // target must outlive the injector.
+    QueuedKeyInjector(KeySender &target, ActionQueue &queue,
         int maxCommandsPerSecond = CommandRateLimiter::kDefaultPerSecond,
         CommandRateLimiter::Clock clock = {});
 
@@ -28,19 +28,12 @@ public:
     }
     const CommandRateLimiter &limiter() const { return m_limiter; }
 
-    bool saveFocus(WindowRef &window) override;
-    bool restoreFocus(const WindowRef &expected, const WindowRef &target) override;
-    bool click(int type) override;
     // True when the key was sent or is held to be sent; false when it was
     // dropped (over the bound, or too many held already).
     bool pressKey(int code) override;
-    bool sync() override;
-    WindowState windowOnScreen(WId window) override;
-    WindowState windowViewable(WId window) override;
-    bool clickSettled() override;
 
 private:
-    ICommunicationGraphicalServer *m_target;
+    KeySender &m_target;
     ActionQueue &m_queue;
     CommandRateLimiter m_limiter;
 };

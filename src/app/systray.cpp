@@ -18,7 +18,6 @@ const char kIconPath[] = ":/images/systray-transparent-32x32.png";
 
 Systray::Systray(QWidget *parent)
     : QWidget(parent)
-    , _controller(this)
 {
     const QIcon icon(QString::fromLatin1(kIconPath));
 
@@ -59,6 +58,11 @@ Systray::Systray(QWidget *parent)
     _resumeAction = new QAction(tr("Resume navigation"), this);
     connect(_resumeAction, &QAction::triggered, &_controller, &MainController::resume);
     connect(&_controller, &MainController::pausedChanged, this, &Systray::onPausedChanged);
+    connect(
+        &_controller, &MainController::navigationRunningChanged, this, &Systray::onNavigationRunningChanged);
+    connect(&_controller, &MainController::eyeTrackingOnChanged, this, &Systray::onEyeTrackingOnChanged);
+    // Closing the overlay's window stops navigation, as Stop does.
+    connect(&_controller.view(), &View::triggered, this, &Systray::on__startAction_triggered);
 
     setWindowIcon(icon);
     // Without a tray now, the icon goes into one that appears later.
@@ -145,16 +149,6 @@ Systray::~Systray()
     // _controller, then the remaining children, go with the members and the base.
 }
 
-bool Systray::isNavigationRunning() const
-{
-    return _startAction->text() != tr("Start");
-}
-
-bool Systray::isEyeTrackingOn() const
-{
-    return _startEyeTracking->text() == tr("Disable EyeTracking");
-}
-
 void Systray::warnOfSettings(const QString &path, const QString &problem)
 {
     const QString text = tr("Your settings could not be read from %1 (%2). VEK uses its default settings and "
@@ -171,15 +165,15 @@ void Systray::on__startAction_triggered()
 {
     if (_quitting)
         return;
-    QString text;
-    if (_startAction->text() == tr("Start")) {
-        Q_EMIT navigationStarted();
-        text = tr("Stop");
-    } else {
+    if (_controller.isNavigationRunning())
         Q_EMIT navigationStoped();
-        text = tr("Start");
-    }
-    _startAction->setText(text);
+    else
+        Q_EMIT navigationStarted();
+}
+
+void Systray::onNavigationRunningChanged(bool running)
+{
+    _startAction->setText(running ? tr("Stop") : tr("Start"));
 }
 
 void Systray::on__startEyeTracking_triggered()
@@ -187,20 +181,20 @@ void Systray::on__startEyeTracking_triggered()
     // Eye tracking is not installed: the entry says so and does nothing.
     if (!_startEyeTracking->isEnabled() || _quitting)
         return;
-    QString text;
-    if (_startEyeTracking->text() == tr("Enable EyeTracking")) {
-        text = tr("Disable EyeTracking");
-        Q_EMIT eyeTrackingStarted();
-        if (!_controller.isEyeTrackingAvailable()) {
-            _startEyeTracking->setText(tr("Eye tracking is not installed"));
-            _startEyeTracking->setEnabled(false);
-            return;
-        }
-    } else {
-        text = tr("Enable EyeTracking");
+    if (_controller.isEyeTrackingOn()) {
         Q_EMIT eyeTrackingStopped();
+        return;
     }
-    _startEyeTracking->setText(text);
+    Q_EMIT eyeTrackingStarted();
+    if (!_controller.isEyeTrackingAvailable()) {
+        _startEyeTracking->setText(tr("Eye tracking is not installed"));
+        _startEyeTracking->setEnabled(false);
+    }
+}
+
+void Systray::onEyeTrackingOnChanged(bool on)
+{
+    _startEyeTracking->setText(on ? tr("Disable EyeTracking") : tr("Enable EyeTracking"));
 }
 
 void Systray::on__quitAction_triggered()

@@ -33,9 +33,9 @@ public:
     QAction *quitAction() const { return _quitAction; }
     // In the menu only while navigation is paused.
     QAction *resumeAction() const { return _resumeAction; }
-    // The toggles' states, as their texts tell them.
-    bool isNavigationRunning() const;
-    bool isEyeTrackingOn() const;
+    // The states the toggles show: the controller's.
+    bool isNavigationRunning() const { return _controller.isNavigationRunning(); }
+    bool isEyeTrackingOn() const { return _controller.isEyeTrackingOn(); }
     // Tells the user, in a balloon, that their settings file could not be read and
     // the defaults are in use.
     void warnOfSettings(const QString &path, const QString &problem);
@@ -73,6 +73,9 @@ private Q_SLOTS:
     // What a box asked for (an ActionContext::ProgramRequest).
     void onProgramRequested(int request);
     void onPausedChanged(bool paused);
+    // The toggles' texts, from the controller's state.
+    void onNavigationRunningChanged(bool running);
+    void onEyeTrackingOnChanged(bool on);
     void on__aboutQtAction_triggered();
     void on__settingAction_triggered();
     void on__aboutVekAction_triggered();

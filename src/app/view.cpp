@@ -5,10 +5,8 @@
 #include "actions/moveaction.h"
 #include "actions/validaction.h"
 #include "app/logging.h"
-#include "app/maincontroller.h"
-#include "app/systray.h"
 #include "navigation/abstractscene.h"
-#include "platform/icommunicationgraphicalserver.h"
+#include "platform/windowsystem.h"
 #include "profiles/profilekeymap.h"
 
 #include <QCloseEvent>
@@ -19,21 +17,19 @@
 #include <QRegion>
 #include <QScreen>
 
-View::View(MainController *controller, Systray *systray)
+View::View(const ProfileKeyMap &keys, CommandKeyFilter &commands, WindowSystem &windows)
     : QGraphicsView(static_cast<QWidget *>(nullptr))
-    , controller(controller)
+    , m_keys(keys)
+    , m_commands(commands)
+    , m_windows(windows)
 {
     setWindowIcon(QIcon(QStringLiteral(":/images/systray-transparent-32x32.png")));
-    connect(this, &View::actionEmitted, controller, &MainController::on_action_emitted);
-    if (systray)
-        connect(this, &View::triggered, systray, &Systray::on__startAction_triggered);
 }
 
 View::~View() = default;
 
-void View::initializeOverlay()
+void View::initializeOverlay(AbstractScene *scene)
 {
-    AbstractScene *scene = controller->currentScene();
     if (scene) {
         setScene(scene);
         setGeometry(scene->region());
@@ -67,8 +63,7 @@ bool View::hideAndFlush()
     QGuiApplication::sync(); // the unmap has reached the server
     if (wasVisible && testAttribute(Qt::WA_WState_Created))
         return true; // the caller asks whether it and its frame are gone
-    if (ICommunicationGraphicalServer *explorer = controller->explorer())
-        explorer->sync(); // our own connection's requests are done too
+    m_windows.sync(); // our own connection's requests are done too
     return false;
 }
 
@@ -129,13 +124,13 @@ void View::keyPressEvent(QKeyEvent *event)
     // A key of the chosen keyboard profile does what the overlay key of its
     // command does; the overlay's own keys are never taken over.
     if (!ProfileKeyMap::isOverlayKey(key)) {
-        if (const int overlayKey = controller->profileKeys().overlayKey(key)) {
+        if (const int overlayKey = m_keys.overlayKey(key)) {
             qCDebug(lcApp).noquote() << QStringLiteral("Profile key %1 -> %2").arg(key).arg(overlayKey);
             key = overlayKey;
         }
     }
     // Scanning and a pause take the commands their own way.
-    if (controller->takeCommandKey(key, event->isAutoRepeat()))
+    if (m_commands.takeCommandKey(key, event->isAutoRepeat()))
         return;
     if (key == Qt::Key_Return) {
         ValidAction action;

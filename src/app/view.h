@@ -7,23 +7,37 @@
 #include <QRectF>
 #include <QTransform>
 
+class AbstractScene;
 class IAction;
-class MainController;
-class Systray;
+class ProfileKeyMap;
+class WindowSystem;
+
+// What the overlay asks of its owner before a key becomes a command: a scan or
+// a pause takes the commands its own way.
+class CommandKeyFilter
+{
+public:
+    virtual ~CommandKeyFilter() = default;
+    // A command key of the overlay (after the profile's keys are mapped); true
+    // when the view is to do nothing more with it.
+    virtual bool takeCommandKey(int key, bool autoRepeat) = 0;
+};
 
 // The transparent full-screen overlay that shows the front scene and turns the
-// five navigation keys into actions.
+// five navigation keys into actions (actionEmitted), after the keys of the
+// chosen keyboard profile are mapped to them.
 class View : public QGraphicsView
 {
     Q_OBJECT
 
 public:
-    View(MainController *controller, Systray *systray);
+    // Everything given outlives the view; keys follows the chosen profile.
+    View(const ProfileKeyMap &keys, CommandKeyFilter &commands, WindowSystem &windows);
     ~View() override;
 
-    // Puts the controller's current scene on the view and turns the window into
-    // the overlay.
-    void initializeOverlay();
+    // Puts scene (the front one; none: an empty overlay over the whole screen)
+    // on the view and turns the window into the overlay.
+    void initializeOverlay(AbstractScene *scene);
     // Shows the overlay above every window and gives it the keyboard focus.
     void showOverlay();
     // Hides the overlay and makes sure the window system has received the
@@ -37,6 +51,8 @@ public:
 
 Q_SIGNALS:
     void actionEmitted(IAction &action);
+    // The window was closed (the window manager's close): the tray stops
+    // navigation, as its Stop entry does.
     void triggered();
 
 protected:
@@ -48,7 +64,9 @@ private:
     // Limits the window to the items of the scene on it.
     void updateShape();
 
-    MainController *controller;
+    const ProfileKeyMap &m_keys;
+    CommandKeyFilter &m_commands;
+    WindowSystem &m_windows;
     // What the current shape was computed from: it changes only with the items'
     // rectangles or the scene-to-window mapping, not with a focus change.
     QList<QRectF> m_shapeRects;

@@ -5,19 +5,19 @@
 #include "eeg/vrpnbuttonhandler.h"
 #include "eeg/vrpnbuttonremote.h"
 
-EegBridge::EegBridge(const QString &host, ICommunicationGraphicalServer *injector, QObject *parent)
+EegBridge::EegBridge(const QString &host, KeySender &keys, QObject *parent)
     : QObject(parent)
-    , m_injector(injector)
+    , m_keys(keys)
     , m_remote(new VrpnButtonRemote(QStringLiteral("openvibe-vrpn_button@") + host, this))
 {
-    m_remote->registerChangeHandler(m_injector, onVrpnButton);
+    m_remote->registerChangeHandler(&m_keys, onVrpnButton);
     connect(m_remote, &VrpnButtonRemote::readyRead, this, &EegBridge::readDevice);
 }
 
 EegBridge::~EegBridge()
 {
-    // No button change may reach the injector once the bridge is going.
-    m_remote->unregisterChangeHandler(m_injector, onVrpnButton);
+    // No button change may reach the key sender once the bridge is going.
+    m_remote->unregisterChangeHandler(&m_keys, onVrpnButton);
     delete m_remote;
     m_remote = nullptr;
 }

@@ -5,11 +5,11 @@
 #include <QObject>
 #include <QString>
 
-class ICommunicationGraphicalServer;
+class KeySender;
 class VrpnButtonRemote;
 
 // The EEG button bridge: the VRPN button device of the BCI server, whose presses
-// become the five navigation keys typed through an injector. Woken by its
+// become the five navigation keys typed through a key sender. Woken by its
 // sockets only, never polled.
 class EegBridge : public QObject
 {
@@ -17,8 +17,8 @@ class EegBridge : public QObject
 
 public:
     // Connects to "openvibe-vrpn_button@<host>" at once and keeps trying while
-    // the server is away. The injector must outlive the bridge.
-    EegBridge(const QString &host, ICommunicationGraphicalServer *injector, QObject *parent = nullptr);
+    // the server is away. The key sender must outlive the bridge.
+    EegBridge(const QString &host, KeySender &keys, QObject *parent = nullptr);
     ~EegBridge() override;
 
     VrpnButtonRemote *remote() const { return m_remote; }
@@ -27,6 +27,6 @@ private:
     // Decodes what has arrived; the change handler types the keys.
     void readDevice();
 
-    ICommunicationGraphicalServer *m_injector;
+    KeySender &m_keys;
     VrpnButtonRemote *m_remote;
 };

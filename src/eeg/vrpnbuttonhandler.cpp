@@ -4,7 +4,7 @@
 
 #include "eeg/logging.h"
 #include "eeg/vrpnbuttonremote.h"
-#include "platform/icommunicationgraphicalserver.h"
+#include "platform/keysender.h"
 
 int vrpnButtonKey(qint32 button)
 {
@@ -24,7 +24,7 @@ int vrpnButtonKey(qint32 button)
     }
 }
 
-bool injectVrpnButton(ICommunicationGraphicalServer *injector, qint32 button, qint32 state)
+bool injectVrpnButton(KeySender &keys, qint32 button, qint32 state)
 {
     const int key = vrpnButtonKey(button);
     qCDebug(lcEeg) << button;
@@ -32,12 +32,12 @@ bool injectVrpnButton(ICommunicationGraphicalServer *injector, qint32 button, qi
         qCWarning(lcEeg, "%s", kInvalidKeyMessage);
         return false;
     }
-    if (state != 1 || !injector)
+    if (state != 1)
         return false;
-    return injector->pressKey(key);
+    return keys.pressKey(key);
 }
 
 void onVrpnButton(void *userData, const VrpnTime &, qint32 button, qint32 state)
 {
-    injectVrpnButton(static_cast<ICommunicationGraphicalServer *>(userData), button, state);
+    injectVrpnButton(*static_cast<KeySender *>(userData), button, state);
 }

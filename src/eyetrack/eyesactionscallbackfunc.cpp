@@ -3,14 +3,13 @@
 #include "eyetrack/eyesactionscallbackfunc.h"
 
 #include "eyetrack/logging.h"
-#include "platform/icommunicationgraphicalserver.h"
+#include "platform/keysender.h"
 
 namespace eyetrack {
 
-eyes_actions_callback_func::eyes_actions_callback_func(
-    ICommunicationGraphicalServer *explorer, ElapsedClock::TimeSource clock)
+eyes_actions_callback_func::eyes_actions_callback_func(KeySender &keys, ElapsedClock::TimeSource clock)
     : QObject(nullptr)
-    , explorer(explorer)
+    , keys(keys)
     , m_key(Qt::Key_No)
     , keyTimer(std::move(clock))
 {
@@ -48,11 +47,7 @@ bool eyes_actions_callback_func::keyEvent(int qtKey, qint64 gapMs)
 
 void eyes_actions_callback_func::send_key(int qtKey)
 {
-    if (!explorer) {
-        qCWarning(lcEyeTrack).noquote() << QStringLiteral("No desktop input: gaze key dropped");
-        return;
-    }
-    explorer->pressKey(virtualKey(qtKey));
+    keys.pressKey(virtualKey(qtKey));
 }
 
 void eyes_actions_callback_func::look(Direction direction)

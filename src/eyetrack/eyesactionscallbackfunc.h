@@ -7,7 +7,7 @@
 
 #include <QObject>
 
-class ICommunicationGraphicalServer;
+class KeySender;
 
 namespace eyetrack {
 
@@ -20,9 +20,9 @@ class eyes_actions_callback_func : public QObject
     Q_OBJECT
 
 public:
-    // explorer injects the keys; clock is the time source (the system's by default).
+    // keys sends the keys; clock is the time source (the system's by default).
     explicit eyes_actions_callback_func(
-        ICommunicationGraphicalServer *explorer, ElapsedClock::TimeSource clock = ElapsedClock::TimeSource());
+        KeySender &keys, ElapsedClock::TimeSource clock = ElapsedClock::TimeSource());
 
     // Qt key code of the last gaze event (Qt::Key_No after a neutral gaze).
     int key() const { return m_key; }
@@ -48,7 +48,7 @@ private:
     bool keyEvent(int qtKey, qint64 gapMs);
     void send_key(int qtKey);
 
-    ICommunicationGraphicalServer *explorer;
+    KeySender &keys;
     int m_key;
     ElapsedClock keyTimer;
     bool m_repeatValidate = true;

@@ -13,7 +13,7 @@
 
 class QObject;
 class QWidget;
-class ICommunicationGraphicalServer;
+class KeySender;
 
 namespace eyetrack {
 
@@ -22,8 +22,8 @@ struct SessionContext
 {
     // The overlay, hidden while a message of the feedback window is on screen.
     QWidget *view = nullptr;
-    // Injects the keys that looks and blinks stand for.
-    ICommunicationGraphicalServer *injector = nullptr;
+    // Sends the keys that looks and blinks stand for; required.
+    KeySender *keys = nullptr;
     // The camera: a device index ("0", "1"...) or the path of a video file that
     // stands for one. Empty means camera 0.
     QString camera;
@@ -69,5 +69,5 @@ public:
 
 } // namespace eyetrack
 
-#define VEK_EYETRACK_FACTORY_IID "vek.eyetrack.SessionFactory/3"
+#define VEK_EYETRACK_FACTORY_IID "vek.eyetrack.SessionFactory/4"
 Q_DECLARE_INTERFACE(eyetrack::SessionFactory, VEK_EYETRACK_FACTORY_IID)

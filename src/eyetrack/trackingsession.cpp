@@ -68,7 +68,7 @@ void TrackingSession::enable(const QString &data)
     m_tracker = new EyeTrack(&eyeCallbacks, data, nullptr);
     m_tracker->setSource(context.camera);
     eyeGui = new FeedbackWindow(data, context.view);
-    keyBridge = new eyes_actions_callback_func(context.injector);
+    keyBridge = new eyes_actions_callback_func(*context.keys);
     keyBridge->setRepeatValidate(context.repeatValidate);
     helpShown = false;
     restoreView = false;

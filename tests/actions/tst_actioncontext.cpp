@@ -79,7 +79,8 @@ public:
 
     SceneStack &sceneStack() override { return stack; }
     Configuration &configuration() override { return m_configuration; }
-    ICommunicationGraphicalServer *explorer() const override { return &injector; }
+    DesktopInput &input() override { return injector; }
+    WindowSystem &windows() override { return injector; }
     ProgramContext *targetWindow() override { return &target; }
     ActionQueue &actions() override { return queue; }
 

@@ -12,8 +12,8 @@
 #include "actions/validaction.h"
 #include "configuration/box.h"
 #include "navigation/controlitem.h"
+#include "recordinginjector.h"
 
-#include <QCursor>
 #include <QDomDocument>
 #include <QGraphicsScene>
 #include <QImage>
@@ -57,6 +57,7 @@ class TestControlsAction : public QObject
 private:
     std::unique_ptr<vektest::IsolatedEnvironment> env;
     std::unique_ptr<MainController> controller;
+    vektest::RecordingPlatform *desktop = nullptr; // the controller's
 
     static ControlsAction::Found sample()
     {
@@ -77,7 +78,7 @@ private:
         Layer *layer = controller->createLayer(context(QStringLiteral("someprogram")));
         if (!ControlsAction::show(layer, sample()))
             return nullptr;
-        controller->showScene(layer);
+        controller->sceneStack().showScene(layer);
         return layer;
     }
 
@@ -105,7 +106,9 @@ private Q_SLOTS:
         env = std::make_unique<vektest::IsolatedEnvironment>();
         vektest::setSetting(QStringLiteral("general/squareNumber"), 3);
         Configuration::setDesktopGeometryOverride(QRect(0, 0, 900, 900));
-        controller = std::make_unique<MainController>(nullptr);
+        auto platform = std::make_unique<vektest::RecordingPlatform>();
+        desktop = platform.get();
+        controller = std::make_unique<MainController>(std::move(platform));
         load(controller->configuration(), env->path(),
             { homeMenu(), subMenu(), navigationMenu(), eventWithClicks(), editorBoxes() });
         env->clearLog();
@@ -113,6 +116,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        desktop = nullptr;
         controller.reset();
         Configuration::setDesktopGeometryOverride(QRect());
         env.reset();
@@ -132,7 +136,7 @@ private Q_SLOTS:
         QVERIFY(dynamic_cast<ControlItem *>(items[1]));
         QCOMPARE(layer->focusedItem(), items[0]);
         QCOMPARE(layer->region(), QRect(0, 0, 900, 900));
-        QCOMPARE(controller->currentLayer(), layer);
+        QCOMPARE(controller->sceneStack().currentLayer(), layer);
         QVERIFY(env->logContains(QStringLiteral("INFO: Controls of 'editor' (pid 42): 3 boxes in 7 ms")));
 
         ControlsAction::Found fewer = sample();
@@ -156,7 +160,7 @@ private Q_SLOTS:
     {
         Layer *layer = controlsLayer();
         ValidAction().exec(*controller);
-        AbstractScene *event = controller->currentScene();
+        AbstractScene *event = controller->sceneStack().currentScene();
         QCOMPARE(event->name(), QStringLiteral("Event"));
         QCOMPARE(focusIndex(event), 3);
         auto *click = dynamic_cast<ClickAction *>(IAction::of(event->focusedItem()->action()));
@@ -165,15 +169,15 @@ private Q_SLOTS:
 
         // Back to the layer with the menu left in the stack: reused.
         event->giveFocus(event->itemList().at(0));
-        controller->showScene(layer);
+        controller->sceneStack().showScene(layer);
         ValidAction().exec(*controller);
-        QCOMPARE(controller->currentScene(), event);
+        QCOMPARE(controller->sceneStack().currentScene(), event);
         QCOMPARE(focusIndex(event), 3);
 
         Layer *grid = controller->createLayer(context(QStringLiteral("other")));
-        controller->showScene(grid);
+        controller->sceneStack().showScene(grid);
         ValidAction().exec(*controller);
-        QCOMPARE(controller->currentScene(), event);
+        QCOMPARE(controller->sceneStack().currentScene(), event);
         QCOMPARE(focusIndex(event), 0);
     }
 
@@ -186,8 +190,9 @@ private Q_SLOTS:
         ValidAction().exec(*controller);
         controller->view().show();
         ValidAction().exec(*controller); // the left click
-        QCOMPARE(QCursor::pos(), QPoint(249, 24));
+        QCOMPARE(desktop->pointer, QPoint(249, 24));
         QTRY_VERIFY(!controller->isActionInProgress());
+        QCOMPARE(desktop->callsOf(QStringLiteral("click")), QStringList { QStringLiteral("click 1") });
     }
 
     // Zoom in from a control: the grid over it, finer and finer; zoom out:
@@ -229,7 +234,7 @@ private Q_SLOTS:
         QVERIFY(layer->isType(AbstractScene::ControlsLayer));
         QCOMPARE(labels(layer), QStringList({ "Open", "Save", "Text" }));
         QCOMPARE(layer->focusedItem()->box(), control);
-        QCOMPARE(controller->currentScene(), layer);
+        QCOMPARE(controller->sceneStack().currentScene(), layer);
     }
 
     // "Close" closes the layer of the controls like any other.
@@ -237,10 +242,10 @@ private Q_SLOTS:
     {
         PopMenuAction(QStringLiteral("Home")).exec(*controller);
         Layer *layer = controlsLayer();
-        QCOMPARE(controller->currentScene(), layer);
+        QCOMPARE(controller->sceneStack().currentScene(), layer);
         runAction(QStringLiteral(R"(<action id="Close"/>)"));
-        QCOMPARE(controller->indexOfScene(layer), -1);
-        QCOMPARE(controller->currentScene()->name(), QStringLiteral("Home"));
+        QCOMPARE(controller->sceneStack().indexOfScene(layer), -1);
+        QCOMPARE(controller->sceneStack().currentScene()->name(), QStringLiteral("Home"));
     }
 
     // Without a window to ask (no desktop here) or with the setting off, the
@@ -278,16 +283,16 @@ private Q_SLOTS:
         else if (front == QLatin1String("controls"))
             before = controlsLayer();
         if (before)
-            controller->showScene(before);
+            controller->sceneStack().showScene(before);
         PopMenuAction(QStringLiteral("Home")).exec(*controller);
-        const int scenes = int(controller->scenes().size());
+        const int scenes = int(controller->sceneStack().scenes().size());
         env->clearLog();
 
         runAction(QStringLiteral(R"(<action id="Controls"/>)"));
         QVERIFY2(env->logContains(line), qPrintable(env->logLines().join(QLatin1Char('\n'))));
-        Layer *layer = controller->currentLayer();
-        QCOMPARE(controller->currentScene(), layer);
-        QCOMPARE(controller->scenes().size(), scenes + (newLayer ? 1 : 0));
+        Layer *layer = controller->sceneStack().currentLayer();
+        QCOMPARE(controller->sceneStack().currentScene(), layer);
+        QCOMPARE(controller->sceneStack().scenes().size(), scenes + (newLayer ? 1 : 0));
         QCOMPARE(layer == before, !newLayer);
         if (newLayer)
             QCOMPARE(layer->name(), ControlsAction::layerName());

@@ -115,7 +115,7 @@ private Q_SLOTS:
             R"(<action id="ExecProcess" linux-pathfinder="../share/tst_finderscripts/missing.sh" time="0"/>)"));
         ExecProcessAction action(document.documentElement());
         QCOMPARE(action.pathFinder(), QStringLiteral("\"../share/tst_finderscripts/missing.sh\""));
-        MainController controller(nullptr);
+        MainController controller;
         env.clearLog();
         action.exec(controller);
         QTRY_VERIFY(!controller.isActionInProgress());

@@ -29,7 +29,7 @@ std::unique_ptr<IAction> fromXml(const QString &element)
 QStringList sceneNames(const MainController &controller)
 {
     QStringList names;
-    for (const AbstractScene *scene : controller.scenes())
+    for (const AbstractScene *scene : controller.sceneStack().scenes())
         names << scene->name();
     return names;
 }
@@ -45,7 +45,7 @@ private Q_SLOTS:
     void init()
     {
         env = std::make_unique<vektest::IsolatedEnvironment>();
-        controller = std::make_unique<MainController>(nullptr);
+        controller = std::make_unique<MainController>();
         loadAll(controller->configuration(), env->path());
     }
 
@@ -120,7 +120,7 @@ private Q_SLOTS:
             = fromXml(QStringLiteral(R"(<action id="ExecMenu"><action id="Nope"/></action>)"));
         action->exec(*controller);
         QVERIFY(env->logContains(QStringLiteral("DEBUG: Action null, rien a executer")));
-        QVERIFY(controller->scenes().isEmpty());
+        QVERIFY(controller->sceneStack().scenes().isEmpty());
     }
 
     void quitClosesTheOverlayOnly()
@@ -131,7 +131,7 @@ private Q_SLOTS:
         QuitAction().exec(*controller);
         QCOMPARE(triggered.count(), 1);
         QVERIFY(!view.isVisible());
-        QCOMPARE(controller->scenes().size(), 1); // the stack is kept
+        QCOMPARE(controller->sceneStack().scenes().size(), 1); // the stack is kept
     }
 
     void readTime_data()

@@ -38,7 +38,7 @@ private:
     Layer *showGrid()
     {
         Layer *layer = controller->createLayer(context(QStringLiteral("notepad")));
-        controller->showScene(layer);
+        controller->sceneStack().showScene(layer);
         return layer;
     }
 
@@ -55,7 +55,7 @@ private Q_SLOTS:
         env = std::make_unique<vektest::IsolatedEnvironment>();
         vektest::setSetting(QStringLiteral("general/squareNumber"), 3);
         Configuration::setDesktopGeometryOverride(QRect(0, 0, 900, 900));
-        controller = std::make_unique<MainController>(nullptr);
+        controller = std::make_unique<MainController>();
         loadAll(controller->configuration(), env->path());
         env->clearLog();
     }
@@ -97,14 +97,14 @@ private Q_SLOTS:
         layer->giveFocus(layer->itemList().at(2));
         MoveAction(Qt::Key_Right).exec(*controller);
         QCOMPARE(focusIndex(layer), 3);
-        QCOMPARE(controller->currentScene()->name(), QStringLiteral("Navigation"));
+        QCOMPARE(controller->sceneStack().currentScene()->name(), QStringLiteral("Navigation"));
         QVERIFY(env->logContains(QStringLiteral("DEBUG: MoveAction::exec 16777236")));
 
         // Inside a row nothing else happens.
-        controller->popScene();
+        controller->sceneStack().popScene();
         MoveAction(Qt::Key_Right).exec(*controller);
         QCOMPARE(focusIndex(layer), 4);
-        QCOMPARE(controller->currentScene(), layer);
+        QCOMPARE(controller->sceneStack().currentScene(), layer);
     }
 
     void moveWithoutSceneOrKey()
@@ -114,21 +114,21 @@ private Q_SLOTS:
         std::unique_ptr<IAction> noKey = fromXml(QStringLiteral(R"(<action id="Move"/>)"));
         noKey->exec(*controller);
         QCOMPARE(focusIndex(layer), 0);
-        QCOMPARE(controller->scenes().size(), 1);
+        QCOMPARE(controller->sceneStack().scenes().size(), 1);
     }
 
     void validRunsTheFocusedEntry()
     {
         PopMenuAction(QStringLiteral("Home")).exec(*controller);
         ValidAction().exec(*controller); // first entry opens Sub
-        QCOMPARE(controller->currentScene()->name(), QStringLiteral("Sub"));
+        QCOMPARE(controller->sceneStack().currentScene()->name(), QStringLiteral("Sub"));
         ValidAction().exec(*controller); // Sub's first entry is Cancel
-        QCOMPARE(controller->currentScene()->name(), QStringLiteral("Home"));
+        QCOMPARE(controller->sceneStack().currentScene()->name(), QStringLiteral("Home"));
 
-        AbstractScene *home = controller->currentScene();
+        AbstractScene *home = controller->sceneStack().currentScene();
         home->giveFocus(home->itemList().at(3)); // an entry without action
         ValidAction().exec(*controller);
-        QCOMPARE(controller->scenes(), QList<AbstractScene *> { home });
+        QCOMPARE(controller->sceneStack().scenes(), QList<AbstractScene *> { home });
         QCOMPARE(env->logLines().count(QStringLiteral("DEBUG: ValidAction::exec")), 3);
     }
 
@@ -136,17 +136,17 @@ private Q_SLOTS:
     {
         Layer *layer = showGrid();
         ValidAction().exec(*controller);
-        QCOMPARE(controller->currentScene()->name(), QStringLiteral("Event"));
-        QCOMPARE(controller->currentLayer(), layer);
+        QCOMPARE(controller->sceneStack().currentScene()->name(), QStringLiteral("Event"));
+        QCOMPARE(controller->sceneStack().currentLayer(), layer);
     }
 
     void validWithNothingToValidate()
     {
         ValidAction().exec(*controller); // no scene
         auto *empty = new Menu(QStringLiteral("Empty"));
-        controller->showScene(empty);
+        controller->sceneStack().showScene(empty);
         ValidAction().exec(*controller); // no focused item
-        QCOMPARE(controller->scenes(), QList<AbstractScene *> { empty });
+        QCOMPARE(controller->sceneStack().scenes(), QList<AbstractScene *> { empty });
     }
 
     void cancelPopsOneScene()
@@ -158,10 +158,10 @@ private Q_SLOTS:
         PopMenuAction(QStringLiteral("Sub")).exec(*controller);
 
         cancel->exec(*controller);
-        QCOMPARE(controller->scenes().size(), 1);
-        QCOMPARE(controller->currentScene()->name(), QStringLiteral("Home"));
+        QCOMPARE(controller->sceneStack().scenes().size(), 1);
+        QCOMPARE(controller->sceneStack().currentScene()->name(), QStringLiteral("Home"));
         cancel->exec(*controller); // the last scene: the stack empties
-        QVERIFY(controller->scenes().isEmpty());
+        QVERIFY(controller->sceneStack().scenes().isEmpty());
         QVERIFY(!controller->view().scene());
         cancel->exec(*controller); // and stays empty
         QCOMPARE(env->logLines().count(QStringLiteral("DEBUG: CancelAction::exec")), 3);
@@ -193,22 +193,22 @@ private Q_SLOTS:
         Layer *layer = showGrid();
         layer->giveFocus(layer->itemList().at(4)); // the middle cell (300, 300)-(599, 599)
         ValidAction().exec(*controller); // opens Event over the layer
-        AbstractScene *event = controller->currentScene();
+        AbstractScene *event = controller->sceneStack().currentScene();
         QCOMPARE(event->name(), QStringLiteral("Event"));
 
         ValidAction().exec(*controller); // Event's first entry: zoom in
-        QCOMPARE(controller->currentScene(), layer);
-        QCOMPARE(controller->indexOfScene(event), 1); // the menu stays behind
+        QCOMPARE(controller->sceneStack().currentScene(), layer);
+        QCOMPARE(controller->sceneStack().indexOfScene(event), 1); // the menu stays behind
         QCOMPARE(layer->itemList().size(), 9);
         QCOMPARE(layer->itemList().first()->box()->rect(), QRect(QPoint(300, 300), QPoint(399, 399)));
         QCOMPARE(focusIndex(layer), 0);
 
         // Zoom out from the menu again: back to the whole grid.
         ValidAction().exec(*controller); // a cell: Event comes to the front
-        QCOMPARE(controller->currentScene(), event);
+        QCOMPARE(controller->sceneStack().currentScene(), event);
         event->giveFocus(event->itemList().at(1));
         ValidAction().exec(*controller);
-        QCOMPARE(controller->currentScene(), layer);
+        QCOMPARE(controller->sceneStack().currentScene(), layer);
         QCOMPARE(layer->itemList().first()->box()->rect(), QRect(QPoint(0, 0), QPoint(299, 299)));
     }
 
@@ -222,7 +222,7 @@ private Q_SLOTS:
         zoomOut->exec(*controller); // depth 0: nothing coarser
         QCOMPARE(layer->itemList(), before); // the items were kept
         QCOMPARE(focusIndex(layer), 5);
-        QCOMPARE(controller->currentScene()->name(), QStringLiteral("Event"));
+        QCOMPARE(controller->sceneStack().currentScene()->name(), QStringLiteral("Event"));
     }
 
     void zoomWithoutLayer()
@@ -230,14 +230,14 @@ private Q_SLOTS:
         PopMenuAction(QStringLiteral("Home")).exec(*controller);
         std::unique_ptr<IAction> zoomIn = fromXml(QStringLiteral(R"(<action id="Zoom" isZoom="1"/>)"));
         zoomIn->exec(*controller);
-        QCOMPARE(controller->scenes().size(), 1);
+        QCOMPARE(controller->sceneStack().scenes().size(), 1);
         QVERIFY(env->logContains(QStringLiteral("DEBUG: ZoomAction::exec")));
     }
 
     void zoomIntoCustomBoxes()
     {
         Layer *layer = controller->createLayer(context(QStringLiteral("editor")));
-        controller->showScene(layer);
+        controller->sceneStack().showScene(layer);
         std::unique_ptr<IAction> zoomIn = fromXml(QStringLiteral(R"(<action id="Zoom" isZoom="1"/>)"));
         zoomIn->exec(*controller);
         QCOMPARE(layer->itemList().size(), 1); // the first box's child

@@ -9,16 +9,15 @@
 #include "navigation/abstractitem.h"
 #include "navigation/layer.h"
 #include "navigation/menu.h"
+#include "recordinginjector.h"
 #include "testsupport.h"
 
-#include <QCursor>
 #include <QDomDocument>
 #include <QElapsedTimer>
 #include <QtTest>
 
-// The click and keyboard actions without a desktop to reach (offscreen): where
-// they aim, which layer they use, and what they ask of the injector, which
-// reports every refused call in the log.
+// The click and keyboard actions on a recording desktop: where they aim, which
+// layer they use, and what they ask of the desktop, in order.
 class TestPointerKeyboardActions : public QObject
 {
     Q_OBJECT
@@ -94,8 +93,10 @@ private Q_SLOTS:
     {
         vektest::IsolatedEnvironment env;
         writeDefaultSettings();
-        MainController controller(nullptr);
-        controller.showScene(new Menu(QStringLiteral("Event")));
+        auto platform = std::make_unique<vektest::RecordingPlatform>();
+        vektest::RecordingPlatform &desktop = *platform;
+        MainController controller(std::move(platform));
+        controller.sceneStack().showScene(new Menu(QStringLiteral("Event")));
         controller.view().show();
         QDomDocument document;
         ClickAction click(element(document, "<action id=\"Click\"/>"));
@@ -104,6 +105,8 @@ private Q_SLOTS:
         click.exec(controller);
         keyboard.exec(controller);
         QCOMPARE(env.logLines(), QStringList({ "DEBUG: ClickAction::exec", "DEBUG: KeyboardAction::exec" }));
+        QCOMPARE(desktop.calls, QStringList());
+        QVERIFY(!controller.isActionInProgress());
         QVERIFY(controller.view().isVisible());
     }
 
@@ -126,13 +129,15 @@ private Q_SLOTS:
         vektest::IsolatedEnvironment env;
         writeDefaultSettings(); // a 3 x 3 grid
         Configuration::setDesktopGeometryOverride(QRect(0, 0, 300, 600));
-        MainController controller(nullptr);
+        auto platform = std::make_unique<vektest::RecordingPlatform>();
+        vektest::RecordingPlatform &desktop = *platform;
+        MainController controller(std::move(platform));
         ProgramContext context;
         context.program = QStringLiteral("someprogram");
         context.region = Configuration::desktopGeometry();
         Layer *layer = controller.createLayer(context);
-        controller.showScene(layer);
-        controller.showScene(new Menu(QStringLiteral("Event")));
+        controller.sceneStack().showScene(layer);
+        controller.sceneStack().showScene(new Menu(QStringLiteral("Event")));
         QCOMPARE(layer->focusedItem()->box()->rect(), QRect(0, 0, 100, 200));
         controller.view().show();
 
@@ -142,17 +147,19 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         click.exec(controller);
-        QCOMPARE(QCursor::pos(), QPoint(49, 99));
+        QCOMPARE(desktop.pointer, QPoint(49, 99));
         QVERIFY(controller.isActionInProgress()); // the pause
         QVERIFY(!controller.view().isVisible());
         // The overlay stays away for the click's 700 ms pause, whatever the type.
         QTRY_VERIFY(controller.view().isVisible());
         QVERIFY2(clock.elapsed() >= 700, qPrintable(QString::number(clock.elapsed())));
         QTRY_VERIFY(!controller.isActionInProgress());
-        QCOMPARE(env.logContains(QStringLiteral("X11Explorer: click not done")), clicks);
-        QVERIFY(env.logContains(QStringLiteral("X11Explorer: restoreFocus not done")));
+        QCOMPARE(desktop.callsOf(QStringLiteral("click")),
+            clicks ? QStringList { QStringLiteral("click %1").arg(type) } : QStringList());
+        QCOMPARE(desktop.calls.last(), QStringLiteral("restoreFocus"));
         QVERIFY(controller.view().isVisible());
-        QCOMPARE(controller.currentScene()->name(), QStringLiteral("Event")); // the menu stays in front
+        QCOMPARE(controller.sceneStack().currentScene()->name(),
+            QStringLiteral("Event")); // the menu stays in front
     }
 
     // The keyboard action clicks once (left), then presses one key per character.
@@ -162,26 +169,25 @@ private Q_SLOTS:
         vektest::IsolatedEnvironment env;
         writeDefaultSettings();
         Configuration::setDesktopGeometryOverride(QRect(0, 0, 300, 300));
-        MainController controller(nullptr);
+        auto platform = std::make_unique<vektest::RecordingPlatform>();
+        vektest::RecordingPlatform &desktop = *platform;
+        MainController controller(std::move(platform));
         ProgramContext context;
         context.region = Configuration::desktopGeometry();
         Layer *layer = controller.createLayer(context);
-        controller.showScene(layer);
+        controller.sceneStack().showScene(layer);
         controller.view().show();
 
         QDomDocument document;
         KeyboardAction keyboard(element(document, "<action id=\"Keyboard\" press=\"AB&#13;\"/>"));
-        env.clearLog();
+        desktop.calls.clear();
         keyboard.exec(controller);
-        QCOMPARE(QCursor::pos(), QPoint(49, 49));
         QTRY_VERIFY(!controller.isActionInProgress());
-        QStringList calls;
-        for (const QString &line : env.logLines())
-            if (line.contains(QLatin1String(" not done")))
-                calls << line.section(QLatin1Char(' '), 2, 2);
-        // The overlay is waited for before the click, the focus restored last.
-        QCOMPARE(calls,
-            QStringList({ "windowOnScreen", "click", "pressKey", "pressKey", "pressKey", "restoreFocus" }));
+        // The pointer goes to the cell's centre, the overlay is waited for before
+        // the click, the keys follow in order and the focus is restored last.
+        QCOMPARE(desktop.calls,
+            QStringList(
+                { "move 49,49", "windowOnScreen", "click 1", "key 65", "key 66", "key 13", "restoreFocus" }));
         QVERIFY(controller.view().isVisible());
     }
 };

@@ -40,7 +40,7 @@ struct Fixture
     {
         vektest::setSetting(QStringLiteral("general/squareNumber"), 3);
         registerActionTypes();
-        controller = std::make_unique<MainController>(nullptr);
+        controller = std::make_unique<MainController>();
         for (const auto &[id, entries] : { std::pair<QString, int> { "Home", 3 }, { "Tools", 2 } })
             controller->configuration().loadFile(vektest::writeFile(
                 env.filePath(id + QStringLiteral(".xml")), menuFile(id, entries).toUtf8()));
@@ -53,7 +53,7 @@ struct Fixture
         context.program = program;
         context.region = QRect(0, 0, 300, 300);
         Layer *layer = controller->createLayer(context);
-        controller->showScene(layer);
+        controller->sceneStack().showScene(layer);
         return layer;
     }
 
@@ -66,7 +66,7 @@ struct Fixture
     QStringList stackNames() const
     {
         QStringList names;
-        for (AbstractScene *scene : controller->scenes())
+        for (AbstractScene *scene : controller->sceneStack().scenes())
             names << scene->name();
         return names;
     }
@@ -139,7 +139,7 @@ void MenuActionsTest::popMenuBuildsThenReusesTheMenu()
     f.pop(QStringLiteral("Home"));
     QVERIFY(f.env.logContains(QStringLiteral("DEBUG: PopMenuAction::exec")));
     QCOMPARE(f.stackNames(), QStringList({ "Home" }));
-    AbstractScene *home = f.controller->currentScene();
+    AbstractScene *home = f.controller->sceneStack().currentScene();
     QCOMPARE(home->type(), int(AbstractScene::MenuScene));
     QCOMPARE(home->itemList().size(), 3);
     QCOMPARE(f.controller->view().scene(), home);
@@ -153,7 +153,7 @@ void MenuActionsTest::popMenuBuildsThenReusesTheMenu()
     // Popped again: the same scene comes to the front with its focus reset.
     f.pop(QStringLiteral("Home"));
     QCOMPARE(f.stackNames(), QStringList({ "Home", "Tools", "editor" }));
-    QCOMPARE(f.controller->currentScene(), home);
+    QCOMPARE(f.controller->sceneStack().currentScene(), home);
     QCOMPARE(home->focusedItem(), home->itemList().first());
     QCOMPARE(f.controller->view().scene(), home);
 }
@@ -173,8 +173,8 @@ void MenuActionsTest::popMenuNamedLikeALayerBuildsAMenu()
     Layer *layer = f.openLayer(QStringLiteral("Tools"));
     f.pop(QStringLiteral("Tools"));
     QCOMPARE(f.stackNames(), QStringList({ "Tools", "Tools" }));
-    QVERIFY(f.controller->currentScene() != layer);
-    QCOMPARE(f.controller->currentScene()->type(), int(AbstractScene::MenuScene));
+    QVERIFY(f.controller->sceneStack().currentScene() != layer);
+    QCOMPARE(f.controller->sceneStack().currentScene()->type(), int(AbstractScene::MenuScene));
 }
 
 void MenuActionsTest::close_data()
@@ -242,7 +242,7 @@ void MenuActionsTest::layerClosesWhenItsProgramEnds()
     process->start(program, arguments);
 
     QTRY_COMPARE(f.stackNames(), QStringList({ "Home", "other" }));
-    QCOMPARE(f.controller->view().scene(), f.controller->currentScene());
+    QCOMPARE(f.controller->view().scene(), f.controller->sceneStack().currentScene());
     QTRY_VERIFY(layer.isNull());
     QTest::qWait(50);
     QCOMPARE(f.stackNames(), QStringList({ "Home", "other" }));

@@ -104,7 +104,7 @@ private Q_SLOTS:
         context.program = QStringLiteral("desktop");
         context.region = Configuration::desktopGeometry();
         layer = controller().createLayer(context);
-        controller().showScene(layer);
+        controller().sceneStack().showScene(layer);
         controller().view().showOverlay();
         const QRect cell = layer->focusedItem()->box()->rect();
 
@@ -132,7 +132,7 @@ private Q_SLOTS:
     // window gets the click and nothing else.
     void pressDuringClickLandsOnTheOverlay()
     {
-        controller().showScene(layer);
+        controller().sceneStack().showScene(layer);
         layer->giveFocus(layer->itemList().first());
         const int before = recorded().size();
         QDomDocument document;
@@ -159,7 +159,7 @@ private Q_SLOTS:
     // with the keyboard focus; the window under it gets nothing.
     void pressDuringReadLandsOnTheOverlay()
     {
-        controller().showScene(layer);
+        controller().sceneStack().showScene(layer);
         layer->giveFocus(layer->itemList().first());
         const int before = recorded().size();
         QDomDocument document;
@@ -195,10 +195,10 @@ private Q_SLOTS:
         controller().on_action_emitted(down);
         QCOMPARE(controller().actions().waitingCommands(), 1);
         QVERIFY(controller().isActionInProgress());
-        QVERIFY(controller().currentScene() == layer); // no layer yet
+        QVERIFY(controller().sceneStack().currentScene() == layer); // no layer yet
 
         QTRY_VERIFY_WITH_TIMEOUT(!controller().isActionInProgress(), 5000);
-        auto *launched = controller().currentLayer();
+        auto *launched = controller().sceneStack().currentLayer();
         QVERIFY(launched && launched != layer);
         QCOMPARE(launched->name(), QStringLiteral("sleep"));
         // Down first (it arrived first, as a command), then Right (typed once the
@@ -213,7 +213,7 @@ private Q_SLOTS:
     void stopDuringClick()
     {
         startNavigation();
-        controller().showScene(layer);
+        controller().sceneStack().showScene(layer);
         layer->giveFocus(layer->itemList().first());
         const int before = recorded().size();
         QDomDocument document;
@@ -262,7 +262,7 @@ private Q_SLOTS:
         QCOMPARE(count(up), 0);
 
         QTRY_VERIFY_WITH_TIMEOUT(!controller().isActionInProgress(), 10000);
-        QCOMPARE(controller().currentLayer()->name(), QStringLiteral("sleep"));
+        QCOMPARE(controller().sceneStack().currentLayer()->name(), QStringLiteral("sleep"));
         QTRY_COMPARE(count(up), ActionQueue::kMaxHeldInjections);
         QCOMPARE(count(QStringLiteral("from the bridges dropped during an action")), 1);
         QTRY_COMPARE(count(QStringLiteral("from the bridges dropped in")), 1);

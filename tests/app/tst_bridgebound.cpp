@@ -122,9 +122,9 @@ private Q_SLOTS:
     void injectorTypesWithinTheBound()
     {
         vektest::IsolatedEnvironment env;
-        vektest::RecordingInjector desktop;
+        vektest::RecordingKeys desktop;
         ActionQueue queue;
-        QueuedKeyInjector injector(&desktop, queue, 10, clock());
+        QueuedKeyInjector injector(desktop, queue, 10, clock());
         int accepted = 0;
         for (int i = 0; i < 50; ++i)
             accepted += injector.pressKey(0x27) ? 1 : 0;
@@ -177,9 +177,8 @@ private Q_SLOTS:
         vektest::IsolatedEnvironment env;
         if (stored.isValid())
             vektest::setSetting(QStringLiteral("bridges/maxCommandsPerSecond"), stored);
-        MainController controller(nullptr);
-        auto *injector = static_cast<QueuedKeyInjector *>(controller.keyInjector());
-        QCOMPARE(injector->limiter().maxPerSecond(), bound);
+        MainController controller;
+        QCOMPARE(controller.keyInjector().limiter().maxPerSecond(), bound);
         const QStringList warnings = env.logLines().filter(QRegularExpression(
             QStringLiteral("^WARNING: .*bridges/maxCommandsPerSecond")));
         QCOMPARE(warnings.size(), warned ? 1 : 0);

@@ -6,6 +6,7 @@
 #include "app/maincontroller.h"
 #include "app/systray.h"
 #include "eyetrack/session.h"
+#include "recordinginjector.h"
 #include "testsupport.h"
 
 #include <QAction>
@@ -124,8 +125,10 @@ private Q_SLOTS:
         vektest::setSetting(QStringLiteral("eyetrack/camera"), QStringLiteral("7"));
         QWidget overlay;
         overlay.show();
+        vektest::RecordingKeys keys;
         eyetrack::SessionContext context;
         context.view = &overlay;
+        context.keys = &keys;
         context.camera = env->filePath(QStringLiteral("none.avi"));
         std::unique_ptr<eyetrack::Session> session = factory->createSession(context);
         QVERIFY(session);

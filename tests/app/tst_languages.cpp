@@ -287,11 +287,10 @@ QStringList TestLanguages::read(Window window, Systray &tray)
         return sorted(texts);
     }
     case TrayToggles: {
-        // Only the entries' texts matter here: no overlay and no camera.
-        QObject::disconnect(&tray, &Systray::navigationStarted, nullptr, nullptr);
-        QObject::disconnect(&tray, &Systray::eyeTrackingStarted, nullptr, nullptr);
-        tray.startAction()->trigger();
-        tray.startEyeTrackingAction()->trigger();
+        // Only the entries' texts matter here, which follow the controller's
+        // state: it is said to have changed, with no overlay and no camera.
+        Q_EMIT tray.controller().navigationRunningChanged(true);
+        Q_EMIT tray.controller().eyeTrackingOnChanged(true);
         return sorted({ tray.startAction()->text(), tray.startEyeTrackingAction()->text() });
     }
     case AboutBox: {

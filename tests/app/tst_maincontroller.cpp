@@ -33,7 +33,7 @@ private Q_SLOTS:
         env = std::make_unique<vektest::IsolatedEnvironment>();
         vektest::setSetting(QStringLiteral("general/squareNumber"), 3);
         Configuration::setDesktopGeometryOverride(QRect(0, 0, 900, 900));
-        controller = std::make_unique<MainController>(nullptr);
+        controller = std::make_unique<MainController>();
         loadAll(controller->configuration(), env->path());
     }
 
@@ -46,13 +46,13 @@ private Q_SLOTS:
 
     void emptyStackQueries()
     {
-        QVERIFY(!controller->currentScene());
-        QVERIFY(!controller->currentLayer());
-        QVERIFY(!controller->sceneByName(QStringLiteral("Home")));
-        QCOMPARE(controller->indexOfSceneType(2), -1);
-        controller->popScene(); // nothing to pop
-        controller->closeSceneAt(0);
-        QVERIFY(controller->scenes().isEmpty());
+        QVERIFY(!controller->sceneStack().currentScene());
+        QVERIFY(!controller->sceneStack().currentLayer());
+        QVERIFY(!controller->sceneStack().sceneByName(QStringLiteral("Home")));
+        QCOMPARE(controller->sceneStack().indexOfSceneType(2), -1);
+        controller->sceneStack().popScene(); // nothing to pop
+        controller->sceneStack().closeSceneAt(0);
+        QVERIFY(controller->sceneStack().scenes().isEmpty());
         QVERIFY(!controller->view().scene());
     }
 
@@ -66,35 +66,36 @@ private Q_SLOTS:
         Layer *editorFront = makeLayer(*controller, QStringLiteral("editor"));
         auto *sub = new Menu(QStringLiteral("Sub"));
         for (AbstractScene *scene : QList<AbstractScene *> { home, editorBack, grid, editorFront, sub })
-            controller->showScene(scene);
+            controller->sceneStack().showScene(scene);
 
         QCOMPARE(grid->type(), 0);
         QCOMPARE(editorFront->type(), 1);
-        QCOMPARE(controller->scenes(), (QList<AbstractScene *> { sub, editorFront, grid, editorBack, home }));
-        QCOMPARE(controller->currentScene(), sub);
-        QCOMPARE(controller->currentLayer(), editorFront); // menus are skipped
-        QCOMPARE(controller->sceneByName(QStringLiteral("editor")), editorFront);
-        QVERIFY(!controller->sceneByName(QStringLiteral("home"))); // exact match
-        QCOMPARE(controller->indexOfScene(grid), 2);
-        QCOMPARE(controller->indexOfScene(nullptr), -1);
-        QCOMPARE(controller->indexOfSceneType(0), 2);
-        QCOMPARE(controller->indexOfSceneType(1), 1);
-        QCOMPARE(controller->indexOfSceneType(2), 0);
+        QCOMPARE(controller->sceneStack().scenes(),
+            (QList<AbstractScene *> { sub, editorFront, grid, editorBack, home }));
+        QCOMPARE(controller->sceneStack().currentScene(), sub);
+        QCOMPARE(controller->sceneStack().currentLayer(), editorFront); // menus are skipped
+        QCOMPARE(controller->sceneStack().sceneByName(QStringLiteral("editor")), editorFront);
+        QVERIFY(!controller->sceneStack().sceneByName(QStringLiteral("home"))); // exact match
+        QCOMPARE(controller->sceneStack().indexOfScene(grid), 2);
+        QCOMPARE(controller->sceneStack().indexOfScene(nullptr), -1);
+        QCOMPARE(controller->sceneStack().indexOfSceneType(0), 2);
+        QCOMPARE(controller->sceneStack().indexOfSceneType(1), 1);
+        QCOMPARE(controller->sceneStack().indexOfSceneType(2), 0);
     }
 
     void showSceneMovesToTheFrontOnce()
     {
         auto *home = new Menu(QStringLiteral("Home"));
         Layer *layer = makeLayer(*controller, QStringLiteral("editor"));
-        controller->showScene(home);
-        controller->showScene(layer);
-        controller->showScene(home);
-        controller->showScene(nullptr); // ignored
-        QCOMPARE(controller->scenes(), (QList<AbstractScene *> { home, layer }));
+        controller->sceneStack().showScene(home);
+        controller->sceneStack().showScene(layer);
+        controller->sceneStack().showScene(home);
+        controller->sceneStack().showScene(nullptr); // ignored
+        QCOMPARE(controller->sceneStack().scenes(), (QList<AbstractScene *> { home, layer }));
         QCOMPARE(controller->view().scene(), home);
 
-        controller->showScene(layer);
-        QCOMPARE(controller->scenes(), (QList<AbstractScene *> { layer, home }));
+        controller->sceneStack().showScene(layer);
+        QCOMPARE(controller->sceneStack().scenes(), (QList<AbstractScene *> { layer, home }));
         QCOMPARE(controller->view().scene(), layer);
         QCOMPARE(controller->view().sceneRect(), QRectF(0, 0, 900, 900));
     }
@@ -106,19 +107,19 @@ private Q_SLOTS:
         ItemBuilder::menuItems(controller->configuration(), QStringLiteral("Home"), items);
         home->initialize(items);
         QPointer<AbstractScene> layer = makeLayer(*controller, QStringLiteral("editor"));
-        controller->showScene(home);
-        controller->showScene(layer);
+        controller->sceneStack().showScene(home);
+        controller->sceneStack().showScene(layer);
 
-        controller->popScene();
+        controller->sceneStack().popScene();
         QVERIFY(!layer); // deleted at once
-        QCOMPARE(controller->scenes(), QList<AbstractScene *> { home });
+        QCOMPARE(controller->sceneStack().scenes(), QList<AbstractScene *> { home });
         QCOMPARE(controller->view().scene(), home);
         QCOMPARE(controller->view().sceneRect(), QRectF(0, 0, 320, 110)); // Home's region
 
         QPointer<AbstractScene> last = home;
-        controller->popScene();
+        controller->sceneStack().popScene();
         QVERIFY(!last);
-        QVERIFY(controller->scenes().isEmpty());
+        QVERIFY(controller->sceneStack().scenes().isEmpty());
         QVERIFY(!controller->view().scene());
     }
 
@@ -140,19 +141,19 @@ private Q_SLOTS:
         auto *home = new Menu(QStringLiteral("Home"));
         auto *sub = new Menu(QStringLiteral("Sub"));
         Layer *layer = makeLayer(*controller, QStringLiteral("editor"));
-        controller->showScene(home);
-        controller->showScene(sub);
-        controller->showScene(layer);
-        QList<AbstractScene *> expected = controller->scenes();
+        controller->sceneStack().showScene(home);
+        controller->sceneStack().showScene(sub);
+        controller->sceneStack().showScene(layer);
+        QList<AbstractScene *> expected = controller->sceneStack().scenes();
         QPointer<AbstractScene> target = closes ? expected.at(index) : nullptr;
 
-        controller->closeSceneAt(index);
+        controller->sceneStack().closeSceneAt(index);
 
         if (closes)
             expected.removeAt(index);
         expected.removeOne(home);
         expected.prepend(home); // Home comes to the front in every case
-        QCOMPARE(controller->scenes(), expected);
+        QCOMPARE(controller->sceneStack().scenes(), expected);
         QCOMPARE(controller->view().scene(), home);
         if (closes) {
             QVERIFY(target); // still alive until the event loop runs
@@ -164,10 +165,10 @@ private Q_SLOTS:
     void closeWithoutHomeLeavesNothingShown()
     {
         QPointer<Layer> layer = makeLayer(*controller, QStringLiteral("editor"));
-        controller->showScene(layer);
+        controller->sceneStack().showScene(layer);
         QCOMPARE(controller->view().scene(), layer.data());
-        controller->closeSceneAt(0);
-        QVERIFY(controller->scenes().isEmpty());
+        controller->sceneStack().closeSceneAt(0);
+        QVERIFY(controller->sceneStack().scenes().isEmpty());
         QVERIFY(!controller->view().scene()); // the view lets go of it at once
         flushDeferredDeletes();
         QVERIFY(!layer);
@@ -176,8 +177,8 @@ private Q_SLOTS:
     void closedSceneGoesWithTheController()
     {
         QPointer<Layer> layer = makeLayer(*controller, QStringLiteral("editor"));
-        controller->showScene(layer);
-        controller->closeSceneAt(0);
+        controller->sceneStack().showScene(layer);
+        controller->sceneStack().closeSceneAt(0);
         QVERIFY(layer);
         controller.reset(); // before the event loop had a chance
         QVERIFY(!layer);
@@ -195,9 +196,9 @@ private Q_SLOTS:
     {
         QFETCH(QString, program);
         PopMenuAction(QStringLiteral("Home")).exec(*controller);
-        AbstractScene *home = controller->currentScene();
+        AbstractScene *home = controller->sceneStack().currentScene();
         QPointer<Layer> layer = makeLayer(*controller, QStringLiteral("editor"));
-        controller->showScene(layer);
+        controller->sceneStack().showScene(layer);
 
         auto *process = new QProcess;
         layer->attachProcess(process);
@@ -206,7 +207,7 @@ private Q_SLOTS:
         // The layer leaves the stack and Home is shown as soon as the program is
         // gone; the layer itself is deleted once its signal has returned.
         QTRY_VERIFY_WITH_TIMEOUT(!layer, 10000);
-        QCOMPARE(controller->scenes(), QList<AbstractScene *> { home });
+        QCOMPARE(controller->sceneStack().scenes(), QList<AbstractScene *> { home });
         QCOMPARE(controller->view().scene(), home);
     }
 
@@ -216,9 +217,9 @@ private Q_SLOTS:
     void layerCloseWaitsForTheActionInProgress()
     {
         PopMenuAction(QStringLiteral("Home")).exec(*controller);
-        AbstractScene *home = controller->currentScene();
+        AbstractScene *home = controller->sceneStack().currentScene();
         QPointer<Layer> layer = makeLayer(*controller, QStringLiteral("editor"));
-        controller->showScene(layer);
+        controller->sceneStack().showScene(layer);
         auto *process = new QProcess;
         layer->attachProcess(process);
 
@@ -227,9 +228,9 @@ private Q_SLOTS:
         QTRY_COMPARE(controller->actions().waitingCommands(), 1);
         QTest::qWait(100);
         QVERIFY(layer);
-        QCOMPARE(controller->currentScene(), layer.data());
+        QCOMPARE(controller->sceneStack().currentScene(), layer.data());
         controller->actions().end();
-        QCOMPARE(controller->currentScene(), home);
+        QCOMPARE(controller->sceneStack().currentScene(), home);
         QTRY_VERIFY(!layer);
 
         QDomDocument document;
@@ -238,9 +239,9 @@ private Q_SLOTS:
         launch.exec(*controller);
         QTRY_VERIFY(!controller->isActionInProgress());
         QVERIFY(env->logContains(QStringLiteral("INFO: Schema for 'true' asked"))); // its layer was made
-        QTRY_VERIFY(!controller->sceneByName(QStringLiteral("true")));
-        QCOMPARE(controller->currentScene(), home);
-        QCOMPARE(controller->scenes(), QList<AbstractScene *> { home });
+        QTRY_VERIFY(!controller->sceneStack().sceneByName(QStringLiteral("true")));
+        QCOMPARE(controller->sceneStack().currentScene(), home);
+        QCOMPARE(controller->sceneStack().scenes(), QList<AbstractScene *> { home });
     }
 
     void closeActionFromTheLayerItself()
@@ -249,16 +250,16 @@ private Q_SLOTS:
         // close runs inside the layer's own emission.
         PopMenuAction(QStringLiteral("Home")).exec(*controller);
         QPointer<Layer> layer = makeLayer(*controller, QStringLiteral("editor"));
-        controller->showScene(layer);
+        controller->sceneStack().showScene(layer);
         QMetaObject::invokeMethod(layer.data(), "on_processFinished", Q_ARG(int, 0),
             Q_ARG(QProcess::ExitStatus, QProcess::NormalExit));
-        QCOMPARE(controller->indexOfScene(layer), -1);
-        QCOMPARE(controller->currentScene()->name(), QStringLiteral("Home"));
+        QCOMPARE(controller->sceneStack().indexOfScene(layer), -1);
+        QCOMPARE(controller->sceneStack().currentScene()->name(), QStringLiteral("Home"));
         QVERIFY(layer);
         // A second report of the same end (error then finished) changes nothing.
         QMetaObject::invokeMethod(
             layer.data(), "on_processError", Q_ARG(QProcess::ProcessError, QProcess::Crashed));
-        QCOMPARE(controller->scenes().size(), 1);
+        QCOMPARE(controller->sceneStack().scenes().size(), 1);
         flushDeferredDeletes();
         QVERIFY(!layer);
     }
@@ -268,38 +269,38 @@ private Q_SLOTS:
         PopMenuAction(QStringLiteral("Home")).exec(*controller);
         Layer *back = makeLayer(*controller, QStringLiteral("notepad")); // grid, type 0
         Layer *front = makeLayer(*controller, QStringLiteral("editor")); // custom, type 1
-        controller->showScene(back);
-        controller->showScene(front);
+        controller->sceneStack().showScene(back);
+        controller->sceneStack().showScene(front);
         PopMenuAction(QStringLiteral("Sub")).exec(*controller); // a menu in front of both
 
         CloseAction().exec(*controller);
-        QCOMPARE(controller->indexOfScene(front), -1);
-        QCOMPARE(controller->currentScene()->name(), QStringLiteral("Home"));
-        QCOMPARE(controller->currentLayer(), back);
+        QCOMPARE(controller->sceneStack().indexOfScene(front), -1);
+        QCOMPARE(controller->sceneStack().currentScene()->name(), QStringLiteral("Home"));
+        QCOMPARE(controller->sceneStack().currentLayer(), back);
 
         CloseAction().exec(*controller);
-        QVERIFY(!controller->currentLayer());
+        QVERIFY(!controller->sceneStack().currentLayer());
         CloseAction().exec(*controller); // no layer left: nothing happens
-        QCOMPARE(controller->scenes().size(), 2); // Home and Sub
+        QCOMPARE(controller->sceneStack().scenes().size(), 2); // Home and Sub
     }
 
     void popMenuReusesTheMenuInTheStack()
     {
         PopMenuAction(QStringLiteral("Home")).exec(*controller);
-        AbstractScene *home = controller->currentScene();
+        AbstractScene *home = controller->sceneStack().currentScene();
         home->giveFocus(home->itemList().at(2));
-        controller->showScene(makeLayer(*controller, QStringLiteral("editor")));
+        controller->sceneStack().showScene(makeLayer(*controller, QStringLiteral("editor")));
 
         PopMenuAction(QStringLiteral("Home")).exec(*controller);
-        QCOMPARE(controller->currentScene(), home);
-        QCOMPARE(controller->scenes().size(), 2);
+        QCOMPARE(controller->sceneStack().currentScene(), home);
+        QCOMPARE(controller->sceneStack().scenes().size(), 2);
         QCOMPARE(focusIndex(home), 0);
     }
 
     void startStopStart()
     {
         controller->on_start_navigation();
-        AbstractScene *home = controller->currentScene();
+        AbstractScene *home = controller->sceneStack().currentScene();
         QVERIFY(home);
         QCOMPARE(home->name(), QStringLiteral("Home"));
         QVERIFY(controller->view().isVisible());
@@ -307,11 +308,11 @@ private Q_SLOTS:
 
         controller->on_stop_navigation();
         QVERIFY(!controller->view().isVisible());
-        QCOMPARE(controller->scenes(), QList<AbstractScene *> { home }); // untouched
+        QCOMPARE(controller->sceneStack().scenes(), QList<AbstractScene *> { home }); // untouched
 
         controller->on_start_navigation(); // may wait for the end of the first start's activation
         QTRY_VERIFY(controller->view().isVisible());
-        QCOMPARE(controller->scenes(), QList<AbstractScene *> { home });
+        QCOMPARE(controller->sceneStack().scenes(), QList<AbstractScene *> { home });
         QCOMPARE(env->logLines().count(QStringLiteral("INFO: Demarrage de la navigation.")), 2);
         QCOMPARE(env->logLines().count(QStringLiteral("INFO: Stoppage de la navigation.")), 1);
         QCOMPARE(env->logLines().count(QStringLiteral("INFO: Initialisation du MainController.")), 1);
@@ -320,25 +321,25 @@ private Q_SLOTS:
     void emptiedStackInitialisesAgain()
     {
         controller->on_start_navigation();
-        QPointer<AbstractScene> first = controller->currentScene();
-        controller->popScene();
+        QPointer<AbstractScene> first = controller->sceneStack().currentScene();
+        controller->sceneStack().popScene();
         QVERIFY(!first);
         controller->on_stop_navigation();
         controller->on_start_navigation();
-        QTRY_VERIFY(controller->currentScene());
-        QCOMPARE(controller->currentScene()->name(), QStringLiteral("Home"));
+        QTRY_VERIFY(controller->sceneStack().currentScene());
+        QCOMPARE(controller->sceneStack().currentScene()->name(), QStringLiteral("Home"));
         QCOMPARE(env->logLines().count(QStringLiteral("INFO: Initialisation du MainController.")), 2);
     }
 
     void createLayerFillsButDoesNotStack()
     {
         Layer *layer = controller->createLayer(context(QStringLiteral("editor")));
-        QVERIFY(controller->scenes().isEmpty());
+        QVERIFY(controller->sceneStack().scenes().isEmpty());
         QCOMPARE(layer->name(), QStringLiteral("editor"));
         QCOMPARE(layer->itemList().size(), 2);
         QCOMPARE(layer->type(), 1);
         QCOMPARE(focusIndex(layer), 0);
-        controller->showScene(layer); // the stack owns it from here
+        controller->sceneStack().showScene(layer); // the stack owns it from here
     }
 
     // The camera given to the eye tracker at each enable: the setting
@@ -409,11 +410,11 @@ private Q_SLOTS:
         vektest::setSetting(QStringLiteral("general/profile"), stored);
         env->clearLog();
 
-        controller = std::make_unique<MainController>(nullptr);
+        controller = std::make_unique<MainController>();
         qunsetenv("XDG_DATA_HOME");
-        QCOMPARE(controller->profiles().size(), 3);
-        QCOMPARE(controller->currentProfile().name, current);
-        QCOMPARE(controller->profileKeys().overlayKey(Qt::Key_F8), f8);
+        QCOMPARE(controller->keyboardProfiles().list().size(), 3);
+        QCOMPARE(controller->keyboardProfiles().current().name, current);
+        QCOMPARE(controller->keyboardProfiles().keys().overlayKey(Qt::Key_F8), f8);
         QStringList profileLines;
         for (const QString &line : env->logLines())
             if (line.contains(QLatin1String("eyboard profile")))

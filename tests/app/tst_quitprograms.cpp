@@ -67,7 +67,7 @@ private:
         context.program = QStringLiteral("program");
         context.region = Configuration::desktopGeometry();
         Layer *layer = controller.createLayer(context);
-        controller.showScene(layer);
+        controller.sceneStack().showScene(layer);
         auto *process = new QProcess;
         process->start(program, {});
         if (!process->waitForStarted(10000)) {
@@ -97,7 +97,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, saves);
         QFETCH(int, limitMs);
-        auto controller = std::make_unique<MainController>(nullptr);
+        auto controller = std::make_unique<MainController>();
         QSignalSpy ended(controller.get(), &MainController::programsEnded);
         QProcess *process = launchUnderLayer(*controller, saves ? saver("p") : stubborn("p"));
         QVERIFY(process);
@@ -107,7 +107,7 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         controller->endPrograms(limitMs);
-        QVERIFY(controller->scenes().isEmpty());
+        QVERIFY(controller->sceneStack().scenes().isEmpty());
         QCOMPARE(ended.count(), 0);
         QCOMPARE(lines(QStringLiteral("INFO: 1 launched program(s) asked to end, waited for up to")), 1);
         QTest::qWait(200);
@@ -129,12 +129,12 @@ private Q_SLOTS:
     // then never opens). Nothing else starts or types any more.
     void everyProgramIsWaitedFor()
     {
-        auto controller = std::make_unique<MainController>(nullptr);
+        auto controller = std::make_unique<MainController>();
         QSignalSpy ended(controller.get(), &MainController::programsEnded);
         QVERIFY(launchUnderLayer(*controller, saver("closed")));
         QTRY_VERIFY(pidOf("closed") > 0);
-        controller->closeSceneAt(0); // asked to end now, kept while it ends
-        QVERIFY(controller->scenes().isEmpty());
+        controller->sceneStack().closeSceneAt(0); // asked to end now, kept while it ends
+        QVERIFY(controller->sceneStack().scenes().isEmpty());
 
         QDomDocument document;
         document.setContent(QStringLiteral(R"(<action id="ExecProcess" path="%1" time="5000"/>)")
@@ -146,23 +146,23 @@ private Q_SLOTS:
 
         controller->endPrograms(10000);
         QVERIFY(!controller->isActionInProgress());
-        QVERIFY(!controller->keyInjector()->pressKey(0x27)); // the bridges type nothing more
+        QVERIFY(!controller->keyInjector().pressKey(0x27)); // the bridges type nothing more
         controller->on_start_navigation();
-        QVERIFY(controller->scenes().isEmpty());
+        QVERIFY(controller->sceneStack().scenes().isEmpty());
         QVERIFY(!controller->view().isVisible());
 
         QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 15000);
         QVERIFY(saved("closed"));
         QVERIFY(saved("starting"));
         QVERIFY(gone(pidOf("closed")) && gone(pidOf("starting")));
-        QVERIFY(controller->scenes().isEmpty()); // the launch opened no layer
+        QVERIFY(controller->sceneStack().scenes().isEmpty()); // the launch opened no layer
         QCOMPARE(lines(QStringLiteral("killed")), 0);
     }
 
     // Nothing running: the end comes at once, from the event loop.
     void nothingToWaitFor()
     {
-        MainController controller(nullptr);
+        MainController controller;
         QSignalSpy ended(&controller, &MainController::programsEnded);
         controller.endPrograms();
         QCOMPARE(ended.count(), 0);
@@ -197,7 +197,7 @@ private Q_SLOTS:
         QVERIFY(tray->quitAction()->isEnabled());
         menu->hide();
         tray->startAction()->trigger(); // off: nothing starts
-        QVERIFY(controller.scenes().isEmpty());
+        QVERIFY(controller.sceneStack().scenes().isEmpty());
 
         QElapsedTimer clock;
         clock.start();

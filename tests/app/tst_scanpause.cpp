@@ -35,8 +35,8 @@ private:
             n += line.contains(QLatin1String(text)) ? 1 : 0;
         return n;
     }
-    int focus() const { return focusIndex(controller->currentScene()); }
-    QString front() const { return controller->currentScene()->name(); }
+    int focus() const { return focusIndex(controller->sceneStack().currentScene()); }
+    QString front() const { return controller->sceneStack().currentScene()->name(); }
 
     // Home: entries 0, 1, 2 in a row and 3 below (menufixtures.h): scanned one
     // by one in that order.
@@ -45,7 +45,7 @@ private:
         vektest::setSetting(QStringLiteral("navigation/scanning"), QString::fromLatin1(mode));
         vektest::setSetting(QStringLiteral("navigation/scanInterval"), 300);
         vektest::setSetting(QStringLiteral("navigation/scanCycles"), cycles);
-        controller = std::make_unique<MainController>(nullptr);
+        controller = std::make_unique<MainController>();
         loadAll(controller->configuration(), env->path());
         controller->on_start_navigation();
         QTRY_VERIFY(controller->view().isVisible());
@@ -70,9 +70,9 @@ private Q_SLOTS:
     // The EEG bridge's keys: with the automatic scan each button validates.
     void oneSwitchTurnsEveryButtonIntoAValidation()
     {
-        vektest::RecordingInjector keys;
+        vektest::RecordingKeys keys;
         bool oneSwitch = false;
-        OneSwitchInjector injector(&keys, [&oneSwitch] { return oneSwitch; });
+        OneSwitchInjector injector(keys, [&oneSwitch] { return oneSwitch; });
         const QList<int> buttons { 0x27, 0x28, 0x0D, 0x26, 0x25 }; // buttons 0 to 4
         for (int key : buttons)
             injector.pressKey(key);

@@ -214,10 +214,9 @@ private Q_SLOTS:
                 event << box->style().text();
         }
         QCOMPARE(event,
-            QStringList({ QStringLiteral("Scroll %1 3")
-                              .arg(int(ICommunicationGraphicalServer::WheelDirection::Up)),
-                QStringLiteral("Scroll %1 3").arg(int(ICommunicationGraphicalServer::WheelDirection::Down)),
-                "Drag from here", "Drop here" }));
+            QStringList({ QStringLiteral("Scroll %1 3").arg(int(DesktopInput::WheelDirection::Up)),
+                QStringLiteral("Scroll %1 3").arg(int(DesktopInput::WheelDirection::Down)), "Drag from here",
+                "Drop here" }));
         for (const char *id : { "Home", "Event" }) {
             bool opens = false;
             for (Box *box : menus.value(QLatin1String(id))) {

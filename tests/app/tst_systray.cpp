@@ -65,7 +65,7 @@ private Q_SLOTS:
         QCOMPARE(started.count(), 1);
         QCOMPARE(tray->startAction()->text(), QStringLiteral("Stop"));
         QVERIFY(view.isVisible());
-        QCOMPARE(tray->controller().currentScene()->name(), QStringLiteral("Home"));
+        QCOMPARE(tray->controller().sceneStack().currentScene()->name(), QStringLiteral("Home"));
 
         tray->startAction()->trigger();
         QCOMPARE(stopped.count(), 1);
@@ -73,18 +73,55 @@ private Q_SLOTS:
         QVERIFY(!view.isVisible());
     }
 
+    // The entries show the controller's state, whoever changed it, and the next
+    // choice does the opposite of what they show.
+    void entriesFollowTheController()
+    {
+        MainController &controller = tray->controller();
+        QSignalSpy started(tray.get(), &Systray::navigationStarted);
+        QSignalSpy stopped(tray.get(), &Systray::navigationStoped);
+        controller.on_start_navigation();
+        QCOMPARE(tray->startAction()->text(), QStringLiteral("Stop"));
+        QVERIFY(tray->isNavigationRunning());
+        tray->startAction()->trigger();
+        QCOMPARE(stopped.count(), 1);
+        QCOMPARE(started.count(), 0);
+        QVERIFY(!controller.isNavigationRunning());
+        QVERIFY(!controller.view().isVisible());
+        QCOMPARE(tray->startAction()->text(), QStringLiteral("Start"));
+
+        controller.on_start_navigation();
+        controller.on_stop_navigation();
+        QCOMPARE(tray->startAction()->text(), QStringLiteral("Start"));
+        QVERIFY(!tray->isNavigationRunning());
+
+#ifdef VEK_EYETRACK_LINKED
+        vektest::setSetting(
+            QStringLiteral("eyetrack/camera"), env->filePath(QStringLiteral("no-camera.avi")));
+        QSignalSpy eyeStopped(tray.get(), &Systray::eyeTrackingStopped);
+        controller.on_start_eyetracking();
+        QCOMPARE(tray->startEyeTrackingAction()->text(), QStringLiteral("Disable EyeTracking"));
+        QVERIFY(tray->isEyeTrackingOn());
+        tray->startEyeTrackingAction()->trigger();
+        QCOMPARE(eyeStopped.count(), 1);
+        QVERIFY(!controller.isEyeTrackingOn());
+        QCOMPARE(tray->startEyeTrackingAction()->text(), QStringLiteral("Enable EyeTracking"));
+        QTRY_VERIFY_WITH_TIMEOUT(!controller.isEyeTrackingEnabled(), 10000);
+#endif
+    }
+
     void closingTheOverlayStopsNavigation()
     {
         tray->startAction()->trigger();
         View &view = tray->controller().view();
-        AbstractScene *home = tray->controller().currentScene();
+        AbstractScene *home = tray->controller().sceneStack().currentScene();
         QVERIFY(view.close()); // what the window manager's close does
         QCOMPARE(tray->startAction()->text(), QStringLiteral("Start"));
         QVERIFY(!view.isVisible());
 
         tray->startAction()->trigger(); // the same scene comes back
         QVERIFY(view.isVisible());
-        QCOMPARE(tray->controller().scenes(), QList<AbstractScene *> { home });
+        QCOMPARE(tray->controller().sceneStack().scenes(), QList<AbstractScene *> { home });
         QCOMPARE(env->logLines().count(QStringLiteral("INFO: Initialisation du MainController.")), 1);
     }
 

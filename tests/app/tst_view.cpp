@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include "actions/moveaction.h"
 #include "actions/popmenuaction.h"
 #include "actions/registration.h"
+#include "actions/validaction.h"
 #include "controllerfixture.h"
+#include "profiles/profile.h"
+#include "recordinginjector.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -43,7 +47,7 @@ private Q_SLOTS:
     void init()
     {
         env = std::make_unique<vektest::IsolatedEnvironment>();
-        controller = std::make_unique<MainController>(nullptr);
+        controller = std::make_unique<MainController>();
         loadAll(controller->configuration(), env->path());
         PopMenuAction(QStringLiteral("Home")).exec(*controller);
         env->clearLog();
@@ -134,7 +138,7 @@ private Q_SLOTS:
 
     void profileKeys()
     {
-        controller->setCurrentProfile(Profile { "Contacteur",
+        controller->keyboardProfiles().setCurrent(Profile { "Contacteur",
             { { Qt::Key_F8, 0 }, { Qt::Key_D, 1 }, { Qt::Key_Space, 2 }, { Qt::Key_B, 3 },
                 { Qt::Key_Left, 0 }, { Qt::Key_Return, 1 } } });
         env->clearLog();
@@ -143,9 +147,9 @@ private Q_SLOTS:
 
     void profileLetGoLeavesOnlyTheOverlayKeys()
     {
-        controller->setCurrentProfile(Profile { "Contacteur", { { Qt::Key_F8, 0 } } });
-        controller->setCurrentProfile(Profile());
-        AbstractScene *home = controller->currentScene();
+        controller->keyboardProfiles().setCurrent(Profile { "Contacteur", { { Qt::Key_F8, 0 } } });
+        controller->keyboardProfiles().setCurrent(Profile());
+        AbstractScene *home = controller->sceneStack().currentScene();
         press(Qt::Key_F8);
         QCOMPARE(focusIndex(home), 0);
         QCOMPARE(moveTraces(), 0);
@@ -155,8 +159,8 @@ private Q_SLOTS:
 
     void profileKeyAutoRepeatsLikeAnArrow()
     {
-        controller->setCurrentProfile(Profile { "Contacteur", { { Qt::Key_F8, 0 } } });
-        AbstractScene *home = controller->currentScene();
+        controller->keyboardProfiles().setCurrent(Profile { "Contacteur", { { Qt::Key_F8, 0 } } });
+        AbstractScene *home = controller->sceneStack().currentScene();
         press(Qt::Key_F8);
         press(Qt::Key_F8, Qt::NoModifier, true);
         QCOMPARE(focusIndex(home), 2);
@@ -173,10 +177,10 @@ private:
         QFETCH(QString, front);
         QFETCH(QString, trace);
 
-        AbstractScene *home = controller->currentScene();
+        AbstractScene *home = controller->sceneStack().currentScene();
         press(key, Qt::KeyboardModifiers(modifiers));
 
-        QCOMPARE(controller->currentScene()->name(), front);
+        QCOMPARE(controller->sceneStack().currentScene()->name(), front);
         QCOMPARE(focusIndex(home), focus);
         QStringList traces;
         for (const QString &line : env->logLines()) {
@@ -192,7 +196,7 @@ private Q_SLOTS:
 
     void autoRepeatMovesOncePerEvent()
     {
-        AbstractScene *home = controller->currentScene();
+        AbstractScene *home = controller->sceneStack().currentScene();
         press(Qt::Key_Right);
         press(Qt::Key_Right, Qt::NoModifier, true);
         press(Qt::Key_Right, Qt::NoModifier, true);
@@ -202,12 +206,61 @@ private Q_SLOTS:
 
     void keysWithNoSceneDoNothing()
     {
-        controller->popScene();
-        QVERIFY(!controller->currentScene());
+        controller->sceneStack().popScene();
+        QVERIFY(!controller->sceneStack().currentScene());
         press(Qt::Key_Right);
         press(Qt::Key_Return);
         QCOMPARE(moveTraces(), 1);
         QVERIFY(env->logContains(QStringLiteral("ValidAction::exec")));
+    }
+
+    // A view of its own, without a controller: the keys of the map it is given
+    // stand for theirs, the filter sees each command key first (mapped, with
+    // its repeat) and may take it, and a hide reaches the window system it is
+    // given.
+    void aViewWithWhatItIsGiven()
+    {
+        const ProfileKeyMap keys(Profile { "switch",
+            { { Qt::Key_F8, ProfileKeyMap::MoveRight }, { Qt::Key_Space, ProfileKeyMap::Validate } } });
+        struct Filter : CommandKeyFilter
+        {
+            bool takeCommandKey(int key, bool autoRepeat) override
+            {
+                seen << QStringLiteral("%1%2").arg(key).arg(autoRepeat ? " repeat" : "");
+                return key == taken;
+            }
+            QStringList seen;
+            int taken = 0;
+        } filter;
+        vektest::RecordingPlatform desktop;
+        View view(keys, filter, desktop);
+        QStringList emitted;
+        connect(&view, &View::actionEmitted, this, [&emitted](IAction &action) {
+            if (auto *move = dynamic_cast<MoveAction *>(&action))
+                emitted << QStringLiteral("move %1").arg(move->key());
+            else if (dynamic_cast<ValidAction *>(&action))
+                emitted << QStringLiteral("valid");
+        });
+        const auto send = [&view](int key, bool autoRepeat = false) {
+            QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, QString(), autoRepeat);
+            QCoreApplication::sendEvent(&view, &event);
+        };
+
+        send(Qt::Key_F8);
+        send(Qt::Key_Space, true);
+        send(Qt::Key_A); // neither the overlay's nor the profile's
+        QCOMPARE(emitted, (QStringList { QStringLiteral("move %1").arg(int(Qt::Key_Right)), "valid" }));
+        QCOMPARE(filter.seen,
+            (QStringList { QString::number(int(Qt::Key_Right)),
+                QStringLiteral("%1 repeat").arg(int(Qt::Key_Return)), QString::number(int(Qt::Key_A)) }));
+
+        filter.taken = Qt::Key_Right; // a scan or a pause takes it
+        send(Qt::Key_F8);
+        send(Qt::Key_Right);
+        QCOMPARE(emitted.size(), 2);
+
+        QVERIFY(!view.hideAndFlush()); // never shown: nothing to wait for, flushed
+        QCOMPARE(desktop.calls, QStringList { "sync" });
     }
 
     void closeEmitsTriggered()
@@ -223,8 +276,8 @@ private Q_SLOTS:
     void overlayWindow()
     {
         View &view = controller->view();
-        view.initializeOverlay();
-        QCOMPARE(view.scene(), controller->currentScene());
+        view.initializeOverlay(controller->sceneStack().currentScene());
+        QCOMPARE(view.scene(), controller->sceneStack().currentScene());
         QVERIFY(view.windowFlags().testFlag(Qt::FramelessWindowHint));
         QVERIFY(view.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         QVERIFY(view.testAttribute(Qt::WA_TranslucentBackground));
@@ -238,10 +291,10 @@ private Q_SLOTS:
     void windowShapeFollowsTheItems()
     {
         View &view = controller->view();
-        view.initializeOverlay();
+        view.initializeOverlay(controller->sceneStack().currentScene());
         view.showOverlay();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
-        AbstractScene *home = controller->currentScene();
+        AbstractScene *home = controller->sceneStack().currentScene();
 
         auto covered = [&](AbstractScene *scene) {
             for (AbstractItem *item : scene->itemList()) {
@@ -257,15 +310,15 @@ private Q_SLOTS:
         QVERIFY(view.mask().boundingRect().width() <= 323);
 
         PopMenuAction(QStringLiteral("Sub")).exec(*controller); // another shape
-        QTRY_VERIFY(covered(controller->currentScene()));
+        QTRY_VERIFY(covered(controller->sceneStack().currentScene()));
         QVERIFY(view.mask().boundingRect().width() <= 183);
     }
 
     void overlayWithoutAScene()
     {
-        controller->popScene();
+        controller->sceneStack().popScene();
         View &view = controller->view();
-        view.initializeOverlay(); // must not touch the missing scene
+        view.initializeOverlay(controller->sceneStack().currentScene()); // must not touch the missing scene
         QVERIFY(!view.scene());
         QVERIFY(view.testAttribute(Qt::WA_TranslucentBackground));
         view.showOverlay();

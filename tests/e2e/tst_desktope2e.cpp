@@ -9,7 +9,7 @@
 #include "navigation/abstractitem.h"
 #include "navigation/abstractscene.h"
 #include "navigation/layer.h"
-#include "platform/icommunicationgraphicalserver.h"
+#include "platform/platform.h"
 #include "testsupport.h"
 
 #include <QCoreApplication>
@@ -35,7 +35,7 @@ private:
     enum VirtualKey { VkReturn = 0x0D, VkLeft = 0x25, VkUp = 0x26, VkRight = 0x27 };
 
     vektest::IsolatedEnvironment *env = nullptr;
-    std::unique_ptr<ICommunicationGraphicalServer> keyboard; // the test's own hands
+    std::unique_ptr<Platform> keyboard; // the test's own hands
     std::unique_ptr<MainController> controller;
     QString recorderOut;
     const QString boxedProgram = QStringLiteral("boxedprogram");
@@ -125,7 +125,7 @@ private:
     }
     QString frontName() const
     {
-        AbstractScene *scene = controller->currentScene();
+        AbstractScene *scene = controller->sceneStack().currentScene();
         return scene ? scene->name() : QString();
     }
     // A key typed on the desktop, which has to reach the overlay: the window
@@ -133,12 +133,12 @@ private:
     void type(int virtualKey)
     {
         verifyFocusOnOverlay();
-        QVERIFY(keyboard->pressKey(virtualKey));
+        QVERIFY(keyboard->input().pressKey(virtualKey));
     }
     // Moves the front menu's focus to the entry at index with Right presses.
     void focusEntry(int index)
     {
-        AbstractScene *scene = controller->currentScene();
+        AbstractScene *scene = controller->sceneStack().currentScene();
         QVERIFY(scene);
         for (int step = 0; step < 20 && focusIndex(scene) != index; ++step) {
             const int before = focusIndex(scene);
@@ -171,8 +171,9 @@ private:
     void verifyFocusOnOverlay()
     {
         ProgramContext now;
-        QTRY_VERIFY2(keyboard->saveFocus(now) && now.windowHandle == controller->targetWindow()->windowHandle,
-                     qPrintable(QStringLiteral("the focus is on 0x%1").arg(now.windowHandle, 0, 16)));
+        QTRY_VERIFY2(keyboard->windows().saveFocus(now)
+                && now.windowHandle == controller->targetWindow()->windowHandle,
+            qPrintable(QStringLiteral("the focus is on 0x%1").arg(now.windowHandle, 0, 16)));
     }
 
     // The keyboard map as xmodmap prints it.
@@ -204,8 +205,8 @@ private Q_SLOTS:
         writeDataTree();
         writeDefaultSettings();
         registerActionTypes();
-        keyboard = ICommunicationGraphicalServer::create();
-        controller = std::make_unique<MainController>(nullptr);
+        keyboard = Platform::create();
+        controller = std::make_unique<MainController>();
         controller->on_start_navigation();
         QCOMPARE(frontName(), QStringLiteral("Home"));
         QTRY_VERIFY(controller->view().isActiveWindow());
@@ -230,7 +231,7 @@ private Q_SLOTS:
         QVERIFY(env->logContains(QStringLiteral("WARNING: Box at line 3 of ") + home
             + QStringLiteral(" refused: its rectangle (x=\"2147483647\" y=\"100\" width=\"2147483647\" "
                              "height=\"80\") does not fit the coordinate range")));
-        AbstractScene *scene = controller->currentScene();
+        AbstractScene *scene = controller->sceneStack().currentScene();
         QCOMPARE(scene->name(), QStringLiteral("Home"));
         const QList<AbstractItem *> items = scene->itemList();
         QCOMPARE(items.size(), 2);
@@ -256,7 +257,7 @@ private Q_SLOTS:
         env->clearLog();
         type(VkReturn);
         QTRY_COMPARE_WITH_TIMEOUT(frontName(), boxedProgram, 10000);
-        auto *layer = static_cast<Layer *>(controller->currentScene());
+        auto *layer = static_cast<Layer *>(controller->sceneStack().currentScene());
         QCOMPARE(layer->type(), int(AbstractScene::CustomLayer));
         QVERIFY(layer->process());
         const QList<AbstractItem *> items = layer->itemList();
@@ -268,8 +269,8 @@ private Q_SLOTS:
         QVERIFY(env->logContains(QStringLiteral("INFO: Configuration found, schema loading")));
 
         QTRY_COMPARE_WITH_TIMEOUT(frontName(), QStringLiteral("Home"), 15000);
-        QVERIFY(!controller->sceneByName(boxedProgram));
-        QVERIFY(!controller->currentLayer());
+        QVERIFY(!controller->sceneStack().sceneByName(boxedProgram));
+        QVERIFY(!controller->sceneStack().currentLayer());
     }
 
     // A program without boxes gets the grid of the whole desktop; through the
@@ -283,7 +284,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(frontName(), QStringLiteral("inputrecorder"), 10000);
         QVERIFY(env->logContains(
             QStringLiteral("WARNING: No configuration found for this program, loading the default schema")));
-        Layer *layer = controller->currentLayer();
+        Layer *layer = controller->sceneStack().currentLayer();
         QCOMPARE(layer->type(), int(AbstractScene::GridLayer));
         QCOMPARE(layer->region(), controller->view().screen()->virtualGeometry());
         QTRY_VERIFY(QFile(recorderOut).size() > 0);
@@ -342,7 +343,7 @@ private Q_SLOTS:
     void typingScrollingAndDragging()
     {
         QCOMPARE(frontName(), QStringLiteral("Event"));
-        Layer *layer = controller->currentLayer();
+        Layer *layer = controller->sceneStack().currentLayer();
         const QRect cell = layer->focusedItem()->box()->rect();
         const QPoint centre((cell.left() + cell.right()) / 2, (cell.top() + cell.bottom()) / 2);
         const QString at = QStringLiteral(" %1 %2").arg(centre.x()).arg(centre.y());
@@ -398,7 +399,7 @@ private Q_SLOTS:
         focusEntry(10);
         const int before = recorded().size();
         type(VkReturn);
-        QTRY_COMPARE(controller->currentScene(), static_cast<AbstractScene *>(layer));
+        QTRY_COMPARE(controller->sceneStack().currentScene(), static_cast<AbstractScene *>(layer));
         QTRY_VERIFY(!controller->isActionInProgress());
         type(VkRight);
         QTRY_VERIFY(layer->focusedItem()->box()->rect() != cell);
@@ -437,7 +438,7 @@ private Q_SLOTS:
         focusEntry(12);
         type(VkReturn);
         QTRY_COMPARE(frontName(), QStringLiteral("KeyboardLetters"));
-        AbstractScene *letters = controller->currentScene();
+        AbstractScene *letters = controller->sceneStack().currentScene();
         const QList<AbstractItem *> items = letters->itemList();
         const auto charactersOf = [](const QStringList &lines) {
             QString text;

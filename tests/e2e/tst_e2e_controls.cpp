@@ -12,7 +12,7 @@
 #include "navigation/abstractitem.h"
 #include "navigation/abstractscene.h"
 #include "navigation/layer.h"
-#include "platform/icommunicationgraphicalserver.h"
+#include "platform/platform.h"
 #include "testsupport.h"
 
 #include <QDBusArgument>
@@ -43,7 +43,7 @@ private:
     enum VirtualKey { VkReturn = 0x0D, VkLeft = 0x25, VkUp = 0x26, VkRight = 0x27, VkDown = 0x28 };
 
     vektest::IsolatedEnvironment *env = nullptr;
-    std::unique_ptr<ICommunicationGraphicalServer> keyboard;
+    std::unique_ptr<Platform> keyboard;
     std::unique_ptr<MainController> controller;
     QProcess factory; // gtk3-widget-factory, for the whole suite
     QString peerOut;
@@ -85,15 +85,16 @@ private:
     }
     QString frontName() const
     {
-        AbstractScene *scene = controller->currentScene();
+        AbstractScene *scene = controller->sceneStack().currentScene();
         return scene ? scene->name() : QString();
     }
     // A key typed on the desktop reaches the overlay, which has the focus.
     void type(int virtualKey)
     {
         ProgramContext now;
-        QTRY_VERIFY(keyboard->saveFocus(now) && now.windowHandle == controller->targetWindow()->windowHandle);
-        QVERIFY(keyboard->pressKey(virtualKey));
+        QTRY_VERIFY(keyboard->windows().saveFocus(now)
+            && now.windowHandle == controller->targetWindow()->windowHandle);
+        QVERIFY(keyboard->input().pressKey(virtualKey));
     }
     // A program that has just mapped its window took the keyboard focus: it
     // goes back to the overlay, as after a click.
@@ -102,9 +103,9 @@ private:
         const ProgramContext *overlay = controller->targetWindow();
         const auto overlayHasFocus = [this, overlay] {
             ProgramContext now;
-            if (keyboard->saveFocus(now) && now.windowHandle == overlay->windowHandle)
+            if (keyboard->windows().saveFocus(now) && now.windowHandle == overlay->windowHandle)
                 return true;
-            keyboard->restoreFocus(*overlay, *overlay);
+            keyboard->windows().restoreFocus(*overlay, *overlay);
             return false;
         };
         QTRY_VERIFY(overlayHasFocus());
@@ -126,7 +127,7 @@ private:
     // the shortest way that stays in the rows.
     void focusItem(int index)
     {
-        auto *layer = dynamic_cast<Layer *>(controller->currentScene());
+        auto *layer = dynamic_cast<Layer *>(controller->sceneStack().currentScene());
         QVERIFY(layer);
         const QList<int> path = vektest::focusPath(*layer, index);
         QVERIFY2(!path.isEmpty() || focusIndex(layer) == index, "no way there");
@@ -136,22 +137,22 @@ private:
             QTRY_VERIFY(focusIndex(layer) != before);
         }
         QCOMPARE(focusIndex(layer), index);
-        QCOMPARE(controller->currentScene(), layer);
+        QCOMPARE(controller->sceneStack().currentScene(), layer);
     }
     // Home in front, its entry at index focused.
     void home(int index)
     {
         for (int i = 0; i < 5 && frontName() != QLatin1String("Home"); ++i)
-            controller->popScene();
+            controller->sceneStack().popScene();
         if (frontName() != QLatin1String("Home")) {
             // Closing a layer brings Home back.
-            controller->closeSceneAt(0);
+            controller->sceneStack().closeSceneAt(0);
         }
         QCOMPARE(frontName(), QStringLiteral("Home"));
         // After a click the overlay comes back: it has the keyboard before the
         // focus is set, so that activating it cannot move the focus again.
         focusOverlay();
-        AbstractScene *scene = controller->currentScene();
+        AbstractScene *scene = controller->sceneStack().currentScene();
         scene->giveFocus(scene->itemList().at(index));
         QCOMPARE(focusIndex(scene), index);
     }
@@ -179,8 +180,8 @@ private:
     {
         type(VkReturn);
         QTRY_COMPARE(frontName(), QStringLiteral("Event"));
-        auto *click
-            = dynamic_cast<ClickAction *>(IAction::of(controller->currentScene()->focusedItem()->action()));
+        auto *click = dynamic_cast<ClickAction *>(
+            IAction::of(controller->sceneStack().currentScene()->focusedItem()->action()));
         QVERIFY2(click && click->clickType() == 1, "the focus is not on the left click");
         type(VkReturn);
         QTRY_VERIFY(controller->isActionInProgress());
@@ -188,7 +189,7 @@ private:
         // The Event menu stays in front after the click; its Cancel brings the
         // controls back for the next one.
         if (frontName() == QLatin1String("Event"))
-            controller->popScene();
+            controller->sceneStack().popScene();
     }
     // The state set of an object on the accessibility bus, through VEK's own
     // connection to it.
@@ -204,7 +205,7 @@ private:
     // above everything), as "Controls of this window" picks it.
     qint64 topProgram() const
     {
-        for (const auto &window : keyboard->desktopWindows())
+        for (const auto &window : keyboard->windows().desktopWindows())
             if (window.pid != QCoreApplication::applicationPid())
                 return window.pid;
         return 0;
@@ -212,7 +213,7 @@ private:
     // The controls VEK's client finds for the top window of pid.
     ControlsResult controlsOf(qint64 pid)
     {
-        for (const auto &window : keyboard->desktopWindows()) {
+        for (const auto &window : keyboard->windows().desktopWindows()) {
             if (window.pid != pid)
                 continue;
             ControlsRequest request;
@@ -235,8 +236,8 @@ private Q_SLOTS:
         writeDataTree();
         writeDefaultSettings();
         registerActionTypes();
-        keyboard = ICommunicationGraphicalServer::create();
-        controller = std::make_unique<MainController>(nullptr);
+        keyboard = Platform::create();
+        controller = std::make_unique<MainController>();
         controller->on_start_navigation();
         QCOMPARE(frontName(), QStringLiteral("Home"));
         QTRY_VERIFY(controller->view().isActiveWindow());
@@ -272,7 +273,7 @@ private Q_SLOTS:
         env->clearLog();
         type(VkReturn);
         QTRY_COMPARE_WITH_TIMEOUT(frontName(), ControlsAction::layerName(), 10000);
-        Layer *layer = controller->currentLayer();
+        Layer *layer = controller->sceneStack().currentLayer();
         QCOMPARE(layer->type(), int(AbstractScene::ControlsLayer));
         const QStringList names = labels(layer);
         for (const char *name : { "checkbutton", "radiobutton", "togglebutton", "link button", "page 2" })
@@ -280,7 +281,7 @@ private Q_SLOTS:
         QVERIFY2(names.size() >= 30 && names.size() <= 200, qPrintable(QString::number(names.size())));
 
         QRect window;
-        for (const auto &w : keyboard->desktopWindows())
+        for (const auto &w : keyboard->windows().desktopWindows())
             if (w.pid == factory.processId())
                 window = w.geometry;
         const QRect screen = controller->view().screen()->virtualGeometry();
@@ -304,7 +305,7 @@ private Q_SLOTS:
     // overlay: GTK says it is checked.
     void clickACheckButtonOfTheWidgetFactory()
     {
-        Layer *layer = controller->currentLayer();
+        Layer *layer = controller->sceneStack().currentLayer();
         QVERIFY(layer && layer->isType(AbstractScene::ControlsLayer));
         const int index = indexOf(layer, QStringLiteral("checkbutton"));
         QVERIFY(index >= 0);
@@ -322,7 +323,7 @@ private Q_SLOTS:
         focusItem(index);
         clickFocusedControl();
         QTRY_COMPARE_WITH_TIMEOUT(Atspi::hasState(statesOf(service, path), Atspi::State(4)), !before, 5000);
-        QCOMPARE(controller->currentLayer(), layer); // the controls stay for the next click
+        QCOMPARE(controller->sceneStack().currentLayer(), layer); // the controls stay for the next click
     }
 
     // A program launched from Home without boxes of its own: its layer shows
@@ -334,7 +335,7 @@ private Q_SLOTS:
         env->clearLog();
         type(VkReturn);
         QTRY_COMPARE_WITH_TIMEOUT(frontName(), QStringLiteral("controlspeer"), 15000);
-        Layer *layer = controller->currentLayer();
+        Layer *layer = controller->sceneStack().currentLayer();
         QVERIFY2(
             layer->isType(AbstractScene::ControlsLayer), qPrintable(env->logLines().join(QLatin1Char('\n'))));
         const QStringList names = labels(layer);
@@ -350,7 +351,8 @@ private Q_SLOTS:
         clickFocusedControl();
         QTRY_VERIFY_WITH_TIMEOUT(peerLines().contains(QStringLiteral("toggled Option on")), 5000);
 
-        controller->closeSceneAt(controller->indexOfScene(layer)); // ends the program
+        controller->sceneStack().closeSceneAt(
+            controller->sceneStack().indexOfScene(layer)); // ends the program
         QTRY_COMPARE(frontName(), QStringLiteral("Home"));
     }
 
@@ -363,17 +365,17 @@ private Q_SLOTS:
         env->clearLog();
         type(VkReturn);
         QTRY_COMPARE_WITH_TIMEOUT(frontName(), QStringLiteral("controlspeer"), 15000);
-        Layer *layer = controller->currentLayer();
+        Layer *layer = controller->sceneStack().currentLayer();
         QCOMPARE(layer->type(), int(AbstractScene::GridLayer));
         QCOMPARE(layer->itemList().size(), 9);
         QVERIFY(!env->logContains(QStringLiteral("boxes in")));
 
-        controller->closeSceneAt(controller->indexOfScene(layer));
+        controller->sceneStack().closeSceneAt(controller->sceneStack().indexOfScene(layer));
         QTRY_COMPARE(frontName(), QStringLiteral("Home"));
         home(0);
         type(VkReturn);
         QTRY_COMPARE_WITH_TIMEOUT(frontName(), ControlsAction::layerName(), 10000);
-        QCOMPARE(controller->currentLayer()->type(), int(AbstractScene::GridLayer));
+        QCOMPARE(controller->sceneStack().currentLayer()->type(), int(AbstractScene::GridLayer));
         QVERIFY(
             env->logContains(QStringLiteral("INFO: Controls are off (general/controls): the grid is shown")));
         vektest::setSetting(QStringLiteral("general/controls"), true);
@@ -414,8 +416,8 @@ private Q_SLOTS:
         type(VkRight); // waits for the answer
         QTRY_VERIFY_WITH_TIMEOUT(!controller->isActionInProgress(), ControlsClient::kTimeLimitMs + 5000);
         ticker.stop();
-        Layer *layer = controller->currentLayer();
-        QCOMPARE(controller->currentScene(), layer);
+        Layer *layer = controller->sceneStack().currentLayer();
+        QCOMPARE(controller->sceneStack().currentScene(), layer);
         QCOMPARE(layer->type(), int(AbstractScene::GridLayer));
         QTRY_COMPARE(focusIndex(layer), 1);
         const QStringList lines = env->logLines().filter(QStringLiteral("Controls of"));

@@ -15,7 +15,7 @@
 #include "navigation/abstractitem.h"
 #include "navigation/abstractscene.h"
 #include "navigation/layer.h"
-#include "platform/icommunicationgraphicalserver.h"
+#include "platform/platform.h"
 #include "testsupport.h"
 
 #include <QAction>
@@ -67,7 +67,7 @@ class TestE2eEyeDesktop : public QObject
     enum VirtualKey { VkReturn = 0x0D, VkRight = 0x27 };
 
     std::unique_ptr<vektest::IsolatedEnvironment> env;
-    std::unique_ptr<ICommunicationGraphicalServer> keyboard; // the test's own hands
+    std::unique_ptr<Platform> keyboard; // the test's own hands
     std::unique_ptr<Systray> tray;
     QString video;
     QString recorderOut;
@@ -79,7 +79,7 @@ class TestE2eEyeDesktop : public QObject
     QString dataRoot() const { return QCoreApplication::applicationDirPath() + QStringLiteral("/../share"); }
     QString frontName()
     {
-        AbstractScene *scene = controller().currentScene();
+        AbstractScene *scene = controller().sceneStack().currentScene();
         return scene ? scene->name() : QString();
     }
     static int focusIndex(AbstractScene *scene)
@@ -146,12 +146,12 @@ void TestE2eEyeDesktop::writeDataTree()
 void TestE2eEyeDesktop::type(int virtualKey)
 {
     QTRY_VERIFY(controller().view().isActiveWindow());
-    QVERIFY(keyboard->pressKey(virtualKey));
+    QVERIFY(keyboard->input().pressKey(virtualKey));
 }
 
 void TestE2eEyeDesktop::focusEntry(int index)
 {
-    AbstractScene *scene = controller().currentScene();
+    AbstractScene *scene = controller().sceneStack().currentScene();
     QVERIFY(scene);
     for (int step = 0; step < 20 && focusIndex(scene) != index; ++step) {
         const int before = focusIndex(scene);
@@ -190,14 +190,14 @@ QImage TestE2eEyeDesktop::screenshot(const QString &name)
 // Home's entry launches the recorder full-screen; the program gets the grid.
 void TestE2eEyeDesktop::launchRecorder()
 {
-    if (controller().sceneByName(QStringLiteral("inputrecorder")))
+    if (controller().sceneStack().sceneByName(QStringLiteral("inputrecorder")))
         return;
     QCOMPARE(frontName(), QStringLiteral("Home"));
     focusEntry(0);
     type(VkReturn);
     QTRY_COMPARE_WITH_TIMEOUT(frontName(), QStringLiteral("inputrecorder"), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(QFile(recorderOut).size() > 0, 5000); // "ready": it is on the screen
-    QCOMPARE(controller().currentLayer()->type(), int(AbstractScene::GridLayer));
+    QCOMPARE(controller().sceneStack().currentLayer()->type(), int(AbstractScene::GridLayer));
 }
 
 // Where an arrow image is transparent the recorder shows through; where it is
@@ -291,7 +291,7 @@ void TestE2eEyeDesktop::initTestCase()
     writeDataTree();
     writeDefaultSettings();
     registerActionTypes();
-    keyboard = ICommunicationGraphicalServer::create();
+    keyboard = Platform::create();
 
     // The calibration's steps end at about 4, 6, 8, 10 and 12 s; then the
     // neutral gaze, long enough for the whole test (the end of the file would
@@ -340,7 +340,7 @@ void TestE2eEyeDesktop::clicksGoThroughTheFeedbackWindow()
     QVERIFY2(!near(overGrid.pixelColor(900, 900), kRecorderColour), "the grid is not on the screen");
 
     // The focused cell's Event menu, whose only entry clicks.
-    const QRect cell = controller().currentLayer()->focusedItem()->box()->rect();
+    const QRect cell = controller().sceneStack().currentLayer()->focusedItem()->box()->rect();
     type(VkReturn);
     QTRY_COMPARE(frontName(), QStringLiteral("Event"));
 

@@ -84,7 +84,8 @@ void TestE2eEyeTracking::calibrateThenSteerWithTheEyes()
     tray.startAction()->trigger();
     QTRY_VERIFY(view.isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(view.isActiveWindow(), 5000);
-    QVERIFY(controller.currentScene() && controller.currentScene()->hasName(QStringLiteral("Home")));
+    QVERIFY(controller.sceneStack().currentScene()
+        && controller.sceneStack().currentScene()->hasName(QStringLiteral("Home")));
 
     // What the feedback window shows, sampled while it exists.
     QStringList arrows;
@@ -137,7 +138,7 @@ void TestE2eEyeTracking::calibrateThenSteerWithTheEyes()
     const int validations = log.filter(QStringLiteral("ValidAction::exec")).size();
     QCOMPARE(log.filter(QStringLiteral("MoveAction::exec")).size(), 1);
     QVERIFY(log.filter(moveLeft).size() == 1);
-    AbstractScene *front = controller.currentScene();
+    AbstractScene *front = controller.sceneStack().currentScene();
     QVERIFY(front);
     QCOMPARE(front->name(), validations % 2 ? QStringLiteral("Navigation") : QStringLiteral("Home"));
     QVERIFY(front->focusedItem() != front->itemList().first());

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "../eeg/fakevrpnserver.h"
-#include "platform/icommunicationgraphicalserver.h"
+#include "platform/platform.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -162,12 +162,12 @@ class TestScanningEndToEnd : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<ICommunicationGraphicalServer> keyboard;
+    std::unique_ptr<Platform> keyboard;
     QRect m_seen; // the highlight last seen
     qint64 m_slowestGrabMs = 0;
     int m_intervalMs = kShortestIntervalMs;
 
-    void type(int virtualKey) { keyboard->pressKey(virtualKey); }
+    void type(int virtualKey) { keyboard->input().pressKey(virtualKey); }
     // A time limit of the automatic scan, for the interval in use.
     int scaled(int ms) const { return ms * m_intervalMs / kShortestIntervalMs; }
 
@@ -199,7 +199,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY2(QGuiApplication::platformName() == QLatin1String("xcb"), "needs the X server of the tests");
-        keyboard = ICommunicationGraphicalServer::create();
+        keyboard = Platform::create();
         QVERIFY(keyboard);
         QVERIFY(QFile::exists(vektest::buildDir() + QStringLiteral("/bin/vek")));
         qint64 slowest = 0;

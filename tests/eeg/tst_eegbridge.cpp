@@ -36,9 +36,9 @@ void sendChanges(FakeVrpnServer &server, const QStringList &changes)
 }
 
 // A bridge to the server, connected.
-std::unique_ptr<EegBridge> connectedBridge(FakeVrpnServer &server, vektest::RecordingInjector &injector)
+std::unique_ptr<EegBridge> connectedBridge(FakeVrpnServer &server, vektest::RecordingKeys &injector)
 {
-    auto bridge = std::make_unique<EegBridge>(QStringLiteral("localhost:%1").arg(server.port()), &injector);
+    auto bridge = std::make_unique<EegBridge>(QStringLiteral("localhost:%1").arg(server.port()), injector);
     if (!QTest::qWaitFor([&] { return bridge->remote()->isConnected(); }, 10000))
         return nullptr;
     return bridge;
@@ -79,7 +79,7 @@ void TestEegBridge::deviceNameFromTheSettings()
     vektest::IsolatedEnvironment env;
     if (host.isValid())
         vektest::setSetting(QStringLiteral("eeg/host"), host);
-    MainController controller(nullptr);
+    MainController controller;
     QVERIFY(remotesOf(controller).isEmpty()); // nothing before the first start
     controller.on_start_navigation();
     QCOMPARE(remotesOf(controller).size(), 1);
@@ -93,15 +93,15 @@ void TestEegBridge::oneRemoteAcrossInitialisations()
     FakeVrpnServer server;
     QVERIFY(server.start());
     vektest::setSetting(QStringLiteral("eeg/host"), QStringLiteral("localhost:%1").arg(server.port()));
-    MainController controller(nullptr);
+    MainController controller;
 
     controller.on_start_navigation();
     QTRY_VERIFY_WITH_TIMEOUT(server.hasClient(), 10000);
     QTRY_VERIFY(remotesOf(controller).first()->isConnected());
 
     // Every scene popped: the next start initialises again, and keeps the remote.
-    while (!controller.scenes().isEmpty())
-        controller.popScene();
+    while (!controller.sceneStack().scenes().isEmpty())
+        controller.sceneStack().popScene();
     controller.on_stop_navigation();
     controller.on_start_navigation();
     QCOMPARE(env.logLines().filter(QStringLiteral("Initialisation du MainController.")).size(), 2);
@@ -141,7 +141,7 @@ void TestEegBridge::bridgeTypesPresses()
     vektest::IsolatedEnvironment env;
     FakeVrpnServer server;
     QVERIFY(server.start());
-    vektest::RecordingInjector injector;
+    vektest::RecordingKeys injector;
     std::unique_ptr<EegBridge> bridge = connectedBridge(server, injector);
     QVERIFY(bridge);
     QCOMPARE(bridge->remote()->deviceName(),
@@ -160,7 +160,7 @@ void TestEegBridge::deletedBridgeTypesNothingMore()
     vektest::IsolatedEnvironment env;
     FakeVrpnServer server;
     QVERIFY(server.start());
-    vektest::RecordingInjector injector;
+    vektest::RecordingKeys injector;
     std::unique_ptr<EegBridge> bridge = connectedBridge(server, injector);
     QVERIFY(bridge);
     QPointer<VrpnButtonRemote> remote = bridge->remote();
@@ -193,7 +193,7 @@ void TestEegBridge::bridgeComesBackAfterTheServerRestarts()
     FakeVrpnServer server;
     QVERIFY(server.start());
     const quint16 port = server.port();
-    vektest::RecordingInjector injector;
+    vektest::RecordingKeys injector;
     std::unique_ptr<EegBridge> bridge = connectedBridge(server, injector);
     QVERIFY(bridge);
     server.sendChange(4, 1);
@@ -218,10 +218,10 @@ void TestEegBridge::floodIsBoundedAndCounted()
     vektest::IsolatedEnvironment env;
     FakeVrpnServer server;
     QVERIFY(server.start());
-    vektest::RecordingInjector desktop;
+    vektest::RecordingKeys desktop;
     ActionQueue queue;
-    QueuedKeyInjector injector(&desktop, queue, 10);
-    auto bridge = std::make_unique<EegBridge>(QStringLiteral("localhost:%1").arg(server.port()), &injector);
+    QueuedKeyInjector injector(desktop, queue, 10);
+    auto bridge = std::make_unique<EegBridge>(QStringLiteral("localhost:%1").arg(server.port()), injector);
     QTRY_VERIFY_WITH_TIMEOUT(bridge->remote()->isConnected(), 10000);
 
     qint64 sent = 0;

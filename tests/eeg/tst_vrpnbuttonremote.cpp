@@ -3,7 +3,6 @@
 #include "eeg/vrpnbuttonhandler.h"
 #include "eeg/vrpnbuttonremote.h"
 #include "fakevrpnserver.h"
-#include "platform/icommunicationgraphicalserver.h"
 #include "recordinginjector.h"
 #include "testsupport.h"
 
@@ -32,11 +31,11 @@ void recordChange(void *userData, const VrpnTime &time, qint32 button, qint32 st
     static_cast<QList<Change> *>(userData)->append({ time.seconds, time.microseconds, button, state });
 }
 
-using RecordingInjector = vektest::RecordingInjector;
+using RecordingKeys = vektest::RecordingKeys;
 
 void injectThrough(void *userData, const VrpnTime &, qint32 button, qint32 state)
 {
-    injectVrpnButton(static_cast<RecordingInjector *>(userData), button, state);
+    injectVrpnButton(*static_cast<RecordingKeys *>(userData), button, state);
 }
 
 // Short delays, so that retries happen within a test.
@@ -366,7 +365,7 @@ void TestVrpnButtonRemote::turnsButtonsIntoKeys()
     vektest::IsolatedEnvironment env;
     FakeVrpnServer server;
     QVERIFY(server.start());
-    RecordingInjector injector;
+    RecordingKeys injector;
     QList<Change> changes;
     auto remote = makeRemote(deviceAt(server.port()), &changes);
     remote->registerChangeHandler(&injector, injectThrough);

@@ -3,7 +3,6 @@
 // clock shared by every key.
 #include "eyetrack/eyesactionscallback.h"
 #include "eyetrack/eyesactionscallbackfunc.h"
-#include "platform/icommunicationgraphicalserver.h"
 #include "recordinginjector.h"
 #include "testsupport.h"
 
@@ -12,7 +11,7 @@
 using namespace eyetrack;
 
 namespace {
-using RecordingServer = vektest::RecordingInjector;
+using RecordingServer = vektest::RecordingKeys;
 } // namespace
 
 class TestEyeKeyBridge : public QObject
@@ -35,7 +34,7 @@ QList<int> feed(const QStringList &events, bool repeatValidate, int *lastKey = n
 {
     RecordingServer server;
     qint64 now = 10000;
-    eyes_actions_callback_func bridge(&server, [&now] { return now; });
+    eyes_actions_callback_func bridge(server, [&now] { return now; });
     bridge.setRepeatValidate(repeatValidate);
     eyes_actions_callback tracker;
     QObject::connect(&tracker, &eyes_actions_callback::looked, &bridge, &eyes_actions_callback_func::look);

@@ -98,7 +98,7 @@ void TestFuzzReplay::replays()
             QVERIFY(outcome.read && outcome.roundTrip);
     } else {
         const Configuration configuration(environment.filePath(QStringLiteral("bin")));
-        MainController controller(nullptr);
+        MainController controller;
         SettingsDialog dialog(&controller.keyboardProfiles());
         const SettingsExercise outcome = exerciseSettings(data, size_t(input.size()),
             environment.filePath(QStringLiteral("settings")), configuration, &dialog);

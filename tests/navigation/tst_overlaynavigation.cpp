@@ -43,16 +43,16 @@ void OverlayNavigationTest::keysSteerTheFrontScene()
     vektest::IsolatedEnvironment env;
     vektest::setSetting(QStringLiteral("general/squareNumber"), 3);
     registerActionTypes();
-    MainController controller(nullptr);
+    MainController controller;
     for (const auto &[id, entries] : { std::pair<QString, int> { "Home", 3 }, { "Navigation", 2 } })
         controller.configuration().loadFile(
             vektest::writeFile(env.filePath(id + QStringLiteral(".xml")), menuXml(id, entries)));
 
     PopMenuAction(QStringLiteral("Home")).exec(controller);
-    AbstractScene *home = controller.currentScene();
+    AbstractScene *home = controller.sceneStack().currentScene();
     QVERIFY(home);
     View &view = controller.view();
-    view.initializeOverlay();
+    view.initializeOverlay(controller.sceneStack().currentScene());
     view.showOverlay();
     QVERIFY(QTest::qWaitForWindowActive(&view));
 
@@ -73,20 +73,20 @@ void OverlayNavigationTest::keysSteerTheFrontScene()
     context.program = QStringLiteral("grid");
     context.region = QRect(0, 0, 900, 600);
     Layer *layer = controller.createLayer(context);
-    controller.showScene(layer);
+    controller.sceneStack().showScene(layer);
     QCOMPARE(layer->itemList().size(), 9);
     QTest::keyClick(&view, Qt::Key_Down);
     QTest::keyClick(&view, Qt::Key_Right);
     QCOMPARE(layer->focusedItem(), layer->itemList().at(4));
-    QCOMPARE(controller.currentScene(), layer);
+    QCOMPARE(controller.sceneStack().currentScene(), layer);
     QTest::keyClick(&view, Qt::Key_Right);
     QTest::keyClick(&view, Qt::Key_Right);
-    QCOMPARE(controller.currentScene()->name(), QStringLiteral("Navigation"));
+    QCOMPARE(controller.sceneStack().currentScene()->name(), QStringLiteral("Navigation"));
 
     // Under the menu the layer still knows its focused cell; back in front, it
     // is drawn focused again.
     QCOMPARE(layer->focusedItem(), layer->itemList().at(6));
-    controller.showScene(layer);
+    controller.sceneStack().showScene(layer);
     QCOMPARE(layer->focusItem(), layer->itemList().at(6));
     QCOMPARE(layer->itemList().at(6)->currentColor(), layer->itemList().at(6)->box()->style().focusColor());
     QTest::keyClick(&view, Qt::Key_Up);

@@ -112,12 +112,12 @@ struct Fixture
         qputenv("XDG_DATA_HOME", env.filePath(QStringLiteral("userdata")).toLocal8Bit());
         dataDir = env.filePath(QStringLiteral("share"));
         QDir().mkpath(dataDir + QStringLiteral("/profils"));
-        controller = std::make_unique<MainController>(nullptr);
+        controller = std::make_unique<MainController>();
         controller->keyboardProfiles().setDataDirectory(dataDir);
-        controller->profiles().clear();
+        controller->keyboardProfiles().list().clear();
         for (const Profile &p : profiles) {
             ProfileStore::writeFile(file(QString::fromUtf8(p.name)), QString::fromUtf8(p.name), p.shortcuts);
-            controller->addProfile(p);
+            controller->keyboardProfiles().add(p);
         }
         UserNotice::setHandler(
             [this](UserNotice::Kind kind, QWidget *, const QString &title, const QString &text) {
@@ -583,7 +583,7 @@ void TestSettingsDialog::addProfile()
 
     const Shortcuts expected { { Qt::Key_B, 2 }, { Qt::Key_Space, 3 } };
     QCOMPARE(listed(dialog), (QStringList { QStringLiteral("Existant"), name }));
-    QCOMPARE(f.controller->profiles().last(), (Profile { name.toUtf8(), expected }));
+    QCOMPARE(f.controller->keyboardProfiles().list().last(), (Profile { name.toUtf8(), expected }));
     Profile onDisk;
     QVERIFY(ProfileStore::loadFile(
         f.dataDir + QStringLiteral("/profils/") + name + QStringLiteral(".xml"), onDisk));
@@ -591,7 +591,7 @@ void TestSettingsDialog::addProfile()
 
     // Cancel afterwards keeps both.
     QTest::mouseClick(dialog.buttonBox->button(QDialogButtonBox::Cancel), Qt::LeftButton);
-    QCOMPARE(f.controller->profiles().size(), 2);
+    QCOMPARE(f.controller->keyboardProfiles().list().size(), 2);
     QVERIFY(QFileInfo::exists(f.file(name)));
     QVERIFY(f.notices.isEmpty());
 
@@ -618,7 +618,7 @@ void TestSettingsDialog::addProfileWithUnsafeName()
     QTest::mouseClick(dialog.RemoveProfil, Qt::LeftButton);
     QCOMPARE(readAll(outside), QByteArray("keep"));
     QVERIFY(QDir(f.dataDir + QStringLiteral("/profils")).isEmpty());
-    QVERIFY(f.controller->profiles().isEmpty());
+    QVERIFY(f.controller->keyboardProfiles().list().isEmpty());
 }
 
 void TestSettingsDialog::addCancelledChangesNothing()
@@ -632,7 +632,7 @@ void TestSettingsDialog::addCancelledChangesNothing()
     });
     QTest::mouseClick(dialog.AddProfil, Qt::LeftButton);
     QVERIFY(listed(dialog).isEmpty());
-    QVERIFY(f.controller->profiles().isEmpty());
+    QVERIFY(f.controller->keyboardProfiles().list().isEmpty());
     QVERIFY(QDir(f.dataDir + QStringLiteral("/profils")).isEmpty());
 }
 
@@ -677,7 +677,7 @@ void TestSettingsDialog::editRewritesTheFileOfTheOldName()
     QVERIFY(!QFileInfo::exists(f.file(QStringLiteral("Renommé"))));
     QCOMPARE(listed(dialog), (QStringList { QStringLiteral("Autre"), QStringLiteral("Jeu") }));
     // The store changes only at the next start.
-    QCOMPARE(f.controller->profiles().at(1), original);
+    QCOMPARE(f.controller->keyboardProfiles().list().at(1), original);
 }
 
 void TestSettingsDialog::removeDeletesTheFileOfTheName()
@@ -686,18 +686,18 @@ void TestSettingsDialog::removeDeletesTheFileOfTheName()
     // A file named a.xml that carries the name b, read as a second "b".
     vektest::writeFile(f.dataDir + QStringLiteral("/profils/a.xml"),
         "<profil name=\"b\"><shortcut action=\"1\" key=\"1\"/></profil>");
-    f.controller->loadProfile(f.dataDir + QStringLiteral("/profils/a.xml"));
+    f.controller->keyboardProfiles().loadProfile(f.dataDir + QStringLiteral("/profils/a.xml"));
     SettingsDialog dialog(&f.controller->keyboardProfiles());
     QCOMPARE(listed(dialog), (QStringList { QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("b") }));
 
     // No current row: nothing happens.
     QTest::mouseClick(dialog.RemoveProfil, Qt::LeftButton);
-    QCOMPARE(f.controller->profiles().size(), 3);
+    QCOMPARE(f.controller->keyboardProfiles().list().size(), 3);
 
     selectRow(dialog, 0);
     QTest::mouseClick(dialog.RemoveProfil, Qt::LeftButton);
     // Every profile equal to the first "b" goes from the store; one row goes from the list.
-    QCOMPARE(names(f.controller->profiles()), QStringList { QStringLiteral("c") });
+    QCOMPARE(names(f.controller->keyboardProfiles().list()), QStringList { QStringLiteral("c") });
     QCOMPARE(listed(dialog), (QStringList { QStringLiteral("c"), QStringLiteral("b") }));
     QVERIFY(!QFileInfo::exists(f.file(QStringLiteral("b"))));
     QVERIFY(QFileInfo::exists(f.dataDir + QStringLiteral("/profils/a.xml")));
@@ -712,16 +712,16 @@ void TestSettingsDialog::loadMakesCurrentAndNothingWithoutRow()
         SettingsDialog dialog(&f.controller->keyboardProfiles());
         QTest::mouseClick(dialog.LoadProfil, Qt::LeftButton);
         QCOMPARE(dialog.label_current_profil->text(), QString());
-        QCOMPARE(f.controller->currentProfile(), Profile());
+        QCOMPARE(f.controller->keyboardProfiles().current(), Profile());
 
         selectRow(dialog, 1);
         QTest::mouseClick(dialog.LoadProfil, Qt::LeftButton);
         QCOMPARE(dialog.label_current_profil->text(), QStringLiteral("Deux"));
-        QCOMPARE(f.controller->currentProfile(), second);
+        QCOMPARE(f.controller->keyboardProfiles().current(), second);
     }
     SettingsDialog reopened(&f.controller->keyboardProfiles());
     QCOMPARE(reopened.label_current_profil->text(), QString());
-    QCOMPARE(f.controller->currentProfile(), second);
+    QCOMPARE(f.controller->keyboardProfiles().current(), second);
 }
 
 // "Charger" keeps the choice for the next starts at once, whatever closes the
@@ -738,19 +738,19 @@ void TestSettingsDialog::chosenProfileIsKeptUntilRemoved()
         QTest::mouseClick(dialog.buttonBox->button(QDialogButtonBox::Cancel), Qt::LeftButton);
     }
     QCOMPARE(vektest::setting(key).toString(), QStringLiteral("Pédale"));
-    QCOMPARE(f.controller->profileKeys().overlayKey(Qt::Key_F8), int(Qt::Key_Right));
+    QCOMPARE(f.controller->keyboardProfiles().keys().overlayKey(Qt::Key_F8), int(Qt::Key_Right));
 
     SettingsDialog dialog(&f.controller->keyboardProfiles());
     selectRow(dialog, 0);
     QTest::mouseClick(dialog.RemoveProfil, Qt::LeftButton);
-    QCOMPARE(f.controller->currentProfile(), pedal);
+    QCOMPARE(f.controller->keyboardProfiles().current(), pedal);
     QCOMPARE(vektest::setting(key).toString(), QStringLiteral("Pédale"));
 
     selectRow(dialog, 0);
     QCOMPARE(listed(dialog), QStringList { QStringLiteral("Pédale") });
     QTest::mouseClick(dialog.RemoveProfil, Qt::LeftButton);
-    QCOMPARE(f.controller->currentProfile(), Profile());
-    QCOMPARE(f.controller->profileKeys().overlayKey(Qt::Key_F8), 0);
+    QCOMPARE(f.controller->keyboardProfiles().current(), Profile());
+    QCOMPARE(f.controller->keyboardProfiles().keys().overlayKey(Qt::Key_F8), 0);
     QCOMPARE(vektest::setting(key).toString(), QString());
 }
 
@@ -880,7 +880,7 @@ void TestSettingsDialog::fullDisk()
     const QString existing = ProfileStore::pathForName(disk.path(), QStringLiteral("Existant"));
     QVERIFY(QDir().mkpath(QFileInfo(existing).absolutePath()));
     QVERIFY(ProfileStore::writeFile(existing, QStringLiteral("Existant"), { { Qt::Key_A, 0 } }));
-    f.controller->addProfile(Profile { "Existant", { { Qt::Key_A, 0 } } });
+    f.controller->keyboardProfiles().add(Profile { "Existant", { { Qt::Key_A, 0 } } });
     disk.fill();
     const vektest::FileSnapshot settingsBefore(store.filePath());
     const vektest::FileSnapshot profileBefore(existing);

@@ -292,7 +292,7 @@ void TestSettingsTray::gridSizeReachesTheNextProgramLayer()
     program.region = QGuiApplication::primaryScreen()->geometry();
     env.clearLog();
     Layer *layer = controller.createLayer(program);
-    controller.showScene(layer);
+    controller.sceneStack().showScene(layer);
     QVERIFY2(env.logContains(QStringLiteral("AbstractScene::initialize - 25 items a ajoute a la scene")),
         qPrintable(env.logLines().join(QLatin1Char('\n'))));
     int cells = 0;
@@ -388,12 +388,12 @@ void TestSettingsTray::profileAddedIsKeptAcrossDialogsAndStarts()
     const QString file = ProfileStore::pathForName(tray->controller().dataDirectory, name);
     QVERIFY2(QFileInfo::exists(file), qPrintable(file));
     const Profile expected { name.toUtf8(), { { Qt::Key_A, 2 } } };
-    QCOMPARE(tray->controller().profiles(), QList<Profile> { expected });
+    QCOMPARE(tray->controller().keyboardProfiles().list(), QList<Profile> { expected });
 
     // The next start reads it back.
     tray.reset();
     Systray restarted;
-    QCOMPARE(restarted.controller().profiles(), QList<Profile> { expected });
+    QCOMPARE(restarted.controller().keyboardProfiles().list(), QList<Profile> { expected });
 }
 
 // A profile chosen with "Charger" in the dialog opened from the tray: the keys
@@ -411,8 +411,8 @@ void TestSettingsTray::chosenProfileKeysDriveTheOverlay()
         ProfileStore::userFolder() + QStringLiteral("/contacteur.xml"), name, profile.shortcuts));
     auto tray = std::make_unique<Systray>();
     MainController &controller = tray->controller();
-    QCOMPARE(controller.profiles(), QList<Profile> { profile });
-    QCOMPARE(controller.currentProfile(), Profile());
+    QCOMPARE(controller.keyboardProfiles().list(), QList<Profile> { profile });
+    QCOMPARE(controller.keyboardProfiles().current(), Profile());
     // Home: two entries in a row, the second opens Sub.
     const QString home
         = vektest::writeFile(env.filePath(QStringLiteral("menus/home.xml")), R"(<menu id="Home">
@@ -426,7 +426,7 @@ void TestSettingsTray::chosenProfileKeysDriveTheOverlay()
     controller.configuration().loadFile(sub);
 
     auto focusOnHome = [&controller]() -> int {
-        AbstractScene *scene = controller.currentScene();
+        AbstractScene *scene = controller.sceneStack().currentScene();
         if (!scene || scene->name() != QLatin1String("Home"))
             return -1;
         return int(scene->itemList().indexOf(scene->focusedItem()));
@@ -481,14 +481,15 @@ void TestSettingsTray::chosenProfileKeysDriveTheOverlay()
         return true;
     });
     script.add(QStringLiteral("space validated: Sub in front"), [&] {
-        return controller.currentScene() && controller.currentScene()->name() == QLatin1String("Sub");
+        return controller.sceneStack().currentScene()
+            && controller.sceneStack().currentScene()->name() == QLatin1String("Sub");
     });
     script.start();
     QTRY_VERIFY_WITH_TIMEOUT(script.finished(), 120000);
     QVERIFY2(script.failure().isEmpty(),
         qPrintable(script.failure() + QLatin1Char('\n') + env.logLines().join(QLatin1Char('\n'))));
 
-    QCOMPARE(controller.currentProfile(), profile);
+    QCOMPARE(controller.keyboardProfiles().current(), profile);
     // F9 reached the overlay before F8 and did nothing: one move, F8's.
     QCOMPARE(movesAfterF8, 1);
     QVERIFY(env.logContains(QStringLiteral("MoveAction::exec 16777236")));
@@ -499,8 +500,8 @@ void TestSettingsTray::chosenProfileKeysDriveTheOverlay()
     // The next start chooses it again.
     tray.reset();
     Systray restarted;
-    QCOMPARE(restarted.controller().currentProfile(), profile);
-    QCOMPARE(restarted.controller().profileKeys().overlayKey(Qt::Key_Space), int(Qt::Key_Return));
+    QCOMPARE(restarted.controller().keyboardProfiles().current(), profile);
+    QCOMPARE(restarted.controller().keyboardProfiles().keys().overlayKey(Qt::Key_Space), int(Qt::Key_Return));
 }
 
 // The Settings box (what the tray offers, for a desktop without a tray): the

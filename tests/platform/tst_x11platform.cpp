@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "platform/icommunicationgraphicalserver.h"
+#include "platform/platform.h"
 #include "testsupport.h"
 
 #include <QCursor>
@@ -13,13 +13,15 @@
 
 // The X11 injector against a separate recorder process (tests/bin/inputrecorder):
 // what the recorder reports is what any desktop program would have received.
-class TestX11Explorer : public QObject
+class TestX11Platform : public QObject
 {
     Q_OBJECT
 
 private:
     vektest::IsolatedEnvironment *env = nullptr;
-    std::unique_ptr<ICommunicationGraphicalServer> explorer;
+    std::unique_ptr<Platform> platform;
+    DesktopInput *input = nullptr;
+    WindowSystem *windows = nullptr;
     QProcess recorder;
     WId recorderWindow = 0;
     const QRect recorderRect = QRect(100, 150, 500, 400);
@@ -73,9 +75,9 @@ private:
     }
     void focusRecorder()
     {
-        explorer->restoreFocus(WindowRef(), recorderContext());
+        windows->restoreFocus(WindowRef(), recorderContext());
         WindowRef now;
-        QTRY_VERIFY(explorer->saveFocus(now) && now.windowHandle == recorderWindow);
+        QTRY_VERIFY(windows->saveFocus(now) && now.windowHandle == recorderWindow);
         QTest::qWait(50);
         takeLines(1000, 0);
     }
@@ -84,7 +86,9 @@ private Q_SLOTS:
     void initTestCase()
     {
         env = new vektest::IsolatedEnvironment;
-        explorer = ICommunicationGraphicalServer::create();
+        platform = Platform::create();
+        input = &platform->input();
+        windows = &platform->windows();
         QVERIFY(env->logContains(QStringLiteral("X11Explorer: input injection through XTest on display")));
         recorder.setProgram(vektest::buildDir() + QStringLiteral("/tests/bin/inputrecorder"));
         recorder.setArguments({ QStringLiteral("--rect"),
@@ -109,7 +113,9 @@ private Q_SLOTS:
     {
         recorder.kill();
         recorder.waitForFinished();
-        explorer.reset();
+        input = nullptr;
+        windows = nullptr;
+        platform.reset();
         delete env;
     }
 
@@ -128,11 +134,11 @@ private Q_SLOTS:
         QFETCH(QStringList, events);
         // A different place for each row, so that no two rows make a double click.
         const QPoint at = recorderRect.topLeft() + QPoint(40 + 60 * type, 30 + 45 * type);
-        QCursor::setPos(at);
-        QGuiApplication::sync();
+        // Moved the way the click actions move it: the click lands where it went.
+        QVERIFY(input->movePointer(at));
         takeLines(1000, 0);
 
-        QVERIFY(explorer->click(type));
+        QVERIFY(input->click(type));
         QStringList expected;
         for (const QString &event : std::as_const(events))
             expected << QStringLiteral("%1 %2 %3").arg(event).arg(at.x()).arg(at.y());
@@ -154,7 +160,7 @@ private Q_SLOTS:
         QGuiApplication::sync();
         takeLines(1000, 0);
         env->clearLog();
-        QVERIFY(!explorer->click(type));
+        QVERIFY(!input->click(type));
         QVERIFY(env->logContains(QStringLiteral("click: unknown click type %1, no click made").arg(type)));
         QCOMPARE(inputOnly(linesWithin(300)), QStringList());
     }
@@ -202,7 +208,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(bool, keypad);
         focusRecorder();
-        QVERIFY(explorer->pressKey(code));
+        QVERIFY(input->pressKey(code));
         const QString textHex = QString::fromLatin1(text.toUtf8().toHex());
         const int mods = keypad ? int(Qt::KeypadModifier) : 0;
         const QString fields = QStringLiteral("qt=0x%1 text=%2 mods=0x%3").arg(qtKey, 0, 16).arg(textHex).arg(mods, 0, 16);
@@ -215,7 +221,7 @@ private Q_SLOTS:
     void keypadDigit()
     {
         focusRecorder();
-        QVERIFY(explorer->pressKey('a'));
+        QVERIFY(input->pressKey('a'));
         const QStringList lines = takeInput(2);
         QCOMPARE(lines.size(), 2);
         QVERIFY2(lines[0].startsWith(QStringLiteral("key qt=0x%1 ").arg(int(Qt::Key_1), 0, 16))
@@ -228,8 +234,8 @@ private Q_SLOTS:
     void modifierIsReleased()
     {
         focusRecorder();
-        QVERIFY(explorer->pressKey(0x10));
-        QVERIFY(explorer->pressKey(0x41));
+        QVERIFY(input->pressKey(0x10));
+        QVERIFY(input->pressKey(0x41));
         const QStringList lines = takeInput(4);
         QCOMPARE(lines.size(), 4);
         QVERIFY2(lines[0].startsWith(QStringLiteral("key qt=0x%1 ").arg(int(Qt::Key_Shift), 0, 16)), qPrintable(lines[0]));
@@ -250,7 +256,7 @@ private Q_SLOTS:
         QFETCH(int, code);
         focusRecorder();
         env->clearLog();
-        QVERIFY(!explorer->pressKey(code));
+        QVERIFY(!input->pressKey(code));
         QVERIFY(env->logContains(
             QStringLiteral("pressKey: virtual-key code 0x%1 names no key, nothing typed").arg(code, 0, 16)));
         QCOMPARE(inputOnly(linesWithin(300)), QStringList());
@@ -260,7 +266,7 @@ private Q_SLOTS:
     {
         focusRecorder();
         WindowRef saved;
-        QVERIFY(explorer->saveFocus(saved));
+        QVERIFY(windows->saveFocus(saved));
         QCOMPARE(saved.windowHandle, recorderWindow);
 
         auto other = std::make_unique<QWidget>();
@@ -270,27 +276,27 @@ private Q_SLOTS:
         other->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(other.get()));
         WindowRef otherContext;
-        QTRY_VERIFY(explorer->saveFocus(otherContext) && otherContext.windowHandle == other->winId());
+        QTRY_VERIFY(windows->saveFocus(otherContext) && otherContext.windowHandle == other->winId());
         // The recorder has seen its focus go before it is given back.
         QStringList seen;
         QTRY_VERIFY2((seen << takeLines(1000, 0)).contains(QStringLiteral("focus out")), qPrintable(seen.join('|')));
         seen.clear();
 
         // Back to the saved window; the window that lost the focus was the expected one.
-        QVERIFY(explorer->restoreFocus(otherContext, saved));
+        QVERIFY(windows->restoreFocus(otherContext, saved));
         QTRY_VERIFY2((seen << takeLines(1000, 0)).contains(QStringLiteral("focus in")), qPrintable(seen.join('|')));
         QTRY_VERIFY(!other->isActiveWindow());
         WindowRef now;
-        QVERIFY(explorer->saveFocus(now));
+        QVERIFY(windows->saveFocus(now));
         QCOMPARE(now.windowHandle, recorderWindow);
 
         // The focus moves even when the window that had it was not the expected one.
-        QVERIFY(!explorer->restoreFocus(otherContext, otherContext));
+        QVERIFY(!windows->restoreFocus(otherContext, otherContext));
         QTRY_VERIFY(other->isActiveWindow());
 
         // Nothing saved: the focus is left alone.
         env->clearLog();
-        QVERIFY(!explorer->restoreFocus(saved, WindowRef()));
+        QVERIFY(!windows->restoreFocus(saved, WindowRef()));
         QVERIFY(env->logContains(QStringLiteral("restoreFocus: no window was saved (0x0)")));
         QVERIFY(other->isActiveWindow());
 
@@ -301,7 +307,7 @@ private Q_SLOTS:
         WindowRef goneContext;
         goneContext.windowHandle = gone;
         env->clearLog();
-        QVERIFY(!explorer->restoreFocus(saved, goneContext));
+        QVERIFY(!windows->restoreFocus(saved, goneContext));
         QVERIFY(env->logContains(QStringLiteral("is not viewable; XSetInputFocus not done")));
     }
 
@@ -320,18 +326,18 @@ private Q_SLOTS:
         QTest::qWait(100);
         takeLines(1000, 0);
 
-        QVERIFY(explorer->click(1));
+        QVERIFY(input->click(1));
         QCOMPARE(inputOnly(linesWithin(300)), QStringList());
 
-        using State = ICommunicationGraphicalServer::WindowState;
-        QCOMPARE(explorer->windowOnScreen(cover.winId()), State::Shown);
-        QCOMPARE(explorer->windowViewable(cover.winId()), State::Shown);
+        using State = WindowSystem::WindowState;
+        QCOMPARE(windows->windowOnScreen(cover.winId()), State::Shown);
+        QCOMPARE(windows->windowViewable(cover.winId()), State::Shown);
 
         cover.hide();
         QGuiApplication::sync();
-        QTRY_COMPARE(explorer->windowOnScreen(cover.winId()), State::Hidden);
-        QCOMPARE(explorer->windowViewable(cover.winId()), State::Hidden);
-        QVERIFY(explorer->click(1));
+        QTRY_COMPARE(windows->windowOnScreen(cover.winId()), State::Hidden);
+        QCOMPARE(windows->windowViewable(cover.winId()), State::Hidden);
+        QVERIFY(input->click(1));
         QCOMPARE(takeInput(2), QStringList({ QStringLiteral("down left %1 %2").arg(at.x()).arg(at.y()),
                                              QStringLiteral("up left %1 %2").arg(at.x()).arg(at.y()) }));
     }
@@ -340,7 +346,7 @@ private Q_SLOTS:
     // settled once the window manager has given it the focus.
     void clickSettlesOnTheClickedWindow()
     {
-        QVERIFY(explorer->clickSettled()); // no click pending
+        QVERIFY(input->clickSettled()); // no click pending
         QWidget other;
         other.setWindowTitle(QStringLiteral("other"));
         other.setGeometry(700, 150, 200, 200);
@@ -352,10 +358,10 @@ private Q_SLOTS:
         QTest::qWait(100);
         takeLines(1000, 0);
 
-        QVERIFY(explorer->click(1));
-        QTRY_VERIFY(explorer->clickSettled());
+        QVERIFY(input->click(1));
+        QTRY_VERIFY(input->clickSettled());
         WindowRef now;
-        QVERIFY(explorer->saveFocus(now));
+        QVERIFY(windows->saveFocus(now));
         QCOMPARE(now.windowHandle, recorderWindow);
         takeLines(1000, 0);
     }
@@ -371,14 +377,14 @@ private Q_SLOTS:
         gone.destroy();
         QGuiApplication::sync();
         env->clearLog();
-        using State = ICommunicationGraphicalServer::WindowState;
-        QCOMPARE(explorer->windowOnScreen(window), State::Unknown);
-        QCOMPARE(explorer->windowViewable(window), State::Unknown);
+        using State = WindowSystem::WindowState;
+        QCOMPARE(windows->windowOnScreen(window), State::Unknown);
+        QCOMPARE(windows->windowViewable(window), State::Unknown);
         QVERIFY(env->logContains(QStringLiteral("windowViewable: no window 0x%1").arg(window, 0, 16)));
     }
 
-    void syncAnswers() { QVERIFY(explorer->sync()); }
+    void syncAnswers() { QVERIFY(windows->sync()); }
 };
 
-QTEST_MAIN(TestX11Explorer)
-#include "tst_x11explorer.moc"
+QTEST_MAIN(TestX11Platform)
+#include "tst_x11platform.moc"

@@ -2,7 +2,7 @@
 
 #pragma once
 
-#include "platform/icommunicationgraphicalserver.h"
+#include "platform/platform.h"
 
 #include <QHash>
 #include <QString>
@@ -11,22 +11,25 @@
 
 struct _XDisplay;
 
-// Desktop input injection on X11: the keyboard focus through the core protocol,
-// button and key events through the XTest extension, on a connection of its own to
-// the display the program runs on. When the program does not run on X11 (another
-// Qt platform, no $DISPLAY, no XTest), every call logs why and returns false.
-class X11Explorer : public ICommunicationGraphicalServer
+// The X11 desktop: the keyboard focus and window states through the core
+// protocol, pointer, button and key events through the XTest extension, on a
+// connection of its own to the display the program runs on. Both roles are this
+// one object, as they share the connection and the state of a pending click.
+class X11Platform final : public Platform, public DesktopInput, public WindowSystem
 {
 public:
-    X11Explorer();
-    ~X11Explorer() override;
+    // Connects to $DISPLAY; nothing, with the reason in *reason, when the program
+    // does not run on X11 (another Qt platform, no $DISPLAY, no XTest).
+    static std::unique_ptr<X11Platform> connect(QString *reason);
+    ~X11Platform() override;
 
-    X11Explorer(const X11Explorer &) = delete;
-    X11Explorer &operator=(const X11Explorer &) = delete;
+    X11Platform(const X11Platform &) = delete;
+    X11Platform &operator=(const X11Platform &) = delete;
 
-    // Whether a display with XTest is connected; otherwise unavailableReason() tells why.
-    bool isAvailable() const { return m_display != nullptr; }
-    const QString &unavailableReason() const { return m_unavailableReason; }
+    DesktopInput &input() override { return *this; }
+    WindowSystem &windows() override { return *this; }
+    bool isAvailable() const override { return true; }
+    QString unavailableReason() const override { return QString(); }
 
     bool saveFocus(WindowRef &window) override;
     bool restoreFocus(const WindowRef &expected, const WindowRef &target) override;
@@ -53,7 +56,8 @@ private:
         void operator()(_XDisplay *display) const;
     };
 
-    bool ready(const char *operation) const;
+    explicit X11Platform(std::unique_ptr<_XDisplay, DisplayCloser> display);
+
     bool sendButton(unsigned int button, bool down);
     unsigned int keycodeFor(unsigned long keysym);
     unsigned int bindSpareKeycode(unsigned long keysym);
@@ -65,10 +69,9 @@ private:
     int onScreen(unsigned long window);
     unsigned long topLevelOf(unsigned long window);
 
-    std::unique_ptr<_XDisplay, DisplayCloser> m_display;
-    QString m_unavailableReason;
+    const std::unique_ptr<_XDisplay, DisplayCloser> m_display;
     // Keysyms missing from the keyboard map, bound by us to spare keycodes; the
-    // bindings are removed again when the explorer goes.
+    // bindings are removed again when the platform goes.
     QHash<unsigned long, unsigned int> m_boundKeycodes;
     // Spare keycodes bound for typing, emptied again by restoreKeyboardMap().
     QHash<unsigned long, unsigned int> m_typingKeycodes;

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "platform/windows/win32explorer.h"
+#include "platform/windows/win32platform.h"
 
 #include "platform/logging.h"
+
+#include <QPoint>
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -33,19 +35,19 @@ bool notAvailable(const char *operation)
 
 } // namespace
 
-bool Win32Explorer::saveFocus(WindowRef &window)
+bool Win32Platform::saveFocus(WindowRef &window)
 {
     window.windowHandle = reinterpret_cast<WId>(GetFocus());
     return true;
 }
 
-bool Win32Explorer::restoreFocus(const WindowRef &expected, const WindowRef &target)
+bool Win32Platform::restoreFocus(const WindowRef &expected, const WindowRef &target)
 {
     const HWND previous = SetFocus(reinterpret_cast<HWND>(target.windowHandle));
     return previous == reinterpret_cast<HWND>(expected.windowHandle);
 }
 
-bool Win32Explorer::click(int type)
+bool Win32Platform::click(int type)
 {
     switch (type) {
     case LeftClick:
@@ -72,7 +74,7 @@ bool Win32Explorer::click(int type)
     return true;
 }
 
-bool Win32Explorer::pressKey(int code)
+bool Win32Platform::pressKey(int code)
 {
     const BYTE virtualKey = static_cast<BYTE>(code & 0xFF);
     keybd_event(virtualKey, scanCode(code), KEYEVENTF_EXTENDEDKEY, 0);
@@ -80,13 +82,13 @@ bool Win32Explorer::pressKey(int code)
     return true;
 }
 
-bool Win32Explorer::sync()
+bool Win32Platform::sync()
 {
     // Hiding and showing a window are synchronous on Windows.
     return true;
 }
 
-ICommunicationGraphicalServer::WindowState Win32Explorer::windowOnScreen(WId window)
+WindowSystem::WindowState Win32Platform::windowOnScreen(WId window)
 {
     const HWND handle = reinterpret_cast<HWND>(window);
     if (!IsWindow(handle))
@@ -94,50 +96,50 @@ ICommunicationGraphicalServer::WindowState Win32Explorer::windowOnScreen(WId win
     return IsWindowVisible(handle) ? WindowState::Shown : WindowState::Hidden;
 }
 
-ICommunicationGraphicalServer::WindowState Win32Explorer::windowViewable(WId window)
+WindowSystem::WindowState Win32Platform::windowViewable(WId window)
 {
     // No frame of another process around our windows: the same answer.
     return windowOnScreen(window);
 }
 
-bool Win32Explorer::clickSettled()
+bool Win32Platform::clickSettled()
 {
     // SendInput's events are queued in order with the keys that follow.
     return true;
 }
 
-std::unique_ptr<ICommunicationGraphicalServer> ICommunicationGraphicalServer::create()
+std::unique_ptr<Platform> Platform::create()
 {
-    return std::make_unique<Win32Explorer>();
+    return std::make_unique<Win32Platform>();
 }
 
-bool ICommunicationGraphicalServer::isKeyName(const QString &name)
+bool DesktopInput::isKeyName(const QString &name)
 {
     // No key table here yet: pressCombination() says so when it is used.
     return !name.isEmpty();
 }
 
-bool Win32Explorer::typeCharacter(char32_t)
+bool Win32Platform::typeCharacter(char32_t)
 {
     return notAvailable("Typing text");
 }
 
-bool Win32Explorer::pressCombination(const QStringList &)
+bool Win32Platform::pressCombination(const QStringList &)
 {
     return notAvailable("Pressing a key combination");
 }
 
-bool Win32Explorer::movePointer(const QPoint &)
+bool Win32Platform::movePointer(const QPoint &position)
 {
-    return notAvailable("Moving the pointer");
+    return SetCursorPos(position.x(), position.y()) != 0;
 }
 
-bool Win32Explorer::pressButton(int, bool)
+bool Win32Platform::pressButton(int, bool)
 {
     return notAvailable("Pressing a button");
 }
 
-bool Win32Explorer::wheel(WheelDirection, int)
+bool Win32Platform::wheel(WheelDirection, int)
 {
     return notAvailable("Scrolling");
 }

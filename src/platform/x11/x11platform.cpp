@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "platform/x11/x11explorer.h"
+#include "platform/x11/x11platform.h"
 
 #include "platform/logging.h"
 #include "platform/logsink.h"
@@ -22,7 +22,7 @@ namespace {
 
 // Catches the X errors of the requests made on one connection between its
 // construction and failed(), instead of Xlib's default handler (which exits).
-// GUI thread only, like every caller of the explorer.
+// GUI thread only, like every caller of the platform.
 class ErrorTrap
 {
 public:
@@ -87,44 +87,55 @@ QString hex(unsigned long value)
 
 } // namespace
 
-void X11Explorer::DisplayCloser::operator()(_XDisplay *display) const
+void X11Platform::DisplayCloser::operator()(_XDisplay *display) const
 {
     XCloseDisplay(display);
 }
 
-X11Explorer::X11Explorer()
+std::unique_ptr<X11Platform> X11Platform::connect(QString *reason)
 {
     const QString platform = QGuiApplication::platformName();
     if (qGuiApp && platform != QLatin1String("xcb")) {
-        m_unavailableReason = QStringLiteral("the program does not run on X11 (Qt platform '%1')").arg(platform);
-    } else if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        m_unavailableReason = QStringLiteral("no X11 display ($DISPLAY is not set)");
-    } else {
-        std::unique_ptr<_XDisplay, DisplayCloser> display(XOpenDisplay(nullptr));
-        int eventBase = 0, errorBase = 0, major = 0, minor = 0;
-        if (!display) {
-            m_unavailableReason = QStringLiteral("XOpenDisplay(\"%1\") failed")
-                                      .arg(QString::fromLocal8Bit(qgetenv("DISPLAY")));
-        } else if (!XTestQueryExtension(display.get(), &eventBase, &errorBase, &major, &minor)) {
-            m_unavailableReason = QStringLiteral("XTestQueryExtension failed: the display has no XTest extension");
-        } else {
-            m_display = std::move(display);
-        }
+        *reason = QStringLiteral("the program does not run on X11 (Qt platform '%1')").arg(platform);
+        return nullptr;
     }
-    if (m_display) {
-        qCInfo(lcPlatform).noquote() << QStringLiteral(
-            "X11Explorer: input injection through XTest on display %1")
-                                            .arg(QString::fromLocal8Bit(DisplayString(m_display.get())));
-    } else {
-        qCWarning(lcPlatform).noquote() << QStringLiteral("X11Explorer: ") + m_unavailableReason
-                + QStringLiteral("; desktop input injection is off");
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        *reason = QStringLiteral("no X11 display ($DISPLAY is not set)");
+        return nullptr;
     }
+    std::unique_ptr<_XDisplay, DisplayCloser> display(XOpenDisplay(nullptr));
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    if (!display) {
+        *reason
+            = QStringLiteral("XOpenDisplay(\"%1\") failed").arg(QString::fromLocal8Bit(qgetenv("DISPLAY")));
+        return nullptr;
+    }
+    if (!XTestQueryExtension(display.get(), &eventBase, &errorBase, &major, &minor)) {
+        *reason = QStringLiteral("XTestQueryExtension failed: the display has no XTest extension");
+        return nullptr;
+    }
+    return std::unique_ptr<X11Platform>(new X11Platform(std::move(display)));
 }
 
-X11Explorer::~X11Explorer()
+X11Platform::X11Platform(std::unique_ptr<_XDisplay, DisplayCloser> display)
+    : m_display(std::move(display))
+{
+    qCInfo(lcPlatform).noquote() << QStringLiteral("X11Explorer: input injection through XTest on display %1")
+                                        .arg(QString::fromLocal8Bit(DisplayString(m_display.get())));
+}
+
+std::unique_ptr<Platform> Platform::create()
+{
+    QString reason;
+    if (std::unique_ptr<X11Platform> platform = X11Platform::connect(&reason))
+        return platform;
+    return Platform::none(QStringLiteral("X11Explorer"), reason);
+}
+
+X11Platform::~X11Platform()
 {
     restoreKeyboardMap();
-    if (!m_display || m_boundKeycodes.isEmpty())
+    if (m_boundKeycodes.isEmpty())
         return;
     Display *display = m_display.get();
     for (unsigned int keycode : std::as_const(m_boundKeycodes)) {
@@ -134,19 +145,8 @@ X11Explorer::~X11Explorer()
     XSync(display, False);
 }
 
-bool X11Explorer::ready(const char *operation) const
+bool X11Platform::saveFocus(WindowRef &window)
 {
-    if (m_display)
-        return true;
-    qCWarning(lcPlatform).noquote() << QStringLiteral("X11Explorer: ")
-            + QStringLiteral("%1 not done: %2").arg(QLatin1String(operation), m_unavailableReason);
-    return false;
-}
-
-bool X11Explorer::saveFocus(WindowRef &window)
-{
-    if (!ready("saveFocus"))
-        return false;
     Window focus = None;
     int revertTo = 0;
     XGetInputFocus(m_display.get(), &focus, &revertTo);
@@ -154,10 +154,8 @@ bool X11Explorer::saveFocus(WindowRef &window)
     return true;
 }
 
-bool X11Explorer::restoreFocus(const WindowRef &expected, const WindowRef &target)
+bool X11Platform::restoreFocus(const WindowRef &expected, const WindowRef &target)
 {
-    if (!ready("restoreFocus"))
-        return false;
     m_clickPending = false; // the keys of a click's window come before this
     Display *display = m_display.get();
     const Window window = static_cast<Window>(target.windowHandle);
@@ -204,7 +202,7 @@ bool X11Explorer::restoreFocus(const WindowRef &expected, const WindowRef &targe
     return previous == static_cast<Window>(expected.windowHandle);
 }
 
-bool X11Explorer::sendButton(unsigned int button, bool down)
+bool X11Platform::sendButton(unsigned int button, bool down)
 {
     if (!XTestFakeButtonEvent(m_display.get(), button, down ? True : False, CurrentTime)) {
         qCWarning(lcPlatform).noquote() << QStringLiteral("X11Explorer: ")
@@ -216,10 +214,8 @@ bool X11Explorer::sendButton(unsigned int button, bool down)
     return true;
 }
 
-bool X11Explorer::click(int type)
+bool X11Platform::click(int type)
 {
-    if (!ready("click"))
-        return false;
     unsigned int button = 0;
     int clicks = 1;
     switch (type) {
@@ -250,7 +246,7 @@ bool X11Explorer::click(int type)
     return ok;
 }
 
-unsigned int X11Explorer::bindSpareKeycode(unsigned long keysym)
+unsigned int X11Platform::bindSpareKeycode(unsigned long keysym)
 {
     Display *display = m_display.get();
     int minKeycode = 0, maxKeycode = 0, perKeycode = 0;
@@ -284,7 +280,7 @@ unsigned int X11Explorer::bindSpareKeycode(unsigned long keysym)
     return spare;
 }
 
-unsigned int X11Explorer::keycodeFor(unsigned long keysym)
+unsigned int X11Platform::keycodeFor(unsigned long keysym)
 {
     const KeyCode keycode = XKeysymToKeycode(m_display.get(), keysym);
     if (keycode != 0)
@@ -298,10 +294,8 @@ unsigned int X11Explorer::keycodeFor(unsigned long keysym)
     return spare;
 }
 
-bool X11Explorer::pressKey(int code)
+bool X11Platform::pressKey(int code)
 {
-    if (!ready("pressKey"))
-        return false;
     const int virtualKey = code & 0xFF;
     const unsigned long keysym = VirtualKeyMap::keysym(virtualKey);
     if (keysym == NoSymbol) {
@@ -377,12 +371,12 @@ KeySym keysymOfName(const QString &name)
 
 } // namespace
 
-bool ICommunicationGraphicalServer::isKeyName(const QString &name)
+bool DesktopInput::isKeyName(const QString &name)
 {
     return keysymOfName(name) != NoSymbol;
 }
 
-bool X11Explorer::sendKey(unsigned int keycode, bool down)
+bool X11Platform::sendKey(unsigned int keycode, bool down)
 {
     if (!XTestFakeKeyEvent(m_display.get(), keycode, down ? True : False, CurrentTime)) {
         qCWarning(lcPlatform).noquote() << QStringLiteral("X11Explorer: ")
@@ -394,7 +388,7 @@ bool X11Explorer::sendKey(unsigned int keycode, bool down)
     return true;
 }
 
-unsigned int X11Explorer::typingKeycodeFor(unsigned long keysym, bool *shift)
+unsigned int X11Platform::typingKeycodeFor(unsigned long keysym, bool *shift)
 {
     Display *display = m_display.get();
     *shift = false;
@@ -431,10 +425,8 @@ unsigned int X11Explorer::typingKeycodeFor(unsigned long keysym, bool *shift)
     return spare;
 }
 
-bool X11Explorer::typeCharacter(char32_t character)
+bool X11Platform::typeCharacter(char32_t character)
 {
-    if (!ready("typeCharacter"))
-        return false;
     const KeySym keysym = keysymOfCharacter(character);
     if (keysym == NoSymbol) {
         // What is typed is never logged, a control character included.
@@ -463,10 +455,8 @@ bool X11Explorer::typeCharacter(char32_t character)
     return ok;
 }
 
-bool X11Explorer::pressCombination(const QStringList &keyNames)
+bool X11Platform::pressCombination(const QStringList &keyNames)
 {
-    if (!ready("pressCombination"))
-        return false;
     std::vector<unsigned int> keycodes;
     for (const QString &name : keyNames) {
         const KeySym keysym = keysymOfName(name);
@@ -492,9 +482,9 @@ bool X11Explorer::pressCombination(const QStringList &keyNames)
     return ok;
 }
 
-bool X11Explorer::restoreKeyboardMap()
+bool X11Platform::restoreKeyboardMap()
 {
-    if (!m_display || m_typingKeycodes.isEmpty())
+    if (m_typingKeycodes.isEmpty())
         return true;
     Display *display = m_display.get();
     ErrorTrap trap(display);
@@ -512,10 +502,8 @@ bool X11Explorer::restoreKeyboardMap()
     return true;
 }
 
-bool X11Explorer::movePointer(const QPoint &position)
+bool X11Platform::movePointer(const QPoint &position)
 {
-    if (!ready("movePointer"))
-        return false;
     const bool ok = XTestFakeMotionEvent(m_display.get(), -1, position.x(), position.y(), CurrentTime);
     XFlush(m_display.get());
     if (!ok)
@@ -524,10 +512,8 @@ bool X11Explorer::movePointer(const QPoint &position)
     return ok;
 }
 
-bool X11Explorer::pressButton(int type, bool down)
+bool X11Platform::pressButton(int type, bool down)
 {
-    if (!ready("pressButton"))
-        return false;
     unsigned int button = 0;
     switch (type) {
     case LeftClick:
@@ -549,10 +535,8 @@ bool X11Explorer::pressButton(int type, bool down)
     return ok;
 }
 
-bool X11Explorer::wheel(WheelDirection direction, int clicks)
+bool X11Platform::wheel(WheelDirection direction, int clicks)
 {
-    if (!ready("wheel"))
-        return false;
     // The core protocol's wheel buttons.
     unsigned int button = 4;
     switch (direction) {
@@ -576,15 +560,13 @@ bool X11Explorer::wheel(WheelDirection direction, int clicks)
     return ok;
 }
 
-bool X11Explorer::sync()
+bool X11Platform::sync()
 {
-    if (!ready("sync"))
-        return false;
     XSync(m_display.get(), False);
     return true;
 }
 
-int X11Explorer::onScreen(unsigned long window)
+int X11Platform::onScreen(unsigned long window)
 {
     Display *display = m_display.get();
     ErrorTrap trap(display);
@@ -614,10 +596,8 @@ int X11Explorer::onScreen(unsigned long window)
     return attributes.map_state == IsViewable ? 1 : 0;
 }
 
-ICommunicationGraphicalServer::WindowState X11Explorer::windowOnScreen(WId window)
+WindowSystem::WindowState X11Platform::windowOnScreen(WId window)
 {
-    if (!ready("windowOnScreen"))
-        return WindowState::Unknown;
     switch (onScreen(static_cast<unsigned long>(window))) {
     case 1:
         return WindowState::Shown;
@@ -630,10 +610,8 @@ ICommunicationGraphicalServer::WindowState X11Explorer::windowOnScreen(WId windo
     }
 }
 
-ICommunicationGraphicalServer::WindowState X11Explorer::windowViewable(WId window)
+WindowSystem::WindowState X11Platform::windowViewable(WId window)
 {
-    if (!ready("windowViewable"))
-        return WindowState::Unknown;
     Display *display = m_display.get();
     ErrorTrap trap(display);
     XWindowAttributes attributes;
@@ -646,7 +624,7 @@ ICommunicationGraphicalServer::WindowState X11Explorer::windowViewable(WId windo
     return attributes.map_state == IsViewable ? WindowState::Shown : WindowState::Hidden;
 }
 
-unsigned long X11Explorer::topLevelOf(unsigned long window)
+unsigned long X11Platform::topLevelOf(unsigned long window)
 {
     Display *display = m_display.get();
     ErrorTrap trap(display);
@@ -667,9 +645,9 @@ unsigned long X11Explorer::topLevelOf(unsigned long window)
     return None;
 }
 
-bool X11Explorer::clickSettled()
+bool X11Platform::clickSettled()
 {
-    if (!m_display || !m_clickPending)
+    if (!m_clickPending)
         return true;
     Display *display = m_display.get();
     const Window root = DefaultRootWindow(display);
@@ -720,11 +698,9 @@ std::vector<unsigned long> longProperty(Display *display, Window window, Atom pr
 }
 } // namespace
 
-QList<ICommunicationGraphicalServer::DesktopWindow> X11Explorer::desktopWindows()
+QList<WindowSystem::DesktopWindow> X11Platform::desktopWindows()
 {
     QList<DesktopWindow> windows;
-    if (!ready("desktopWindows"))
-        return windows;
     Display *display = m_display.get();
     const Window root = DefaultRootWindow(display);
     const Atom stacking = XInternAtom(display, "_NET_CLIENT_LIST_STACKING", False);
@@ -769,9 +745,4 @@ QList<ICommunicationGraphicalServer::DesktopWindow> X11Explorer::desktopWindows(
     }
     trap.failed();
     return windows;
-}
-
-std::unique_ptr<ICommunicationGraphicalServer> ICommunicationGraphicalServer::create()
-{
-    return std::make_unique<X11Explorer>();
 }

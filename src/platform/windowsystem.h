@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#pragma once
+
+#include "platform/windowref.h"
+
+#include <QList>
+#include <QRect>
+
+// What the window system says of windows, and the keyboard focus between them.
+// None of the queries waits for anything but the window system's answer.
+class WindowSystem
+{
+public:
+    enum class WindowState { Unknown = -1, Hidden = 0, Shown = 1 };
+
+    virtual ~WindowSystem() = default;
+
+    // The active window: stores the window that has the keyboard focus into
+    // window.windowHandle.
+    virtual bool saveFocus(WindowRef &window) = 0;
+    // Raises: gives the keyboard focus to target.windowHandle; true when the
+    // window that had it before was expected.windowHandle.
+    virtual bool restoreFocus(const WindowRef &expected, const WindowRef &target) = 0;
+    // Waits until the window system has carried out every request sent so far
+    // (for example that a hidden window has really been unmapped). A round trip,
+    // not a wait on anything else.
+    virtual bool sync() = 0;
+
+    // Whether the window (a native handle, for example the overlay just hidden)
+    // or any frame around it is still on the screen: a click at its place would
+    // reach it instead of what is underneath. Unknown when there is no such
+    // window or no window system to ask (logged).
+    virtual WindowState windowOnScreen(WId window) = 0;
+    // Whether the window itself is viewable, so that it can take the focus.
+    virtual WindowState windowViewable(WId window) = 0;
+
+    // A window of the desktop as the window manager manages it: its program's
+    // process (0 when the window does not say) and where it is on the screen.
+    struct DesktopWindow
+    {
+        WId window = 0;
+        qint64 pid = 0;
+        QRect geometry;
+    };
+    // The windows on the screen from the top of the stacking order down, the
+    // docks, panels and the desktop left out; none when the window system does
+    // not tell (logged).
+    virtual QList<DesktopWindow> desktopWindows() = 0;
+};
