@@ -222,7 +222,6 @@ int main(int argc, char **argv)
 
     double cpuBefore = 0.0, wallBefore = 0.0;
     int wholeAtStart = 0, placesAtStart = 0, wholeAtEnd = 0, placesAtEnd = 0;
-    int faceRegionAtStart = 0, faceFrameAtStart = 0, faceRegionAtEnd = 0, faceFrameAtEnd = 0;
     std::map<int, ThreadTime> threadsBefore;
     QString loadBefore;
     QTimer end;
@@ -232,8 +231,6 @@ int main(int argc, char **argv)
         source->measuring = false;
         wholeAtEnd = tracker->wholeFaceSearches();
         placesAtEnd = tracker->placeSearches();
-        faceRegionAtEnd = tracker->faceRegionSearches();
-        faceFrameAtEnd = tracker->faceFrameSearches();
         app.quit();
     });
     QObject::connect(&callback, &eyes_actions_callback::calibrating, &app, [&](bool on) {
@@ -245,8 +242,6 @@ int main(int argc, char **argv)
         QTimer::singleShot(500, &app, [&] {
             wholeAtStart = tracker->wholeFaceSearches();
             placesAtStart = tracker->placeSearches();
-            faceRegionAtStart = tracker->faceRegionSearches();
-            faceFrameAtStart = tracker->faceFrameSearches();
             threadsBefore = threadTimes();
             cpuBefore = processCpuSeconds();
             wallBefore = nowMs();
@@ -307,8 +302,6 @@ int main(int argc, char **argv)
         "frames read: %d (%.1f per second)\n", source->delivered.load(), source->delivered.load() / wall);
     std::printf(
         "eye searches: %d of the whole face, %d around the eyes' places\n", wholeSearches, placeSearches);
-    std::printf("face searches: %d around the last face, %d over the whole frame\n", faceRegionAtEnd - faceRegionAtStart,
-        faceFrameAtEnd - faceFrameAtStart);
     std::printf("frame latency, delivery to classified: median %.2f ms, p99 %.2f ms, max %.2f ms\n",
         percentile(latencies, 0.5), percentile(latencies, 0.99), percentile(latencies, 1.0));
 

@@ -199,30 +199,6 @@ int EyeTrack::searchWholeFace(const cv::Rect &face)
     return found;
 }
 
-bool EyeTrack::findFace(Search search)
-{
-    static const cv::Size smallest(200, 200);
-    cv::Rect &last = m_tracked.face;
-    bool found = false;
-    if (search == Search::Tracking && !last.empty() && ++m_tracked.framesSinceFrameSearch < FrameSearchEvery) {
-        const int dx = static_cast<int>(last.width * FaceMargin);
-        const int dy = static_cast<int>(last.height * FaceMargin);
-        m_tracked.faceRegionSearches.fetch_add(1, std::memory_order_relaxed);
-        found = m_faceDetector->detectIn(
-                    cv::Rect(last.x - dx, last.y - dy, last.width + 2 * dx, last.height + 2 * dy), 1, smallest,
-                    cv::Size(0, 0))
-            != 0;
-    }
-    if (!found) {
-        m_tracked.framesSinceFrameSearch = 0;
-        if (search == Search::Tracking)
-            m_tracked.faceFrameSearches.fetch_add(1, std::memory_order_relaxed);
-        found = m_faceDetector->detect(1, smallest, cv::Size(0, 0)) != 0;
-    }
-    last = found ? m_faceDetector->objects().front() : cv::Rect();
-    return found;
-}
-
 bool EyeTrack::search_frame(const cv::Mat &bgr, Search search)
 {
     SharedDetection &s = shared();
@@ -232,22 +208,18 @@ bool EyeTrack::search_frame(const cv::Mat &bgr, Search search)
             cv::cvtColor(bgr, s.grey, cv::COLOR_BGR2GRAY);
         }
         m_faceDetector->set_image(s.grey);
-        // While tracking, the face is searched around the last face (a face
-        // moves little between two frames, and the search costs a fraction of
-        // the whole frame's), and over the whole frame when it is not there and
-        // once in FrameSearchEvery frames; the calibration searches the whole
-        // frame every time, so that its templates stay what they were. A face
-        // the search misses now and then leaves the eyes of the frame before
-        // in use (their views show the same places of this frame), and the
-        // readings rest on that. While both eyes stay in view, each is
-        // searched only around where the last search of the whole face found
-        // it, at about its size: a small part of the work. Anything else (an
-        // eye closing or moving away, a face coming into view) is searched over
-        // the whole face, as every frame once was, so that what the tracker
-        // reads stays the same.
+        // The face is searched over the whole frame at every frame: a face the
+        // search misses now and then leaves the eyes of the frame before in use
+        // (their views show the same places of this frame), and the readings
+        // rest on that. While both eyes stay in view, each is searched only
+        // around where the last search of the whole face found it, at about its
+        // size: a small part of the work. Anything else (an eye closing or
+        // moving away, a face coming into view) is searched over the whole
+        // face, as every frame once was, so that what the tracker reads stays
+        // the same.
         const bool steady = search == Search::Tracking && m_tracked.twoEyes;
         m_tracked.twoEyes = false;
-        if (!findFace(search))
+        if (m_faceDetector->detect(1, cv::Size(200, 200), cv::Size(0, 0)) == 0)
             return false;
         const cv::Rect face = m_faceDetector->objects().front();
         if (steady && eyesWhereTheyWere(face))

@@ -103,10 +103,6 @@ public:
     // this tracker; safe from any thread.
     int wholeFaceSearches() const { return m_tracked.wholeFaceSearches.load(std::memory_order_relaxed); }
     int placeSearches() const { return m_tracked.placeSearches.load(std::memory_order_relaxed); }
-    // Searches for the face while tracking: around the last face, and over the
-    // whole frame; safe from any thread.
-    int faceRegionSearches() const { return m_tracked.faceRegionSearches.load(std::memory_order_relaxed); }
-    int faceFrameSearches() const { return m_tracked.faceFrameSearches.load(std::memory_order_relaxed); }
     // Forgets the detection state shared by all trackers (frames, eyes-problem
     // window).
     static void resetSharedState();
@@ -119,12 +115,6 @@ public:
     // size on each side, at the scales within this many steps of its size.
     static constexpr double EyeMargin = 0.15;
     static constexpr int ScaleSteps = 2;
-    // The tracking search of the face: around the last face, widened by this
-    // share of its size on each side; over the whole frame when it is not
-    // there, and at least once in this many frames (another face, a face the
-    // search around has mistaken).
-    static constexpr double FaceMargin = 0.5;
-    static constexpr int FrameSearchEvery = 30;
 
 public Q_SLOTS:
     // The whole work of the tracker, in the worker thread. False when it ends
@@ -164,16 +154,9 @@ private:
         std::vector<cv::Rect> eyes;
         std::vector<cv::Rect> places; // buffer of the eye search
         bool twoEyes = false;
-        cv::Rect face; // empty when the last frame searched had none
-        int framesSinceFrameSearch = 0;
         std::atomic<int> wholeFaceSearches { 0 };
         std::atomic<int> placeSearches { 0 };
-        std::atomic<int> faceRegionSearches { 0 };
-        std::atomic<int> faceFrameSearches { 0 };
     } m_tracked;
-    // The face of the frame in shared().grey, searched as the comment of
-    // search_frame says; false when there is none.
-    bool findFace(Search search);
     std::unique_ptr<FrameSource> m_capture;
     ObjectDetect *m_faceDetector;
     Eyes *m_eyes;

@@ -63,23 +63,6 @@ int ObjectDetect::detect(unsigned maxCount, const cv::Size &minSize, const cv::S
     return static_cast<int>(m_objects.size());
 }
 
-int ObjectDetect::detectIn(
-    const cv::Rect &region, unsigned maxCount, const cv::Size &minSize, const cv::Size &maxSize)
-{
-    const cv::Mat whole = m_image;
-    const cv::Rect inside = region & cv::Rect(0, 0, whole.cols, whole.rows);
-    if (inside.empty()) {
-        m_objects.clear();
-        return 0;
-    }
-    m_image = whole(inside);
-    const int found = detect(maxCount, minSize, maxSize);
-    m_image = whole;
-    for (cv::Rect &r : m_objects)
-        r += inside.tl();
-    return found;
-}
-
 int ObjectDetect::detectAround(
     const std::vector<cv::Rect> &places, double margin, int scaleSteps, const cv::Size &minSize)
 {

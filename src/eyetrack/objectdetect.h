@@ -31,9 +31,6 @@ public:
     // Searches the image; maxCount 0 means no limit, a zero maximum size no upper
     // bound. Returns the number of rectangles kept in objects().
     int detect(unsigned maxCount, const cv::Size &minSize, const cv::Size &maxSize);
-    // The same search inside one region of the image; the objects found are in
-    // image coordinates.
-    int detectIn(const cv::Rect &region, unsigned maxCount, const cv::Size &minSize, const cv::Size &maxSize);
     // Searches only around each of places (rectangles of the image): in the
     // place widened by margin times its size on every side, for objects whose
     // size is within scaleSteps steps of the search's scale factor of the

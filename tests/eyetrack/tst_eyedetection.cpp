@@ -38,7 +38,6 @@ private Q_SLOTS:
     void directionsOfDerivedFrames();
     void searchAroundPlaces();
     void trackingSearchFallsBackToTheWholeFace();
-    void trackingSearchFindsTheFaceAroundTheLastOne();
 };
 
 namespace {
@@ -323,53 +322,6 @@ void TestEyeDetection::trackingSearchFallsBackToTheWholeFace()
     const std::vector<cv::Rect> tracked = tracker.eyes().eyeDetector().objects();
     QCOMPARE(tracked.size(), size_t(2));
     QVERIFY(sameObject(tracked[0], whole[0]) && sameObject(tracked[1], whole[1]));
-}
-
-void TestEyeDetection::trackingSearchFindsTheFaceAroundTheLastOne()
-{
-    // While tracking, the face is searched around the last one; over the whole
-    // frame when there was none, when it is not found there, and once in
-    // FrameSearchEvery frames. The calibration always searches the whole frame.
-    vektest::IsolatedEnvironment env;
-    eyes_actions_callback cb;
-    EyeTrack tracker(&cb, share());
-    QVERIFY(tracker.search_frame(base()));
-    const cv::Rect face = tracker.faceDetector().objects().front();
-    // The face moved 60 pixels to the right and 30 down, as between two frames
-    // of a restless user.
-    cv::Mat moved;
-    const cv::Mat shift = (cv::Mat_<double>(2, 3) << 1, 0, 60, 0, 1, 30);
-    cv::warpAffine(base(), moved, shift, base().size(), cv::INTER_NEAREST, cv::BORDER_REPLICATE);
-    const cv::Mat empty = footage::emptyFrame(base());
-    struct Step
-    {
-        cv::Mat frame;
-        EyeTrack::Search search;
-        int regionSearches;
-        int frameSearches;
-        cv::Rect face; // empty: none found
-    };
-    const auto tracking = EyeTrack::Search::Tracking;
-    const std::vector<Step> steps = { { base(), tracking, 1, 0, face }, { moved, tracking, 1, 0, face + cv::Point(60, 30) },
-        { base(), tracking, 1, 0, face }, { empty, tracking, 1, 1, cv::Rect() }, { base(), tracking, 0, 1, face },
-        { base(), EyeTrack::Search::Whole, 0, 0, face } };
-    for (size_t i = 0; i < steps.size(); ++i) {
-        const int region = tracker.faceRegionSearches();
-        const int frame = tracker.faceFrameSearches();
-        tracker.search_frame(steps[i].frame, steps[i].search);
-        const QByteArray step = QByteArray::number(int(i));
-        QVERIFY2(tracker.faceRegionSearches() - region == steps[i].regionSearches, step);
-        QVERIFY2(tracker.faceFrameSearches() - frame == steps[i].frameSearches, step);
-        const std::vector<cv::Rect> &found = tracker.faceDetector().objects();
-        QVERIFY2(found.empty() == steps[i].face.empty(), step);
-        if (!found.empty())
-            QVERIFY2(sameObject(found.front(), steps[i].face), step);
-    }
-    // A steady face: one search of the whole frame in FrameSearchEvery frames.
-    const int frame = tracker.faceFrameSearches();
-    for (int i = 0; i < 2 * EyeTrack::FrameSearchEvery; ++i)
-        QVERIFY(tracker.search_frame(base(), tracking));
-    QCOMPARE(tracker.faceFrameSearches() - frame, 2);
 }
 
 QTEST_MAIN(TestEyeDetection)
