@@ -17,8 +17,8 @@
 //
 //   build/bench/hostilefiles_bench [time limit in s]
 #include "actions/registration.h"
-#include "app/log.h"
 #include "configuration/configuration.h"
+#include "platform/log.h"
 #include "profiles/profilestore.h"
 
 #include <QApplication>

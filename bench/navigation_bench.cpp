@@ -6,7 +6,6 @@
 // error; the figures go to standard output.
 
 #include "actions/registration.h"
-#include "app/log.h"
 #include "configuration/box.h"
 #include "configuration/configuration.h"
 #include "configuration/stylesettings.h"
@@ -14,6 +13,7 @@
 #include "navigation/itembuilder.h"
 #include "navigation/itemfactory.h"
 #include "navigation/layer.h"
+#include "platform/log.h"
 
 #include <QApplication>
 #include <QDir>

@@ -14,10 +14,10 @@
 //   vek_stop_xsession
 #include "actions/registration.h"
 #include "app/defaultsettings.h"
-#include "app/log.h"
 #include "app/systray.h"
 #include "navigation/abstractscene.h"
 #include "platform/desktopinput.h"
+#include "platform/log.h"
 
 #include <QAction>
 #include <QApplication>

@@ -3,7 +3,6 @@
 #include "actions/registration.h"
 #include "app/commandline.h"
 #include "app/defaultsettings.h"
-#include "app/log.h"
 #include "app/logging.h"
 #include "app/signalhandler.h"
 #include "app/singleinstance.h"
@@ -13,6 +12,7 @@
 #include "configuration/languages.h"
 #include "configuration/settingskeys.h"
 #include "configuration/settingsstore.h"
+#include "platform/log.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,7 +2,7 @@
 
 #include "app/systray.h"
 
-#include "app/log.h"
+#include "platform/log.h"
 #include "settings/settingsdialog.h"
 
 #include <QAction>

@@ -3,7 +3,7 @@
 #include "actions/iaction.h"
 #include "actions/idomfactory.h"
 #include "actions/registration.h"
-#include "app/log.h"
+#include "platform/log.h"
 #include "testsupport.h"
 
 #include <QDomDocument>

@@ -11,7 +11,7 @@
 #include "actions/pointeractions.h"
 #include "actions/registration.h"
 #include "actions/typeaction.h"
-#include "app/log.h"
+#include "platform/log.h"
 #include "configuration/box.h"
 #include "configuration/configuration.h"
 #include "configuration/languages.h"

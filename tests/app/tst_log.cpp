@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "app/log.h"
+#include "platform/log.h"
 #include "app/logging.h"
 #include "configuration/logging.h"
 #include "eeg/logging.h"

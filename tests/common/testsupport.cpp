@@ -2,7 +2,7 @@
 
 #include "testsupport.h"
 
-#include "app/log.h"
+#include "platform/log.h"
 #include "configuration/settingsstore.h"
 
 #include <QCoreApplication>

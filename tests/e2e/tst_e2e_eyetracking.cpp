@@ -3,7 +3,6 @@
 // from recorded footage as the camera: enabling it from the tray, calibration,
 // gaze keys reaching the overlay, disabling, a missing camera and quitting.
 #include "actions/registration.h"
-#include "app/log.h"
 #include "app/maincontroller.h"
 #include "app/systray.h"
 #include "eyetrack/eyes.h"
@@ -11,6 +10,7 @@
 #include "eyetrack/feedbackwindow.h"
 #include "footage.h"
 #include "navigation/abstractscene.h"
+#include "platform/log.h"
 #include "testsupport.h"
 
 #include <QAction>

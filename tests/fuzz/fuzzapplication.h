@@ -9,7 +9,7 @@
 // standard error, which tests/fuzz/run closes).
 
 #include "actions/registration.h"
-#include "app/log.h"
+#include "platform/log.h"
 
 #include <QApplication>
 #include <QDir>
