@@ -19,6 +19,7 @@
 #include "navigation/itembuilder.h"
 #include "navigation/scenestack.h"
 #include "recordinginjector.h"
+#include "testactioncontext.h"
 #include "testsupport.h"
 
 #include <QDomDocument>
@@ -34,7 +35,7 @@ using namespace fixture;
 
 namespace {
 
-constexpr WId kOverlay = 0x4200001;
+constexpr WId kOverlay = vektest::TestActionContext<>::kOverlay;
 
 // The desktop as the window system shows it: the overlay leaves the screen a
 // few queries after its hide was requested (the window manager unmaps it in its
@@ -62,85 +63,7 @@ public:
     int queriesSinceHide = 0;
 };
 
-class TestContext : public ActionContext
-{
-public:
-    explicit TestContext(const QString &dir)
-        : m_configuration(dir)
-    {
-    }
-
-    ~TestContext() override
-    {
-        // As a controller goes: nothing waiting runs, the scenes go first.
-        queue.shutdown();
-        stack.clear();
-    }
-
-    SceneStack &sceneStack() override { return stack; }
-    Configuration &configuration() override { return m_configuration; }
-    DesktopInput &input() override { return injector; }
-    WindowSystem &windows() override { return injector; }
-    ProgramContext *targetWindow() override { return &target; }
-    ActionQueue &actions() override { return queue; }
-
-    WId overlayWindow() const override { return kOverlay; }
-    void showOverlay() override
-    {
-        overlayCalls << QStringLiteral("show");
-        injector.show();
-    }
-    bool hideOverlay() override
-    {
-        overlayCalls << QStringLiteral("hide");
-        const bool wasShown = !injector.overlayHidden;
-        injector.requestHide();
-        return wasShown;
-    }
-    void activateOverlay() override { overlayCalls << QStringLiteral("activate"); }
-    void closeOverlay() override { overlayCalls << QStringLiteral("close"); }
-
-    // The program's boxes; its end closes it, after the action in progress.
-    Layer *createLayer(const ProgramContext &context) override
-    {
-        auto *layer = new Layer(context, nullptr);
-        QObject::connect(layer, &Layer::programEnded, layer, [this, layer] {
-            queue.post([this, layer] {
-                CloseAction close(layer);
-                close.exec(*this);
-            });
-        });
-        QList<AbstractItem *> items;
-        ItemBuilder::programItems(m_configuration, context, items);
-        layer->initialize(items);
-        return layer;
-    }
-    QObject *actionOwner() override { return owner.get(); }
-    void showMessage(const QString &text) override { messages << text; }
-    void requestOfProgram(ProgramRequest request) override { requests << request; }
-
-    QStringList names() const
-    {
-        QStringList names;
-        for (AbstractScene *scene : stack.scenes())
-            names << scene->name();
-        return names;
-    }
-
-private:
-    Configuration m_configuration;
-
-public:
-    QGraphicsView view;
-    SceneStack stack { view };
-    mutable DesktopInjector injector;
-    ProgramContext target;
-    ActionQueue queue;
-    QStringList overlayCalls;
-    QStringList messages;
-    QList<ProgramRequest> requests;
-    std::unique_ptr<QObject> owner = std::make_unique<QObject>();
-};
+using TestContext = vektest::TestActionContext<DesktopInjector>;
 
 // The fixture menus ("Home", "Sub", "Navigation", "Event") and the boxes of
 // "editor", loaded into a context of their own.
@@ -153,6 +76,12 @@ struct Fixture
     {
         registerActionTypes();
         context = std::make_unique<TestContext>(env.filePath(QStringLiteral("program")));
+        context->overlayRequested = [this](bool shown) {
+            if (shown)
+                context->injector.show();
+            else
+                context->injector.requestHide();
+        };
         loadAll(context->configuration(), env.path());
         env.clearLog();
     }
@@ -203,7 +132,7 @@ void ActionContextTest::popMenuBuildsTheMenuFromTheConfiguration()
 {
     Fixture f;
     f.run(PopMenuAction(QStringLiteral("Home")));
-    QCOMPARE(f.context->names(), QStringList({ "Home" }));
+    QCOMPARE(f.context->sceneNames(), QStringList({ "Home" }));
     AbstractScene *home = f.context->stack.currentScene();
     QCOMPARE(home->type(), int(AbstractScene::MenuScene));
     QCOMPARE(home->itemList().size(), 4); // the entries of the file, in order
@@ -214,13 +143,13 @@ void ActionContextTest::popMenuBuildsTheMenuFromTheConfiguration()
 
     // A menu no file defines: nothing shown.
     f.run(PopMenuAction(QStringLiteral("Nowhere")));
-    QCOMPARE(f.context->names(), QStringList({ "Home" }));
+    QCOMPARE(f.context->sceneNames(), QStringList({ "Home" }));
 
     // Shown again: the same scene, its focus back on the first entry.
     f.run(PopMenuAction(QStringLiteral("Sub")));
     home->giveFocus(home->itemList().at(2));
     f.run(PopMenuAction(QStringLiteral("Home")));
-    QCOMPARE(f.context->names(), QStringList({ "Home", "Sub" }));
+    QCOMPARE(f.context->sceneNames(), QStringList({ "Home", "Sub" }));
     QCOMPARE(f.context->stack.currentScene(), home);
     QCOMPARE(focusIndex(home), 0);
     QCOMPARE(f.context->view.scene(), home);
@@ -263,12 +192,12 @@ void ActionContextTest::actionsChangeTheStack()
     f.run(PopMenuAction(QStringLiteral("Home")));
     QPointer<Layer> editor = f.showEditor();
     f.run(PopMenuAction(QStringLiteral("Sub")));
-    QCOMPARE(f.context->names(), QStringList({ "Sub", "editor", "Home" }));
+    QCOMPARE(f.context->sceneNames(), QStringList({ "Sub", "editor", "Home" }));
 
     std::unique_ptr<IAction> command = f.action(action);
     QVERIFY(command);
     command->exec(*f.context);
-    QCOMPARE(f.context->names(), expected);
+    QCOMPARE(f.context->sceneNames(), expected);
     QCOMPARE(f.context->view.scene(), f.context->stack.currentScene());
     QCOMPARE(focusIndex(f.context->stack.currentScene()), focus);
     QCOMPARE(f.context->overlayCalls, overlayCalls);
@@ -286,17 +215,17 @@ void ActionContextTest::moveAndValidReachTheFocusedBox()
 
     // Home's first entry opens Sub; Sub's second brings Home back.
     f.run(ValidAction());
-    QCOMPARE(f.context->names(), QStringList({ "Sub", "Home" }));
+    QCOMPARE(f.context->sceneNames(), QStringList({ "Sub", "Home" }));
     f.run(MoveAction(Qt::Key_Right));
     f.run(ValidAction());
-    QCOMPARE(f.context->names(), QStringList({ "Home", "Sub" }));
+    QCOMPARE(f.context->sceneNames(), QStringList({ "Home", "Sub" }));
     QCOMPARE(f.context->stack.currentScene(), home);
 
     // The fourth entry has no action: nothing happens.
     f.run(MoveAction(Qt::Key_Down));
     QCOMPARE(focusIndex(home), 3);
     f.run(ValidAction());
-    QCOMPARE(f.context->names(), QStringList({ "Home", "Sub" }));
+    QCOMPARE(f.context->sceneNames(), QStringList({ "Home", "Sub" }));
 
     // A move out of a layer's row opens "Navigation", the layer's own answer; its
     // entry cancels back to the layer, focus kept.
@@ -306,7 +235,7 @@ void ActionContextTest::moveAndValidReachTheFocusedBox()
     QCOMPARE(focusIndex(editor), 1);
     QCOMPARE(f.context->stack.currentScene(), editor);
     f.run(MoveAction(Qt::Key_Right));
-    QCOMPARE(f.context->names(), QStringList({ "Navigation", "editor", "Home", "Sub" }));
+    QCOMPARE(f.context->sceneNames(), QStringList({ "Navigation", "editor", "Home", "Sub" }));
     QCOMPARE(f.context->view.scene(), f.context->stack.currentScene());
     f.run(ValidAction());
     QCOMPARE(f.context->stack.currentScene(), editor);
@@ -327,7 +256,7 @@ void ActionContextTest::layerClosesWhenItsProgramEnds()
 
     QTRY_VERIFY(!editor);
     QTRY_VERIFY(!process);
-    QCOMPARE(f.context->names(), QStringList({ "Home", "Sub" }));
+    QCOMPARE(f.context->sceneNames(), QStringList({ "Home", "Sub" }));
     QCOMPARE(f.context->view.scene(), f.context->stack.currentScene());
 }
 
@@ -415,7 +344,7 @@ void ActionContextTest::trayEntriesAreAskedOfTheProgram()
         expected << c.second;
     }
     QCOMPARE(f.context->requests, expected);
-    QCOMPARE(f.context->names(), QStringList({ "Home" }));
+    QCOMPARE(f.context->sceneNames(), QStringList({ "Home" }));
     QVERIFY(f.context->overlayCalls.isEmpty());
 }
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "actions/execprocessaction.h"
-#include "app/maincontroller.h"
 #include "navigation/layer.h"
+#include "testactioncontext.h"
 #include "testsupport.h"
 
 #include <QDomDocument>
@@ -176,14 +176,14 @@ private Q_SLOTS:
             "echo " + env.filePath(QStringLiteral("missing")).toUtf8() + "\n");
         ExecProcessAction::setWaitTimeoutMs(500);
 
-        MainController controller;
+        vektest::TestActionContext<> context(env.filePath(QStringLiteral("program")));
         QDomDocument document;
         ExecProcessAction action(element(document,
             QStringLiteral("<action id=\"ExecProcess\" %1/>")
                 .arg(attributes.replace(QStringLiteral("%1"), env.path()))));
         env.clearLog();
-        action.exec(controller);
-        QTRY_VERIFY(!controller.isActionInProgress());
+        action.exec(context);
+        QTRY_VERIFY(!context.queue.busy());
 
         const QStringList lines = env.logLines();
         const QStringList warnings = lines.filter(QRegularExpression(QStringLiteral("^WARNING: ")));
@@ -192,10 +192,9 @@ private Q_SLOTS:
                      QStringLiteral("WARNING: ") + warning.replace(QStringLiteral("%1"), env.path())),
             qPrintable(lines.join('\n')));
         QCOMPARE(lines.last(), warnings.first()); // the action ends there
-        QVERIFY(controller.sceneStack().scenes().isEmpty()); // no layer
+        QVERIFY(context.stack.scenes().isEmpty()); // no layer
         // On the screen, for a while only: nothing to choose to make it go.
-        QVERIFY(controller.message().isVisible());
-        QCOMPARE(controller.message().text(), shown);
+        QCOMPARE(context.messages, QStringList({ shown }));
     }
 
     // The finder's output (line break removed) becomes the path for good, the
@@ -210,19 +209,19 @@ private Q_SLOTS:
             "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > " + argsFile.toUtf8() + "\nsleep 3\n");
         script(env, QStringLiteral("finder.sh"), "printf '%s\\n' " + program.toUtf8() + "\n");
 
-        MainController controller;
+        vektest::TestActionContext<> context(env.filePath(QStringLiteral("program")));
         QDomDocument document;
         ExecProcessAction action(element(document,
             QStringLiteral(R"(<action id="ExecProcess" pathfinder="%1/finder.sh" path="/bin/false" )"
                            R"(arguments="-a -b" time="0"/>)")
                 .arg(env.path())));
         env.clearLog();
-        action.exec(controller);
-        QTRY_VERIFY(!controller.isActionInProgress());
+        action.exec(context);
+        QTRY_VERIFY(!context.queue.busy());
 
         QCOMPARE(action.path(), program); // unquoted, no line break
         QVERIFY(env.logContains(QStringLiteral("DEBUG: We are going to execute") + program));
-        auto *layer = qobject_cast<Layer *>(static_cast<QObject *>(controller.sceneStack().currentScene()));
+        auto *layer = qobject_cast<Layer *>(static_cast<QObject *>(context.stack.currentScene()));
         QVERIFY(layer);
         QCOMPARE(layer->name(), QStringLiteral("recorder"));
         QCOMPARE(layer->context().windowHandle, WId(0));
@@ -235,7 +234,7 @@ private Q_SLOTS:
         QCOMPARE(args.readAll(), QByteArray("-a -b\n"));
 
         // The program ends: its layer leaves the stack.
-        QTRY_VERIFY_WITH_TIMEOUT(controller.sceneStack().scenes().isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(context.stack.scenes().isEmpty(), 10000);
     }
 
     // "time" is how long the program is given before its layer comes: none
@@ -251,16 +250,16 @@ private Q_SLOTS:
         QFETCH(int, time);
         vektest::IsolatedEnvironment env;
         const QString program = script(env, QStringLiteral("waiting.sh"), "sleep 5\n");
-        MainController controller;
+        vektest::TestActionContext<> context(env.filePath(QStringLiteral("program")));
         QDomDocument document;
         ExecProcessAction action(element(document,
             QStringLiteral(R"(<action id="ExecProcess" path="%1" time="%2"/>)").arg(program).arg(time)));
         QElapsedTimer clock;
         clock.start();
-        action.exec(controller);
-        QTRY_VERIFY_WITH_TIMEOUT(!controller.sceneStack().scenes().isEmpty(), 10000);
+        action.exec(context);
+        QTRY_VERIFY_WITH_TIMEOUT(!context.stack.scenes().isEmpty(), 10000);
         QVERIFY2(clock.elapsed() >= time, qPrintable(QString::number(clock.elapsed())));
-        QVERIFY(qobject_cast<Layer *>(static_cast<QObject *>(controller.sceneStack().currentScene())));
+        QVERIFY(qobject_cast<Layer *>(static_cast<QObject *>(context.stack.currentScene())));
     }
 
     // The finder runs at every launch: a new answer is the new path, no answer
@@ -276,7 +275,7 @@ private Q_SLOTS:
             = script(env, QStringLiteral("second.sh"), "echo second >> " + launched.toUtf8() + "\n");
         script(env, QStringLiteral("finder.sh"), "cat " + answer.toUtf8() + " 2>/dev/null\n");
 
-        MainController controller;
+        vektest::TestActionContext<> context(env.filePath(QStringLiteral("program")));
         QDomDocument document;
         ExecProcessAction action(element(document,
             QStringLiteral(R"(<action id="ExecProcess" pathfinder="%1/finder.sh" time="0"/>)")
@@ -293,8 +292,8 @@ private Q_SLOTS:
         };
         for (const auto &launch : launches) {
             vektest::writeFile(answer, launch.answer);
-            action.exec(controller);
-            QTRY_VERIFY(!controller.isActionInProgress());
+            action.exec(context);
+            QTRY_VERIFY(!context.queue.busy());
             QCOMPARE(action.path(), launch.path);
             QTRY_COMPARE_WITH_TIMEOUT(
                 [&] {

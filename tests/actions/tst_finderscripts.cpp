@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "actions/execprocessaction.h"
-#include "app/maincontroller.h"
+#include "testactioncontext.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -115,10 +115,10 @@ private Q_SLOTS:
             R"(<action id="ExecProcess" linux-pathfinder="../share/tst_finderscripts/missing.sh" time="0"/>)"));
         ExecProcessAction action(document.documentElement());
         QCOMPARE(action.pathFinder(), QStringLiteral("\"../share/tst_finderscripts/missing.sh\""));
-        MainController controller;
+        vektest::TestActionContext<> context(env.filePath(QStringLiteral("program")));
         env.clearLog();
-        action.exec(controller);
-        QTRY_VERIFY(!controller.isActionInProgress());
+        action.exec(context);
+        QTRY_VERIFY(!context.queue.busy());
         QDir(folder).removeRecursively();
 
         // The finder ran and its output became the path; that program does not exist.

@@ -2,14 +2,14 @@
 
 #include "actions/clickaction.h"
 #include "actions/keyboardaction.h"
-#include "app/defaultsettings.h"
-#include "app/maincontroller.h"
 #include "configuration/box.h"
 #include "configuration/configuration.h"
+#include "configuration/settingskeys.h"
 #include "navigation/abstractitem.h"
 #include "navigation/layer.h"
 #include "navigation/menu.h"
 #include "recordinginjector.h"
+#include "testactioncontext.h"
 #include "testsupport.h"
 
 #include <QDomDocument>
@@ -23,6 +23,11 @@ class TestPointerKeyboardActions : public QObject
     Q_OBJECT
 
 private:
+    // The grid the program's default settings give: 3 x 3 cells.
+    static void useDefaultGrid()
+    {
+        vektest::setSetting(SettingsKeys::SquareNumber.name(), SettingsKeys::SquareNumber.defaultValue);
+    }
     static QDomElement element(QDomDocument &document, const QString &xml)
     {
         document.setContent(xml);
@@ -92,22 +97,21 @@ private Q_SLOTS:
     void withoutLayerNothingHappens()
     {
         vektest::IsolatedEnvironment env;
-        writeDefaultSettings();
-        auto platform = std::make_unique<vektest::RecordingPlatform>();
-        vektest::RecordingPlatform &desktop = *platform;
-        MainController controller(std::move(platform));
-        controller.sceneStack().showScene(new Menu(QStringLiteral("Event")));
-        controller.view().show();
+        useDefaultGrid();
+        vektest::TestActionContext<> actionContext(env.filePath(QStringLiteral("program")));
+        vektest::RecordingPlatform &desktop = actionContext.injector;
+        actionContext.stack.showScene(new Menu(QStringLiteral("Event")));
         QDomDocument document;
         ClickAction click(element(document, "<action id=\"Click\"/>"));
         KeyboardAction keyboard(element(document, "<action id=\"Keyboard\" press=\"AB\"/>"));
         env.clearLog();
-        click.exec(controller);
-        keyboard.exec(controller);
+        click.exec(actionContext);
+        keyboard.exec(actionContext);
         QCOMPARE(env.logLines(), QStringList({ "DEBUG: ClickAction::exec", "DEBUG: KeyboardAction::exec" }));
         QCOMPARE(desktop.calls, QStringList());
-        QVERIFY(!controller.isActionInProgress());
-        QVERIFY(controller.view().isVisible());
+        QVERIFY(!actionContext.queue.busy());
+        QCOMPARE(actionContext.overlayCalls, QStringList());
+        QVERIFY(actionContext.overlayShown);
     }
 
     // With a menu in front of a grid layer, the pointer goes to the centre of
@@ -127,38 +131,36 @@ private Q_SLOTS:
         QFETCH(int, type);
         QFETCH(bool, clicks);
         vektest::IsolatedEnvironment env;
-        writeDefaultSettings(); // a 3 x 3 grid
+        useDefaultGrid(); // a 3 x 3 grid
         Configuration::setDesktopGeometryOverride(QRect(0, 0, 300, 600));
-        auto platform = std::make_unique<vektest::RecordingPlatform>();
-        vektest::RecordingPlatform &desktop = *platform;
-        MainController controller(std::move(platform));
+        vektest::TestActionContext<> actionContext(env.filePath(QStringLiteral("program")));
+        vektest::RecordingPlatform &desktop = actionContext.injector;
         ProgramContext context;
         context.program = QStringLiteral("someprogram");
         context.region = Configuration::desktopGeometry();
-        Layer *layer = controller.createLayer(context);
-        controller.sceneStack().showScene(layer);
-        controller.sceneStack().showScene(new Menu(QStringLiteral("Event")));
+        Layer *layer = actionContext.createLayer(context);
+        actionContext.stack.showScene(layer);
+        actionContext.stack.showScene(new Menu(QStringLiteral("Event")));
         QCOMPARE(layer->focusedItem()->box()->rect(), QRect(0, 0, 100, 200));
-        controller.view().show();
 
         QDomDocument document;
         ClickAction click(element(document, QStringLiteral("<action id=\"Click\" type=\"%1\"/>").arg(type)));
         env.clearLog();
         QElapsedTimer clock;
         clock.start();
-        click.exec(controller);
+        click.exec(actionContext);
         QCOMPARE(desktop.pointer, QPoint(49, 99));
-        QVERIFY(controller.isActionInProgress()); // the pause
-        QVERIFY(!controller.view().isVisible());
+        QVERIFY(actionContext.queue.busy()); // the pause
+        QVERIFY(!actionContext.overlayShown);
         // The overlay stays away for the click's 700 ms pause, whatever the type.
-        QTRY_VERIFY(controller.view().isVisible());
+        QTRY_VERIFY(actionContext.overlayShown);
         QVERIFY2(clock.elapsed() >= 700, qPrintable(QString::number(clock.elapsed())));
-        QTRY_VERIFY(!controller.isActionInProgress());
+        QTRY_VERIFY(!actionContext.queue.busy());
         QCOMPARE(desktop.callsOf(QStringLiteral("click")),
             clicks ? QStringList { QStringLiteral("click %1").arg(type) } : QStringList());
         QCOMPARE(desktop.calls.last(), QStringLiteral("restoreFocus"));
-        QVERIFY(controller.view().isVisible());
-        QCOMPARE(controller.sceneStack().currentScene()->name(),
+        QVERIFY(actionContext.overlayShown);
+        QCOMPARE(actionContext.stack.currentScene()->name(),
             QStringLiteral("Event")); // the menu stays in front
     }
 
@@ -167,28 +169,26 @@ private Q_SLOTS:
     void keyboardClicksThenTypes()
     {
         vektest::IsolatedEnvironment env;
-        writeDefaultSettings();
+        useDefaultGrid();
         Configuration::setDesktopGeometryOverride(QRect(0, 0, 300, 300));
-        auto platform = std::make_unique<vektest::RecordingPlatform>();
-        vektest::RecordingPlatform &desktop = *platform;
-        MainController controller(std::move(platform));
+        vektest::TestActionContext<> actionContext(env.filePath(QStringLiteral("program")));
+        vektest::RecordingPlatform &desktop = actionContext.injector;
         ProgramContext context;
         context.region = Configuration::desktopGeometry();
-        Layer *layer = controller.createLayer(context);
-        controller.sceneStack().showScene(layer);
-        controller.view().show();
+        Layer *layer = actionContext.createLayer(context);
+        actionContext.stack.showScene(layer);
 
         QDomDocument document;
         KeyboardAction keyboard(element(document, "<action id=\"Keyboard\" press=\"AB&#13;\"/>"));
         desktop.calls.clear();
-        keyboard.exec(controller);
-        QTRY_VERIFY(!controller.isActionInProgress());
+        keyboard.exec(actionContext);
+        QTRY_VERIFY(!actionContext.queue.busy());
         // The pointer goes to the cell's centre, the overlay is waited for before
         // the click, the keys follow in order and the focus is restored last.
         QCOMPARE(desktop.calls,
             QStringList(
                 { "move 49,49", "windowOnScreen", "click 1", "key 65", "key 66", "key 13", "restoreFocus" }));
-        QVERIFY(controller.view().isVisible());
+        QVERIFY(actionContext.overlayShown);
     }
 };
 

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The pop-menu and close actions against a real controller and its scene stack.
+// The pop-menu and close actions against a real scene stack and its view.
 
 #include "actions/closeaction.h"
 #include "actions/idomfactory.h"
 #include "actions/popmenuaction.h"
 #include "actions/registration.h"
-#include "app/maincontroller.h"
 #include "navigation/abstractitem.h"
 #include "navigation/layer.h"
 #include "navigation/menu.h"
+#include "testactioncontext.h"
 #include "testsupport.h"
 
 #include <QDomDocument>
@@ -29,44 +29,44 @@ QString menuFile(const QString &id, int entries)
     return xml + QStringLiteral("</menu>");
 }
 
-// A controller whose configuration holds the menus "Home" (3 entries) and
+// A context whose configuration holds the menus "Home" (3 entries) and
 // "Tools" (2 entries), and a 3 x 3 grid for programs.
 struct Fixture
 {
     vektest::IsolatedEnvironment env;
-    std::unique_ptr<MainController> controller;
+    std::unique_ptr<vektest::TestActionContext<>> context;
 
     Fixture()
     {
         vektest::setSetting(QStringLiteral("general/squareNumber"), 3);
         registerActionTypes();
-        controller = std::make_unique<MainController>();
+        context = std::make_unique<vektest::TestActionContext<>>(env.filePath(QStringLiteral("program")));
         for (const auto &[id, entries] : { std::pair<QString, int> { "Home", 3 }, { "Tools", 2 } })
-            controller->configuration().loadFile(vektest::writeFile(
+            context->configuration().loadFile(vektest::writeFile(
                 env.filePath(id + QStringLiteral(".xml")), menuFile(id, entries).toUtf8()));
         env.clearLog();
     }
 
-    Layer *openLayer(const QString &program)
+    Layer *openLayer(const QString &name)
     {
-        ProgramContext context;
-        context.program = program;
-        context.region = QRect(0, 0, 300, 300);
-        Layer *layer = controller->createLayer(context);
-        controller->sceneStack().showScene(layer);
+        ProgramContext program;
+        program.program = name;
+        program.region = QRect(0, 0, 300, 300);
+        Layer *layer = context->createLayer(program);
+        context->stack.showScene(layer);
         return layer;
     }
 
     void pop(const QString &id)
     {
         PopMenuAction action(id);
-        action.exec(*controller);
+        action.exec(*context);
     }
 
     QStringList stackNames() const
     {
         QStringList names;
-        for (AbstractScene *scene : controller->sceneStack().scenes())
+        for (AbstractScene *scene : context->stack.scenes())
             names << scene->name();
         return names;
     }
@@ -139,10 +139,10 @@ void MenuActionsTest::popMenuBuildsThenReusesTheMenu()
     f.pop(QStringLiteral("Home"));
     QVERIFY(f.env.logContains(QStringLiteral("DEBUG: PopMenuAction::exec")));
     QCOMPARE(f.stackNames(), QStringList({ "Home" }));
-    AbstractScene *home = f.controller->sceneStack().currentScene();
+    AbstractScene *home = f.context->stack.currentScene();
     QCOMPARE(home->type(), int(AbstractScene::MenuScene));
     QCOMPARE(home->itemList().size(), 3);
-    QCOMPARE(f.controller->view().scene(), home);
+    QCOMPARE(f.context->view.scene(), home);
     QCOMPARE(home->focusedItem(), home->itemList().first());
 
     home->handleKey(Qt::Key_Right);
@@ -153,9 +153,9 @@ void MenuActionsTest::popMenuBuildsThenReusesTheMenu()
     // Popped again: the same scene comes to the front with its focus reset.
     f.pop(QStringLiteral("Home"));
     QCOMPARE(f.stackNames(), QStringList({ "Home", "Tools", "editor" }));
-    QCOMPARE(f.controller->sceneStack().currentScene(), home);
+    QCOMPARE(f.context->stack.currentScene(), home);
     QCOMPARE(home->focusedItem(), home->itemList().first());
-    QCOMPARE(f.controller->view().scene(), home);
+    QCOMPARE(f.context->view.scene(), home);
 }
 
 void MenuActionsTest::popMenuUnknownIdShowsNothing()
@@ -173,8 +173,8 @@ void MenuActionsTest::popMenuNamedLikeALayerBuildsAMenu()
     Layer *layer = f.openLayer(QStringLiteral("Tools"));
     f.pop(QStringLiteral("Tools"));
     QCOMPARE(f.stackNames(), QStringList({ "Tools", "Tools" }));
-    QVERIFY(f.controller->sceneStack().currentScene() != layer);
-    QCOMPARE(f.controller->sceneStack().currentScene()->type(), int(AbstractScene::MenuScene));
+    QVERIFY(f.context->stack.currentScene() != layer);
+    QCOMPARE(f.context->stack.currentScene()->type(), int(AbstractScene::MenuScene));
 }
 
 void MenuActionsTest::close_data()
@@ -202,7 +202,7 @@ void MenuActionsTest::close()
         : target == QLatin1String("gone")                  ? &gone
                                                            : nullptr;
     CloseAction action(scene);
-    action.exec(*f.controller);
+    action.exec(*f.context);
     QCOMPARE(f.stackNames(), expectedStack);
 
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -211,8 +211,8 @@ void MenuActionsTest::close()
 
     // With no layer left, a close does nothing.
     CloseAction again;
-    again.exec(*f.controller);
-    again.exec(*f.controller);
+    again.exec(*f.context);
+    again.exec(*f.context);
     QVERIFY(f.stackNames().contains(QStringLiteral("Home")));
 }
 
@@ -242,7 +242,7 @@ void MenuActionsTest::layerClosesWhenItsProgramEnds()
     process->start(program, arguments);
 
     QTRY_COMPARE(f.stackNames(), QStringList({ "Home", "other" }));
-    QCOMPARE(f.controller->view().scene(), f.controller->sceneStack().currentScene());
+    QCOMPARE(f.context->view.scene(), f.context->stack.currentScene());
     QTRY_VERIFY(layer.isNull());
     QTest::qWait(50);
     QCOMPARE(f.stackNames(), QStringList({ "Home", "other" }));

@@ -23,6 +23,7 @@
 #include "prediction/typedtext.h"
 #include "prediction/wordpredictor.h"
 #include "recordinginjector.h"
+#include "testactioncontext.h"
 #include "testsupport.h"
 
 #include <QDomDocument>
@@ -36,7 +37,7 @@ using namespace fixture;
 
 namespace {
 
-constexpr WId kOverlay = 0x4200001;
+constexpr WId kOverlay = vektest::TestActionContext<>::kOverlay;
 constexpr WId kProgramWindow = 0x600001;
 
 // Every call as a line; a program window covers (0, 0)-(899, 899); the focus is
@@ -99,69 +100,7 @@ public:
     bool overlayHidden = false;
 };
 
-class TestContext : public ActionContext
-{
-public:
-    explicit TestContext(const QString &dir)
-        : m_configuration(dir)
-    {
-        target.windowHandle = kOverlay;
-    }
-    ~TestContext() override
-    {
-        queue.shutdown();
-        stack.clear();
-    }
-
-    SceneStack &sceneStack() override { return stack; }
-    Configuration &configuration() override { return m_configuration; }
-    DesktopInput &input() override { return injector; }
-    WindowSystem &windows() override { return injector; }
-    ProgramContext *targetWindow() override { return &target; }
-    ActionQueue &actions() override { return queue; }
-    WId overlayWindow() const override { return kOverlay; }
-    void showOverlay() override
-    {
-        overlayCalls << QStringLiteral("show");
-        injector.overlayHidden = false;
-    }
-    bool hideOverlay() override
-    {
-        overlayCalls << QStringLiteral("hide");
-        injector.overlayHidden = true;
-        return true;
-    }
-    void activateOverlay() override { }
-    void closeOverlay() override { overlayCalls << QStringLiteral("close"); }
-    Layer *createLayer(const ProgramContext &context) override
-    {
-        auto *layer = new Layer(context, nullptr);
-        QList<AbstractItem *> items;
-        ItemBuilder::programItems(m_configuration, context, items);
-        layer->initialize(items);
-        return layer;
-    }
-    QObject *actionOwner() override { return owner.get(); }
-    void showMessage(const QString &text) override { messages << text; }
-    void requestOfProgram(ProgramRequest) override { }
-
-private:
-    Configuration m_configuration;
-
-public:
-    QGraphicsView view;
-    SceneStack stack { view };
-    mutable CallRecorder injector;
-    ProgramContext target;
-    ActionQueue queue;
-    QStringList overlayCalls;
-    QStringList messages;
-    TypedText typed;
-    TypedText *typedText() override { return &typed; }
-    WordPredictor *predictor = nullptr;
-    WordPredictor *wordPredictor() override { return predictor; }
-    std::unique_ptr<QObject> owner = std::make_unique<QObject>();
-};
+using TestContext = vektest::TestActionContext<CallRecorder>;
 
 std::unique_ptr<IAction> fromXml(const QString &text)
 {
@@ -205,6 +144,8 @@ private Q_SLOTS:
         vektest::setSetting(QStringLiteral("general/squareNumber"), 3);
         Configuration::setDesktopGeometryOverride(QRect(0, 0, 900, 900));
         context = std::make_unique<TestContext>(env->filePath(QStringLiteral("program")));
+        context->target.windowHandle = kOverlay;
+        context->overlayRequested = [this](bool shown) { context->injector.overlayHidden = !shown; };
         loadAll(context->configuration(), env->path());
         env->clearLog();
     }

@@ -3,7 +3,6 @@
 #include "testsupport.h"
 
 #include "platform/log.h"
-#include "configuration/settingsstore.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,6 +17,15 @@
 
 namespace vektest {
 
+namespace {
+detail::EnvironmentHooks environmentHooks;
+}
+
+void detail::setEnvironmentHooks(EnvironmentHooks hooks)
+{
+    environmentHooks = hooks;
+}
+
 IsolatedEnvironment::IsolatedEnvironment()
 {
     Log::release();
@@ -29,7 +37,8 @@ IsolatedEnvironment::IsolatedEnvironment()
         QSettings::NativeFormat, QSettings::UserScope, m_dir.filePath(QStringLiteral("settings")));
     QSettings::setPath(
         QSettings::IniFormat, QSettings::UserScope, m_dir.filePath(QStringLiteral("settings")));
-    SettingsStore::instance().setFilePath(SettingsStore::defaultFilePath());
+    if (environmentHooks.entered)
+        environmentHooks.entered();
     m_previousDir = QDir::currentPath();
     QDir::setCurrent(m_dir.path());
 }
@@ -38,7 +47,8 @@ IsolatedEnvironment::~IsolatedEnvironment()
 {
     Log::release();
     Log::setFilePath(QString());
-    SettingsStore::instance().reload();
+    if (environmentHooks.left)
+        environmentHooks.left();
     QDir::setCurrent(m_previousDir);
 }
 
@@ -134,44 +144,6 @@ bool FileSnapshot::unchanged() const
 {
     const FileSnapshot now(path);
     return now.exists == exists && now.inode == inode && now.bytes == bytes;
-}
-
-void setSetting(const QString &key, const QVariant &value)
-{
-    SettingsStore &store = SettingsStore::instance();
-    if (!value.isValid()) {
-        store.remove(key);
-        return;
-    }
-    QString text;
-    switch (value.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-        text = SettingsStore::fromReal(value.toDouble());
-        break;
-    case QMetaType::Bool:
-        text = value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-        break;
-    default:
-        text = value.toString();
-    }
-    store.save({ { key, text } });
-}
-
-QVariant setting(const QString &key)
-{
-    const std::optional<QString> text = SettingsStore::instance().storedText(key);
-    return text ? QVariant(*text) : QVariant();
-}
-
-void removeSetting(const QString &key)
-{
-    SettingsStore::instance().remove(key);
-}
-
-bool hasSetting(const QString &key)
-{
-    return SettingsStore::instance().contains(key);
 }
 
 QString sourceDir()

@@ -73,7 +73,8 @@ struct FileSnapshot
 };
 
 // Settings as the program keeps them (its settings store, at the settings path of
-// the environment): set as text (numbers and booleans as the store writes them;
+// the environment; defined in settingssupport.cpp, which only suites of
+// configuration and above link): set as text (numbers and booleans as the store writes them;
 // an invalid value removes the key), read as the stored text (an invalid variant
 // when absent).
 void setSetting(const QString &key, const QVariant &value);
@@ -96,5 +97,17 @@ QString buildDir();
 
 // Writes a file (creating its folders); returns its absolute path.
 QString writeFile(const QString &path, const QByteArray &content);
+
+namespace detail {
+// What a layer above platform resets with each environment: called once the
+// environment is in place and once it is gone (settingssupport.cpp points the
+// settings store at it).
+struct EnvironmentHooks
+{
+    void (*entered)() = nullptr;
+    void (*left)() = nullptr;
+};
+void setEnvironmentHooks(EnvironmentHooks hooks);
+} // namespace detail
 
 } // namespace vektest

@@ -1,42 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "actions/iaction.h"
 #include "configuration/box.h"
+#include "recordedaction.h"
 #include "testsupport.h"
 
 #include <QDomDocument>
+#include <QStringList>
 #include <QTest>
 
 #include <memory>
 
 namespace {
-int s_liveActions = 0;
-
-// Counts live instances and keeps the element's "name".
-class TracedAction : public IAction
-{
-public:
-    explicit TracedAction(const QDomElement &element)
-    {
-        ++s_liveActions;
-        load(element);
-    }
-    ~TracedAction() override { --s_liveActions; }
-    void load(const QDomElement &element) override
-    {
-        name = element.attribute(QStringLiteral("name"));
-        menuId = element.attribute(QStringLiteral("MenuId"));
-    }
-    void exec(ActionContext &) override { }
-
-    QString name;
-    QString menuId;
-};
-
-IAction *createTraced(const QDomElement &element)
-{
-    return new TracedAction(element);
-}
+using vektest::RecordedAction;
 
 std::unique_ptr<Box> parseBox(const QString &xml)
 {
@@ -51,7 +26,7 @@ std::unique_ptr<Box> parseBox(const QString &xml)
 
 QString traceName(const Box *box)
 {
-    const auto *action = dynamic_cast<const TracedAction *>(box->action());
+    const auto *action = dynamic_cast<const RecordedAction *>(box->action());
     return action ? action->name : QStringLiteral("<none>");
 }
 
@@ -78,8 +53,7 @@ private Q_SLOTS:
 void TestBox::initTestCase()
 {
     vektest::IsolatedEnvironment environment;
-    IDomFactory::registerType(QStringLiteral("Traced"), createTraced);
-    IDomFactory::registerType(QStringLiteral("PopMenu"), createTraced);
+    RecordedAction::install({ QStringLiteral("Traced"), QStringLiteral("PopMenu") });
 }
 
 void TestBox::attributes_data()
@@ -176,14 +150,14 @@ void TestBox::attributes()
 void TestBox::lastActionAndStyleWin()
 {
     vektest::IsolatedEnvironment environment;
-    s_liveActions = 0;
+    RecordedAction::liveCount() = 0;
     {
         const std::unique_ptr<Box> box = parseBox(
             QStringLiteral("<box><action id=\"Traced\" name=\"first\"/><style text=\"one\"/><unknown/>"
                            "<action id=\"Traced\" name=\"second\"/><style font=\"Serif\"/></box>"));
         QVERIFY(box);
         QCOMPARE(traceName(box.get()), QStringLiteral("second"));
-        QCOMPARE(s_liveActions, 1); // the first action is not leaked
+        QCOMPARE(RecordedAction::liveCount(), 1); // the first action is not leaked
         // The second style replaces the first one as a whole.
         QVERIFY(box->style().fromXml());
         QCOMPARE(box->style().font(), QStringLiteral("Serif"));
@@ -194,7 +168,7 @@ void TestBox::lastActionAndStyleWin()
         const std::unique_ptr<Box> box
             = parseBox(QStringLiteral("<box><action id=\"Traced\"/><action id=\"Nope\"/></box>"));
         QVERIFY(!box->action());
-        QCOMPARE(s_liveActions, 0);
+        QCOMPARE(RecordedAction::liveCount(), 0);
     }
 }
 
@@ -224,19 +198,20 @@ void TestBox::childrenNestAndKnowTheirParent()
 void TestBox::destructionFreesChildrenAndActions()
 {
     vektest::IsolatedEnvironment environment;
-    s_liveActions = 0;
+    RecordedAction::liveCount() = 0;
     std::unique_ptr<Box> box = parseBox(
         QStringLiteral("<box><action id=\"Traced\"/><children><box><action id=\"Traced\"/><children>"
                        "<box><action id=\"Traced\"/></box></children></box></children></box>"));
-    QCOMPARE(s_liveActions, 3);
+    QCOMPARE(RecordedAction::liveCount(), 3);
     box.reset();
-    QCOMPARE(s_liveActions, 0);
+    QCOMPARE(RecordedAction::liveCount(), 0);
 }
 
 void TestBox::gridCell()
 {
     vektest::IsolatedEnvironment environment;
-    s_liveActions = 0;
+    RecordedAction::liveCount() = 0;
+    RecordedAction::requestedIds().clear();
     {
         const Box cell(3, inclusive(426, 341, 851, 681));
         QCOMPARE(cell.type(), quint32(Box::GridCell));
@@ -245,12 +220,12 @@ void TestBox::gridCell()
         QVERIFY(!cell.style().fromXml());
         QVERIFY(cell.children().isEmpty());
         // Validating a cell opens the menu "Event".
-        const auto *action = dynamic_cast<const TracedAction *>(cell.action());
+        const auto *action = dynamic_cast<const RecordedAction *>(cell.action());
         QVERIFY(action);
         QCOMPARE(action->menuId, QStringLiteral("Event"));
-        QVERIFY(environment.logContains(QStringLiteral("INFO: Demande d' instance de type: PopMenu")));
+        QCOMPARE(RecordedAction::requestedIds(), QStringList({ QStringLiteral("PopMenu") }));
     }
-    QCOMPARE(s_liveActions, 0);
+    QCOMPARE(RecordedAction::liveCount(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestBox)

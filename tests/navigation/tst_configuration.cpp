@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "actions/iaction.h"
 #include "configuration/box.h"
 #include "configuration/configuration.h"
 #include "configuration/safexmlreader.h"
 #include "navigation/abstractitem.h"
 #include "navigation/itembuilder.h"
+#include "recordedaction.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -20,21 +20,7 @@
 #include <memory>
 
 namespace {
-int s_liveActions = 0;
-
-class CountedAction : public IAction
-{
-public:
-    explicit CountedAction(const QDomElement &) { ++s_liveActions; }
-    ~CountedAction() override { --s_liveActions; }
-    void load(const QDomElement &) override { }
-    void exec(ActionContext &) override { }
-};
-
-IAction *createCounted(const QDomElement &element)
-{
-    return new CountedAction(element);
-}
+using vektest::RecordedAction;
 
 // A program tree in a temporary folder: <root>/bin is the program's folder, and
 // the data lies beside it as in the build tree.
@@ -119,8 +105,7 @@ private Q_SLOTS:
 void TestConfiguration::initTestCase()
 {
     vektest::IsolatedEnvironment environment;
-    IDomFactory::registerType(QStringLiteral("Quit"), createCounted);
-    IDomFactory::registerType(QStringLiteral("PopMenu"), createCounted);
+    RecordedAction::install({ QStringLiteral("Quit"), QStringLiteral("PopMenu") });
 }
 
 // Which of the four configuration folders exist -> the warnings and what loads.
@@ -421,7 +406,7 @@ void TestConfiguration::mapsAreChosenByRootAndLaterFilesReplace()
     // A menu file among the program boxes still goes to the menus and replaces Home.
     tree.write(QStringLiteral("share/vek/config/boxes/1.xml"), withActions("menu", "Home", 4));
 
-    s_liveActions = 0;
+    RecordedAction::liveCount() = 0;
     {
         const Configuration configuration(tree.appDir());
         QCOMPARE(configuration.menus().value(QStringLiteral("Same")).size(), 1);
@@ -429,9 +414,9 @@ void TestConfiguration::mapsAreChosenByRootAndLaterFilesReplace()
         QCOMPARE(configuration.menus().value(QStringLiteral("Home")).size(), 4);
         QCOMPARE(configuration.menus().value(QStringLiteral("Home")).first()->children().size(), 1);
         // The three replaced Home boxes are gone with their actions: (1 + 2 + 4) boxes, two actions each.
-        QCOMPARE(s_liveActions, 14);
+        QCOMPARE(RecordedAction::liveCount(), 14);
     }
-    QCOMPARE(s_liveActions, 0);
+    QCOMPARE(RecordedAction::liveCount(), 0);
 }
 
 // Files outside the bounds: each is refused with one Warning line naming it, is

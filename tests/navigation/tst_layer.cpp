@@ -2,17 +2,16 @@
 // Program layers: focus moves that leave a row, the navigation action, the type
 // taken from the items, and the program launched for the layer.
 
-#include "actions/iaction.h"
-#include "actions/popmenuaction.h"
-#include "actions/registration.h"
 #include "configuration/box.h"
 #include "configuration/boxaction.h"
 #include "navigation/itembuilder.h"
 #include "navigation/itemfactory.h"
 #include "navigation/layer.h"
 #include "navigationfixtures.h"
+#include "recordedaction.h"
 #include "testsupport.h"
 
+#include <QDomElement>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QProcess>
@@ -22,6 +21,8 @@
 #include <csignal>
 
 namespace {
+
+using vektest::RecordedAction;
 
 ProgramContext contextFor(const QString &program, const QRect &region)
 {
@@ -64,8 +65,8 @@ class LayerTest : public QObject
 
 private Q_SLOTS:
     // The layer's move out of a row opens the menu "Navigation" through the
-    // registered action types.
-    void initTestCase() { registerActionTypes(); }
+    // installed action factory.
+    void initTestCase() { RecordedAction::install({ QStringLiteral("PopMenu") }); }
     void gridMoves_data();
     void gridMoves();
     void singleItemAlwaysLeavesTheRow();
@@ -163,9 +164,9 @@ void LayerTest::initializeSetsTypeAndNavigationAction()
     // The first real entry decides the type, even after a null one.
     layer.initialize({ nullptr, createItem(store.add(1, QRect(0, 0, 50, 50))) });
     QCOMPARE(layer.type(), int(AbstractScene::CustomLayer));
-    auto *navigation = dynamic_cast<PopMenuAction *>(layer.navigationAction());
+    auto *navigation = dynamic_cast<RecordedAction *>(layer.navigationAction());
     QVERIFY(navigation);
-    QCOMPARE(navigation->menuId(), QStringLiteral("Navigation"));
+    QCOMPARE(navigation->menuId, QStringLiteral("Navigation"));
     QCOMPARE(layer.handleKey(Qt::Key_Return), nullptr);
 
     layer.initialize(gridItems({ QRect(0, 0, 50, 50), QRect(50, 0, 50, 50) }));

@@ -2,13 +2,13 @@
 // Scenes as menus: item order and initialization, region, keys, and the focus
 // movement in the four directions.
 
-#include "actions/iaction.h"
 #include "configuration/box.h"
 #include "navigation/abstractitem.h"
 #include "navigation/defaultitem.h"
 #include "navigation/itemfactory.h"
 #include "navigation/menu.h"
 #include "navigationfixtures.h"
+#include "recordedaction.h"
 #include "testsupport.h"
 
 #include <QGraphicsRectItem>
@@ -17,19 +17,7 @@
 
 namespace {
 
-class MarkerAction : public IAction
-{
-public:
-    explicit MarkerAction(const QDomElement &element) { load(element); }
-    void load(const QDomElement &element) override { name = element.attribute(QStringLiteral("name")); }
-    void exec(ActionContext &) override { }
-    QString name;
-};
-
-IAction *createMarker(const QDomElement &element)
-{
-    return new MarkerAction(element);
-}
+using vektest::RecordedAction;
 
 class TrackedGridBox : public Box
 {
@@ -75,7 +63,7 @@ private Q_SLOTS:
 
 void MenuSceneTest::initTestCase()
 {
-    IDomFactory::registerType(QStringLiteral("Marker"), &createMarker);
+    RecordedAction::install({ QStringLiteral("Marker") });
 }
 
 void MenuSceneTest::initializeListsInOrderAndFocusesFirst()
@@ -223,7 +211,7 @@ void MenuSceneTest::returnYieldsFocusedAction()
     menu.initialize(items);
 
     auto markerName = [](BoxAction *action) {
-        auto *marker = dynamic_cast<MarkerAction *>(action);
+        auto *marker = dynamic_cast<RecordedAction *>(action);
         return marker ? marker->name : QString();
     };
     QCOMPARE(markerName(menu.handleKey(Qt::Key_Return)), QStringLiteral("first"));

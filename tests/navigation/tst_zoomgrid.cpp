@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "actions/iaction.h"
 #include "configuration/box.h"
 #include "configuration/configuration.h"
 #include "navigation/abstractitem.h"
 #include "navigation/itembuilder.h"
+#include "recordedaction.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -15,22 +15,7 @@
 #include <memory>
 
 namespace {
-class EventMenuAction : public IAction
-{
-public:
-    explicit EventMenuAction(const QDomElement &element)
-        : menuId(element.attribute(QStringLiteral("MenuId")))
-    {
-    }
-    void load(const QDomElement &) override { }
-    void exec(ActionContext &) override { }
-    QString menuId;
-};
-
-IAction *createEventMenu(const QDomElement &element)
-{
-    return new EventMenuAction(element);
-}
+using vektest::RecordedAction;
 
 QRect rect(int x1, int y1, int x2, int y2)
 {
@@ -113,7 +98,7 @@ private:
 void TestZoomGrid::initTestCase()
 {
     vektest::IsolatedEnvironment environment;
-    IDomFactory::registerType(QStringLiteral("PopMenu"), createEventMenu);
+    RecordedAction::install({ QStringLiteral("PopMenu") });
     Configuration::setDesktopGeometryOverride(kDesktop);
 }
 
@@ -180,7 +165,7 @@ void TestZoomGrid::createGrid()
         QCOMPARE(box->depth(), quint16(5));
         QVERIFY(box->children().isEmpty());
         QVERIFY(!box->style().fromXml());
-        const auto *action = dynamic_cast<const EventMenuAction *>(box->action());
+        const auto *action = dynamic_cast<const RecordedAction *>(box->action());
         QVERIFY(action);
         QCOMPARE(action->menuId, QStringLiteral("Event"));
     }
