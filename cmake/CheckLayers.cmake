@@ -3,7 +3,10 @@
 #   cmake -DSOURCE_DIR=<folder holding src/> [-DEXCEPTIONS=<file>] [-DSTAMP=<file>]
 #         -P CheckLayers.cmake
 # Every '#include "<subsystem>/..."' of src/<subsystem>/ must name a subsystem
-# that the map lets it use. EXCEPTIONS lists includes still waiting to be turned
+# that the map lets it use. When the tree has a tests/ folder, its files are
+# held to the same map (the rules for tests are stated in VekLayers.cmake): a
+# suite's include of src/, and its include of a shared test-support header of
+# tests/common by name, must be of its own layer or one below. EXCEPTIONS lists includes still waiting to be turned
 # the right way, one per line: "<file relative to SOURCE_DIR> <included header>";
 # an exception that no longer occurs is an error too, so the list only shrinks.
 # Fails with one line per offending include; writes STAMP when all is well.
@@ -61,6 +64,69 @@ foreach(source IN LISTS sources)
       "${source} includes \"${header}\": ${subsystem} may include only ${allowed} (cmake/VekLayers.cmake)")
   endforeach()
 endforeach()
+# The tests. Each file gets the layer whose includes it may use: its folder's
+# subsystem, app for the whole-program suites, its own for a support file.
+set(support_files)
+foreach(layer IN LISTS VEK_LAYER_SUBSYSTEMS)
+  foreach(file IN LISTS VEK_TEST_SUPPORT_${layer})
+    list(APPEND support_files ${file})
+    set(support_layer_${file} ${layer})
+  endforeach()
+endforeach()
+set(test_sources)
+if(IS_DIRECTORY "${SOURCE_DIR}/tests")
+  file(GLOB_RECURSE test_sources RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/tests/*.h" "${SOURCE_DIR}/tests/*.cpp")
+  list(SORT test_sources)
+endif()
+foreach(source IN LISTS test_sources)
+  if(NOT source MATCHES "^tests/([^/]+)/(.+)$")
+    list(APPEND problems "${source}: a test file belongs in the folder of the layer it tests (tests/<subsystem>/)")
+    continue()
+  endif()
+  set(folder "${CMAKE_MATCH_1}")
+  set(name "${CMAKE_MATCH_2}")
+  if(folder IN_LIST VEK_LAYER_UNCHECKED_TESTS)
+    continue()
+  elseif(folder STREQUAL "common")
+    if(NOT name IN_LIST support_files)
+      list(APPEND problems "${source}: no layer for this test-support file: name it in a VEK_TEST_SUPPORT_<layer> list (cmake/VekLayers.cmake)")
+      continue()
+    endif()
+    set(layer ${support_layer_${name}})
+    set(what "test support of ${layer}")
+  elseif(folder IN_LIST VEK_LAYER_WHOLE_PROGRAM_TESTS)
+    set(layer app)
+    set(what "tests/${folder}")
+  elseif(folder IN_LIST VEK_LAYER_SUBSYSTEMS)
+    set(layer ${folder})
+    set(what "tests/${folder}")
+  else()
+    list(APPEND problems "${source}: the folder tests/${folder}/ is no subsystem of the layer map (cmake/VekLayers.cmake)")
+    continue()
+  endif()
+  string(REPLACE ";" ", " allowed "${VEK_LAYER_USES_${layer}}")
+  file(STRINGS "${SOURCE_DIR}/${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+\"")
+  foreach(include IN LISTS includes)
+    if(include MATCHES "\"(([^/\"]+)/[^\"]+)\"")
+      set(header "${CMAKE_MATCH_1}")
+      set(used "${CMAKE_MATCH_2}")
+      if(NOT used IN_LIST VEK_LAYER_SUBSYSTEMS OR used IN_LIST VEK_LAYER_USES_${layer})
+        continue()
+      endif()
+      list(APPEND problems
+        "${source} includes \"${header}\": ${what} may include only ${allowed} (cmake/VekLayers.cmake)")
+    elseif(include MATCHES "\"([^/\"]+)\"")
+      # A header beside the file, or a shared test-support header by name.
+      set(header "${CMAKE_MATCH_1}")
+      if(NOT header IN_LIST support_files OR support_layer_${header} IN_LIST VEK_LAYER_USES_${layer})
+        continue()
+      endif()
+      list(APPEND problems
+        "${source} includes \"${header}\", test support of ${support_layer_${header}}: ${what} may include only ${allowed} (cmake/VekLayers.cmake)")
+    endif()
+  endforeach()
+endforeach()
+
 foreach(entry IN LISTS unused)
   list(APPEND problems "${EXCEPTIONS}: \"${entry}\" no longer occurs; remove it from the list")
 endforeach()

@@ -22,3 +22,18 @@ set(VEK_LAYER_USES_eyetrack eyetrack platform)
 set(VEK_LAYER_USES_profiles profiles configuration platform)
 set(VEK_LAYER_USES_settings settings profiles configuration platform)
 set(VEK_LAYER_USES_app app platform accessibility prediction configuration navigation actions eeg eyetrack profiles settings)
+
+# The tests keep the same direction (checked with src/ by CheckLayers.cmake). A
+# suite of tests/<subsystem>/ may include the headers of src/ that <subsystem>
+# may include; tests/app, tests/e2e and tests/fuzz test the whole program and
+# may include those of every subsystem. The shared test support of tests/common
+# is split by layer: each of its files belongs to the layer named below, may
+# include what that layer may, and is for the suites of that layer and above
+# (tests/common/CMakeLists.txt makes one library of each). tests/layering holds
+# the checker's own fixtures and is not checked.
+set(VEK_LAYER_WHOLE_PROGRAM_TESTS app e2e fuzz)
+set(VEK_LAYER_UNCHECKED_TESTS layering)
+set(VEK_TEST_SUPPORT_platform testsupport.h testsupport.cpp recordinginjector.h linkedeyetracking.cpp)
+set(VEK_TEST_SUPPORT_configuration settingssupport.cpp recordedaction.h)
+set(VEK_TEST_SUPPORT_navigation focuspath.h menufixtures.h navigationfixtures.h)
+set(VEK_TEST_SUPPORT_actions testactioncontext.h)
