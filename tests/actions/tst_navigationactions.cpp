@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "../app/controllerfixture.h"
 #include "actions/cancelaction.h"
 #include "actions/idomfactory.h"
 #include "actions/moveaction.h"
@@ -9,6 +8,8 @@
 #include "actions/validaction.h"
 #include "actions/zoomaction.h"
 #include "configuration/box.h"
+#include "menufixtures.h"
+#include "testactioncontext.h"
 
 #include <QDomDocument>
 #include <QPointer>
@@ -37,8 +38,8 @@ private:
     // A grid layer of 3 x 3 cells of 300 x 300 over (0, 0)-(899, 899), in front.
     Layer *showGrid()
     {
-        Layer *layer = controller->createLayer(context(QStringLiteral("notepad")));
-        controller->sceneStack().showScene(layer);
+        Layer *layer = actionContext->createLayer(context(QStringLiteral("notepad")));
+        actionContext->sceneStack().showScene(layer);
         return layer;
     }
 
@@ -55,14 +56,15 @@ private Q_SLOTS:
         env = std::make_unique<vektest::IsolatedEnvironment>();
         vektest::setSetting(QStringLiteral("general/squareNumber"), 3);
         Configuration::setDesktopGeometryOverride(QRect(0, 0, 900, 900));
-        controller = std::make_unique<MainController>();
-        loadAll(controller->configuration(), env->path());
+        actionContext
+            = std::make_unique<vektest::TestActionContext<>>(env->filePath(QStringLiteral("program")));
+        loadAll(actionContext->configuration(), env->path());
         env->clearLog();
     }
 
     void cleanup()
     {
-        controller.reset();
+        actionContext.reset();
         Configuration::setDesktopGeometryOverride(QRect());
         env.reset();
     }
@@ -95,58 +97,58 @@ private Q_SLOTS:
         // Right from the last cell of a row in a layer opens "Navigation".
         Layer *layer = showGrid();
         layer->giveFocus(layer->itemList().at(2));
-        MoveAction(Qt::Key_Right).exec(*controller);
+        MoveAction(Qt::Key_Right).exec(*actionContext);
         QCOMPARE(focusIndex(layer), 3);
-        QCOMPARE(controller->sceneStack().currentScene()->name(), QStringLiteral("Navigation"));
+        QCOMPARE(actionContext->sceneStack().currentScene()->name(), QStringLiteral("Navigation"));
         QVERIFY(env->logContains(QStringLiteral("DEBUG: MoveAction::exec 16777236")));
 
         // Inside a row nothing else happens.
-        controller->sceneStack().popScene();
-        MoveAction(Qt::Key_Right).exec(*controller);
+        actionContext->sceneStack().popScene();
+        MoveAction(Qt::Key_Right).exec(*actionContext);
         QCOMPARE(focusIndex(layer), 4);
-        QCOMPARE(controller->sceneStack().currentScene(), layer);
+        QCOMPARE(actionContext->sceneStack().currentScene(), layer);
     }
 
     void moveWithoutSceneOrKey()
     {
-        MoveAction(Qt::Key_Down).exec(*controller); // empty stack
+        MoveAction(Qt::Key_Down).exec(*actionContext); // empty stack
         Layer *layer = showGrid();
         std::unique_ptr<IAction> noKey = fromXml(QStringLiteral(R"(<action id="Move"/>)"));
-        noKey->exec(*controller);
+        noKey->exec(*actionContext);
         QCOMPARE(focusIndex(layer), 0);
-        QCOMPARE(controller->sceneStack().scenes().size(), 1);
+        QCOMPARE(actionContext->sceneStack().scenes().size(), 1);
     }
 
     void validRunsTheFocusedEntry()
     {
-        PopMenuAction(QStringLiteral("Home")).exec(*controller);
-        ValidAction().exec(*controller); // first entry opens Sub
-        QCOMPARE(controller->sceneStack().currentScene()->name(), QStringLiteral("Sub"));
-        ValidAction().exec(*controller); // Sub's first entry is Cancel
-        QCOMPARE(controller->sceneStack().currentScene()->name(), QStringLiteral("Home"));
+        PopMenuAction(QStringLiteral("Home")).exec(*actionContext);
+        ValidAction().exec(*actionContext); // first entry opens Sub
+        QCOMPARE(actionContext->sceneStack().currentScene()->name(), QStringLiteral("Sub"));
+        ValidAction().exec(*actionContext); // Sub's first entry is Cancel
+        QCOMPARE(actionContext->sceneStack().currentScene()->name(), QStringLiteral("Home"));
 
-        AbstractScene *home = controller->sceneStack().currentScene();
+        AbstractScene *home = actionContext->sceneStack().currentScene();
         home->giveFocus(home->itemList().at(3)); // an entry without action
-        ValidAction().exec(*controller);
-        QCOMPARE(controller->sceneStack().scenes(), QList<AbstractScene *> { home });
+        ValidAction().exec(*actionContext);
+        QCOMPARE(actionContext->sceneStack().scenes(), QList<AbstractScene *> { home });
         QCOMPARE(env->logLines().count(QStringLiteral("DEBUG: ValidAction::exec")), 3);
     }
 
     void validOnAGridCellOpensEvent()
     {
         Layer *layer = showGrid();
-        ValidAction().exec(*controller);
-        QCOMPARE(controller->sceneStack().currentScene()->name(), QStringLiteral("Event"));
-        QCOMPARE(controller->sceneStack().currentLayer(), layer);
+        ValidAction().exec(*actionContext);
+        QCOMPARE(actionContext->sceneStack().currentScene()->name(), QStringLiteral("Event"));
+        QCOMPARE(actionContext->sceneStack().currentLayer(), layer);
     }
 
     void validWithNothingToValidate()
     {
-        ValidAction().exec(*controller); // no scene
+        ValidAction().exec(*actionContext); // no scene
         auto *empty = new Menu(QStringLiteral("Empty"));
-        controller->sceneStack().showScene(empty);
-        ValidAction().exec(*controller); // no focused item
-        QCOMPARE(controller->sceneStack().scenes(), QList<AbstractScene *> { empty });
+        actionContext->sceneStack().showScene(empty);
+        ValidAction().exec(*actionContext); // no focused item
+        QCOMPARE(actionContext->sceneStack().scenes(), QList<AbstractScene *> { empty });
     }
 
     void cancelPopsOneScene()
@@ -154,16 +156,16 @@ private Q_SLOTS:
         std::unique_ptr<IAction> cancel
             = fromXml(QStringLiteral(R"(<action id="Cancel" MenuId="Home" time="5"/>)"));
         QVERIFY(dynamic_cast<CancelAction *>(cancel.get()));
-        PopMenuAction(QStringLiteral("Home")).exec(*controller);
-        PopMenuAction(QStringLiteral("Sub")).exec(*controller);
+        PopMenuAction(QStringLiteral("Home")).exec(*actionContext);
+        PopMenuAction(QStringLiteral("Sub")).exec(*actionContext);
 
-        cancel->exec(*controller);
-        QCOMPARE(controller->sceneStack().scenes().size(), 1);
-        QCOMPARE(controller->sceneStack().currentScene()->name(), QStringLiteral("Home"));
-        cancel->exec(*controller); // the last scene: the stack empties
-        QVERIFY(controller->sceneStack().scenes().isEmpty());
-        QVERIFY(!controller->view().scene());
-        cancel->exec(*controller); // and stays empty
+        cancel->exec(*actionContext);
+        QCOMPARE(actionContext->sceneStack().scenes().size(), 1);
+        QCOMPARE(actionContext->sceneStack().currentScene()->name(), QStringLiteral("Home"));
+        cancel->exec(*actionContext); // the last scene: the stack empties
+        QVERIFY(actionContext->sceneStack().scenes().isEmpty());
+        QVERIFY(!actionContext->view.scene());
+        cancel->exec(*actionContext); // and stays empty
         QCOMPARE(env->logLines().count(QStringLiteral("DEBUG: CancelAction::exec")), 3);
     }
 
@@ -192,23 +194,23 @@ private Q_SLOTS:
     {
         Layer *layer = showGrid();
         layer->giveFocus(layer->itemList().at(4)); // the middle cell (300, 300)-(599, 599)
-        ValidAction().exec(*controller); // opens Event over the layer
-        AbstractScene *event = controller->sceneStack().currentScene();
+        ValidAction().exec(*actionContext); // opens Event over the layer
+        AbstractScene *event = actionContext->sceneStack().currentScene();
         QCOMPARE(event->name(), QStringLiteral("Event"));
 
-        ValidAction().exec(*controller); // Event's first entry: zoom in
-        QCOMPARE(controller->sceneStack().currentScene(), layer);
-        QCOMPARE(controller->sceneStack().indexOfScene(event), 1); // the menu stays behind
+        ValidAction().exec(*actionContext); // Event's first entry: zoom in
+        QCOMPARE(actionContext->sceneStack().currentScene(), layer);
+        QCOMPARE(actionContext->sceneStack().indexOfScene(event), 1); // the menu stays behind
         QCOMPARE(layer->itemList().size(), 9);
         QCOMPARE(layer->itemList().first()->box()->rect(), QRect(QPoint(300, 300), QPoint(399, 399)));
         QCOMPARE(focusIndex(layer), 0);
 
         // Zoom out from the menu again: back to the whole grid.
-        ValidAction().exec(*controller); // a cell: Event comes to the front
-        QCOMPARE(controller->sceneStack().currentScene(), event);
+        ValidAction().exec(*actionContext); // a cell: Event comes to the front
+        QCOMPARE(actionContext->sceneStack().currentScene(), event);
         event->giveFocus(event->itemList().at(1));
-        ValidAction().exec(*controller);
-        QCOMPARE(controller->sceneStack().currentScene(), layer);
+        ValidAction().exec(*actionContext);
+        QCOMPARE(actionContext->sceneStack().currentScene(), layer);
         QCOMPARE(layer->itemList().first()->box()->rect(), QRect(QPoint(0, 0), QPoint(299, 299)));
     }
 
@@ -217,38 +219,38 @@ private Q_SLOTS:
         Layer *layer = showGrid();
         layer->giveFocus(layer->itemList().at(5));
         const QList<AbstractItem *> before = layer->itemList();
-        PopMenuAction(QStringLiteral("Event")).exec(*controller);
+        PopMenuAction(QStringLiteral("Event")).exec(*actionContext);
         std::unique_ptr<IAction> zoomOut = fromXml(QStringLiteral(R"(<action id="Zoom" isZoom="0"/>)"));
-        zoomOut->exec(*controller); // depth 0: nothing coarser
+        zoomOut->exec(*actionContext); // depth 0: nothing coarser
         QCOMPARE(layer->itemList(), before); // the items were kept
         QCOMPARE(focusIndex(layer), 5);
-        QCOMPARE(controller->sceneStack().currentScene()->name(), QStringLiteral("Event"));
+        QCOMPARE(actionContext->sceneStack().currentScene()->name(), QStringLiteral("Event"));
     }
 
     void zoomWithoutLayer()
     {
-        PopMenuAction(QStringLiteral("Home")).exec(*controller);
+        PopMenuAction(QStringLiteral("Home")).exec(*actionContext);
         std::unique_ptr<IAction> zoomIn = fromXml(QStringLiteral(R"(<action id="Zoom" isZoom="1"/>)"));
-        zoomIn->exec(*controller);
-        QCOMPARE(controller->sceneStack().scenes().size(), 1);
+        zoomIn->exec(*actionContext);
+        QCOMPARE(actionContext->sceneStack().scenes().size(), 1);
         QVERIFY(env->logContains(QStringLiteral("DEBUG: ZoomAction::exec")));
     }
 
     void zoomIntoCustomBoxes()
     {
-        Layer *layer = controller->createLayer(context(QStringLiteral("editor")));
-        controller->sceneStack().showScene(layer);
+        Layer *layer = actionContext->createLayer(context(QStringLiteral("editor")));
+        actionContext->sceneStack().showScene(layer);
         std::unique_ptr<IAction> zoomIn = fromXml(QStringLiteral(R"(<action id="Zoom" isZoom="1"/>)"));
-        zoomIn->exec(*controller);
+        zoomIn->exec(*actionContext);
         QCOMPARE(layer->itemList().size(), 1); // the first box's child
         QCOMPARE(layer->itemList().first()->box()->rect(), QRect(QPoint(10, 10), QPoint(29, 29)));
-        zoomIn->exec(*controller); // the child has no children: unchanged
+        zoomIn->exec(*actionContext); // the child has no children: unchanged
         QCOMPARE(layer->itemList().size(), 1);
     }
 
 private:
     std::unique_ptr<vektest::IsolatedEnvironment> env;
-    std::unique_ptr<MainController> controller;
+    std::unique_ptr<vektest::TestActionContext<>> actionContext;
 };
 
 QTEST_MAIN(TestNavigationActions)

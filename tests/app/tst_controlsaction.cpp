@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "../app/controllerfixture.h"
+#include "controllerfixture.h"
 #include "actions/actionsequence.h"
 #include "actions/clickaction.h"
 #include "actions/closeaction.h"

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "../app/controllerfixture.h"
+#include "controllerfixture.h"
 #include "actions/execmenuaction.h"
 #include "actions/idomfactory.h"
 #include "actions/popmenuaction.h"
