@@ -5,8 +5,9 @@
 # Every '#include "<subsystem>/..."' of src/<subsystem>/ must name a subsystem
 # that the map lets it use. When the tree has a tests/ folder, its files are
 # held to the same map (the rules for tests are stated in VekLayers.cmake): a
-# suite's include of src/, and its include of a shared test-support header of
-# tests/common by name, must be of its own layer or one below. EXCEPTIONS lists includes still waiting to be turned
+# suite's include of src/, its include of a shared test-support header of
+# tests/common by name, and what a file of another test folder that it includes
+# ("../<folder>/<file>") includes of src/, must be of its own layer or below. EXCEPTIONS lists includes still waiting to be turned
 # the right way, one per line: "<file relative to SOURCE_DIR> <included header>";
 # an exception that no longer occurs is an error too, so the list only shrinks.
 # Fails with one line per offending include; writes STAMP when all is well.
@@ -107,7 +108,27 @@ foreach(source IN LISTS test_sources)
   string(REPLACE ";" ", " allowed "${VEK_LAYER_USES_${layer}}")
   file(STRINGS "${SOURCE_DIR}/${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+\"")
   foreach(include IN LISTS includes)
-    if(include MATCHES "\"(([^/\"]+)/[^\"]+)\"")
+    if(include MATCHES "\"(\\.\\./[^\"]+)\"")
+      # A file of another test folder ("../app/controllerfixture.h"): what it
+      # includes of src/ comes with it.
+      set(header "${CMAKE_MATCH_1}")
+      get_filename_component(here "${SOURCE_DIR}/${source}" DIRECTORY)
+      get_filename_component(reached "${header}" ABSOLUTE BASE_DIR "${here}")
+      if(NOT EXISTS "${reached}")
+        continue()
+      endif()
+      file(STRINGS "${reached}" inner_includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+/[^\"]+\"")
+      foreach(inner IN LISTS inner_includes)
+        if(inner MATCHES "\"(([^/\"]+)/[^\"]+)\"")
+          set(inner_header "${CMAKE_MATCH_1}")
+          set(used "${CMAKE_MATCH_2}")
+          if(used IN_LIST VEK_LAYER_SUBSYSTEMS AND NOT used IN_LIST VEK_LAYER_USES_${layer})
+            list(APPEND problems
+              "${source} includes \"${header}\", which includes \"${inner_header}\": ${what} may include only ${allowed} (cmake/VekLayers.cmake)")
+          endif()
+        endif()
+      endforeach()
+    elseif(include MATCHES "\"(([^/\"]+)/[^\"]+)\"")
       set(header "${CMAKE_MATCH_1}")
       set(used "${CMAKE_MATCH_2}")
       if(NOT used IN_LIST VEK_LAYER_SUBSYSTEMS OR used IN_LIST VEK_LAYER_USES_${layer})
