@@ -208,6 +208,9 @@ public:
         m_limitMs
             = std::max<qint64>(1, m_request.timeLimitMs - (QDateTime::currentMSecsSinceEpoch() - startedMs));
         m_deadline.setSingleShot(true);
+        // A coarse timer may fire up to 5 % early: the answer "no answer within
+        // the limit" must not come before the limit.
+        m_deadline.setTimerType(Qt::PreciseTimer);
         connect(&m_deadline, &QTimer::timeout, this, [this] {
             finish(ControlsResult::Outcome::NoAnswer,
                 QStringLiteral("no answer within %1 ms %2").arg(m_request.timeLimitMs).arg(m_step));
@@ -678,7 +681,7 @@ void ControlsClient::find(const ControlsRequest &request, std::function<void(con
     // The set-up counts in the time limit.
     const quint64 generation = m_generation;
     const int limit = m_waiting->timeLimitMs;
-    QTimer::singleShot(limit, this, [this, generation, limit] {
+    QTimer::singleShot(limit, Qt::PreciseTimer, this, [this, generation, limit] {
         if (!m_waiting || generation != m_generation)
             return;
         ControlsResult result;
