@@ -5,7 +5,7 @@
 #include "eyetrack/cascadefile.h"
 #include "eyetrack/elapsedclock.h"
 #include "eyetrack/eyes.h"
-#include "eyetrack/eyesactionscallback.h"
+#include "eyetrack/eyeevents.h"
 #include "eyetrack/history.h"
 #include "eyetrack/logging.h"
 #include "eyetrack/objectdetect.h"
@@ -72,7 +72,7 @@ void TrackerStop::wait() const
     woken.wait(lock, [this] { return flag.load(); });
 }
 
-EyeTrack::EyeTrack(eyes_actions_callback *callback, const QString &dataDirectory, QObject *parent,
+EyeTrack::EyeTrack(EyeEvents *callback, const QString &dataDirectory, QObject *parent,
     ElapsedClock::TimeSource clock)
     : QObject(parent)
     , m_clock(clock)
@@ -83,7 +83,7 @@ EyeTrack::EyeTrack(eyes_actions_callback *callback, const QString &dataDirectory
     , m_stop(std::make_shared<TrackerStop>())
 {
     useOneVisionThread();
-    m_faceDetector->load_cascade(cascadeFile(QStringLiteral(VEK_OPENCV_FACE_CASCADE),
+    m_faceDetector->loadCascade(cascadeFile(QStringLiteral(VEK_OPENCV_FACE_CASCADE),
         dataDirectory + QStringLiteral("/resources/lbpcascade_frontalface.xml")));
 }
 
@@ -104,7 +104,7 @@ void EyeTrack::resetSharedState()
     shared() = SharedDetection();
 }
 
-void EyeTrack::stop_tracker()
+void EyeTrack::stopTracker()
 {
     // The request is the last thing this call touches: once it is set, the worker
     // may end and its tracker be deleted at any time.
@@ -180,7 +180,7 @@ bool EyeTrack::eyesWhereTheyWere(const cv::Rect &face)
     if (places.size() != 2)
         return false;
     ObjectDetect &eyeDetector = m_eyes->eyeDetector();
-    eyeDetector.set_image(shared().grey(face));
+    eyeDetector.setImage(shared().grey(face));
     m_tracked.placeSearches.fetch_add(1, std::memory_order_relaxed);
     return eyeDetector.detectAround(places, EyeMargin, ScaleSteps, cv::Size(50, 37)) == 2;
 }
@@ -188,7 +188,7 @@ bool EyeTrack::eyesWhereTheyWere(const cv::Rect &face)
 int EyeTrack::searchWholeFace(const cv::Rect &face)
 {
     ObjectDetect &eyeDetector = m_eyes->eyeDetector();
-    eyeDetector.set_image(shared().grey(face));
+    eyeDetector.setImage(shared().grey(face));
     m_tracked.wholeFaceSearches.fetch_add(1, std::memory_order_relaxed);
     const int found = eyeDetector.detect(2, cv::Size(50, 37), cv::Size(0, 0));
     if (found == 2) {
@@ -199,7 +199,7 @@ int EyeTrack::searchWholeFace(const cv::Rect &face)
     return found;
 }
 
-bool EyeTrack::search_frame(const cv::Mat &bgr, Search search)
+bool EyeTrack::searchFrame(const cv::Mat &bgr, Search search)
 {
     SharedDetection &s = shared();
     try {
@@ -207,7 +207,7 @@ bool EyeTrack::search_frame(const cv::Mat &bgr, Search search)
             OpenCvTime::Scope timing;
             cv::cvtColor(bgr, s.grey, cv::COLOR_BGR2GRAY);
         }
-        m_faceDetector->set_image(s.grey);
+        m_faceDetector->setImage(s.grey);
         // The face is searched over the whole frame at every frame: a face the
         // search misses now and then leaves the eyes of the frame before in use
         // (their views show the same places of this frame), and the readings
@@ -244,7 +244,7 @@ bool EyeTrack::search_frame(const cv::Mat &bgr, Search search)
     }
 }
 
-bool EyeTrack::detect_eyes(qint64 timeLimitMs, Search search)
+bool EyeTrack::detectEyes(qint64 timeLimitMs, Search search)
 {
     SharedDetection &s = shared();
     ElapsedClock attempt;
@@ -255,7 +255,7 @@ bool EyeTrack::detect_eyes(qint64 timeLimitMs, Search search)
             return false;
         if (readFrame(s.frame)) {
             m_frameRead = true;
-            if (search_frame(s.frame, search))
+            if (searchFrame(s.frame, search))
                 return true;
         }
         if (m_deviceLost)
@@ -282,16 +282,16 @@ bool EyeTrack::calibrate()
     while (clock.elapsed() <= 2000 && !m_stop->waitFor(2001 - clock.elapsed())) { }
     if (!stopping()) {
         if (callback)
-            callback->emit_look(TOP);
+            callback->emitLook(TOP);
         clock.restart();
         int n = 1;
         while (!stopping() && n != 6 && !m_deviceLost) {
-            if (!detect_eyes(-1))
+            if (!detectEyes(-1))
                 continue;
             if (m_eyes->train(static_cast<Direction>(n)) && clock.elapsed() > 2000) {
                 ++n;
                 if (callback)
-                    callback->emit_look(n);
+                    callback->emitLook(n);
                 clock.restart();
             }
         }
@@ -299,26 +299,26 @@ bool EyeTrack::calibrate()
     }
     if (callback)
         Q_EMIT callback->calibrating(false);
-    return m_eyes->load_templates();
+    return m_eyes->loadTemplates();
 }
 
 void EyeTrack::calibrateTemplates()
 {
     calibrate();
-    if (!stopping() && !m_deviceLost && !m_eyes->load_templates())
+    if (!stopping() && !m_deviceLost && !m_eyes->loadTemplates())
         calibrate();
 }
 
 void EyeTrack::track()
 {
     while (!stopping() && !m_deviceLost) {
-        detect_eyes(0, Search::Tracking);
+        detectEyes(0, Search::Tracking);
         if (m_frameRead)
             m_eyes->process();
     }
 }
 
-bool EyeTrack::run_tracker()
+bool EyeTrack::runTracker()
 {
     running = true;
     m_deviceLost = false;
@@ -359,7 +359,7 @@ bool EyeTrack::run_tracker()
         // are incomplete.
         if (!waitForCamera())
             break;
-        calibration = !calibrated || !m_eyes->load_templates();
+        calibration = !calibrated || !m_eyes->loadTemplates();
     }
     // Ending without a camera, the worker waited for the stop above.
     const bool camera = !m_deviceLost;

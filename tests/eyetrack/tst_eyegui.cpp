@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The eye-tracking feedback window: geometry, arrow lighting and the rules by
 // which it hides and shows the navigation overlay.
-#include "eyetrack/eyesactionscallback.h"
+#include "eyetrack/eyeevents.h"
 #include "eyetrack/feedbackwindow.h"
 #include "testsupport.h"
 
@@ -179,8 +179,8 @@ void TestEyeGui::lighting()
     QFETCH(QStringList, expected);
     QWidget view;
     FeedbackWindow gui(dataDir(), &view, QRect(0, 0, 1920, 1080));
-    eyes_actions_callback tracker;
-    connect(&tracker, &eyes_actions_callback::looked, &gui, &FeedbackWindow::showLook);
+    EyeEvents tracker;
+    connect(&tracker, &EyeEvents::looked, &gui, &FeedbackWindow::showLook);
     const QHash<QChar, Direction> dirs { { 'T', TOP }, { 'R', RIGHT }, { 'B', BOTTOM }, { 'L', LEFT },
         { 'U', UNKNOWN } };
     for (int i = 0; i < calls.size(); ++i) {
@@ -188,7 +188,7 @@ void TestEyeGui::lighting()
         if (calls[i].at(0) == QLatin1Char('U'))
             gui.showLook(d);
         else
-            tracker.emit_look(d);
+            tracker.emitLook(d);
         QCOMPARE(lit(gui), expected[i]);
         QCOMPARE(gui.current(), d);
     }

@@ -520,7 +520,7 @@ void TestSettingsTray::settingsFromTheOverlayWithTheKeyboardAlone()
   <box type="2" x="100" y="100" width="200" height="100"><action id="Settings"/></box>
 </menu>)");
     controller.configuration().loadFile(home);
-    tray.on__startAction_triggered();
+    tray.toggleNavigation();
     QTRY_VERIFY(controller.view().isVisible() && controller.view().isActiveWindow());
 
     Script script;
