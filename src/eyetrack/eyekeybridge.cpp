@@ -9,11 +9,11 @@ namespace eyetrack {
 
 EyeKeyBridge::EyeKeyBridge(KeySender &keys, ElapsedClock::TimeSource clock)
     : QObject(nullptr)
-    , keys(keys)
+    , m_keys(keys)
     , m_key(Qt::Key_No)
-    , keyTimer(std::move(clock))
+    , m_keyTimer(std::move(clock))
 {
-    keyTimer.start();
+    m_keyTimer.start();
 }
 
 int EyeKeyBridge::virtualKey(int qtKey)
@@ -37,9 +37,9 @@ int EyeKeyBridge::virtualKey(int qtKey)
 bool EyeKeyBridge::keyEvent(int qtKey, qint64 gapMs)
 {
     m_key = qtKey;
-    if (keyTimer.elapsed() > gapMs) {
+    if (m_keyTimer.elapsed() > gapMs) {
         sendKey(m_key);
-        keyTimer.restart();
+        m_keyTimer.restart();
         return true;
     }
     return false;
@@ -47,7 +47,7 @@ bool EyeKeyBridge::keyEvent(int qtKey, qint64 gapMs)
 
 void EyeKeyBridge::sendKey(int qtKey)
 {
-    keys.pressKey(virtualKey(qtKey));
+    m_keys.pressKey(virtualKey(qtKey));
 }
 
 void EyeKeyBridge::look(Direction direction)

@@ -48,9 +48,9 @@ private:
     bool keyEvent(int qtKey, qint64 gapMs);
     void sendKey(int qtKey);
 
-    KeySender &keys;
+    KeySender &m_keys;
     int m_key;
-    ElapsedClock keyTimer;
+    ElapsedClock m_keyTimer;
     bool m_repeatValidate = true;
     // The eyes are closed and this closure has validated already.
     bool m_closureValidated = false;

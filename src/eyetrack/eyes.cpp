@@ -28,10 +28,10 @@ QString templateName(const char *eye, int n)
 } // namespace
 
 Eyes::Eyes(EyeEvents *callback, const QString &dataDirectory, ElapsedClock::TimeSource clock)
-    : blinkTimer(clock)
-    , directionTimer(clock)
-    , callback(callback)
-    , dataDirectory(dataDirectory)
+    : m_blinkTimer(clock)
+    , m_directionTimer(clock)
+    , m_callback(callback)
+    , m_dataDirectory(dataDirectory)
 {
     m_eyeDetector.loadCascade(cascadeFile(QStringLiteral(VEK_OPENCV_EYE_CASCADE),
         dataDirectory + QStringLiteral("/resources/haarcascades/haarcascade_eye_tree_eyeglasses.xml")));
@@ -39,8 +39,8 @@ Eyes::Eyes(EyeEvents *callback, const QString &dataDirectory, ElapsedClock::Time
         qCInfo(lcEyeTrack, "Eyes configuration OK!");
     else
         qCWarning(lcEyeTrack, "Invalid or incomplete eyes configuration, you will have to train your eyes!");
-    blinkTimer.start();
-    directionTimer.start();
+    m_blinkTimer.start();
+    m_directionTimer.start();
 }
 
 Eyes::~Eyes() = default;
@@ -63,7 +63,7 @@ QString Eyes::userTemplateFolder()
 
 QStringList Eyes::templateFolders() const
 {
-    return { userTemplateFolder(), dataDirectory + QStringLiteral("/resources/eyes_lookat/") };
+    return { userTemplateFolder(), m_dataDirectory + QStringLiteral("/resources/eyes_lookat/") };
 }
 
 void Eyes::extractEyes()
@@ -199,28 +199,28 @@ Direction Eyes::frameDirection(const EyeImage &left, const EyeImage &right)
 void Eyes::blinkStep(EyesBlink state)
 {
     blinkHistory.append(state);
-    if (blinkTimer.elapsed() > 500) {
-        if (callback) {
+    if (m_blinkTimer.elapsed() > 500) {
+        if (m_callback) {
             if (blinkHistory.mostFrequent() != BLINK_NONE)
-                callback->emitBlink(BLINK_DOUBLE);
+                m_callback->emitBlink(BLINK_DOUBLE);
             else
-                callback->emitOpen();
+                m_callback->emitOpen();
         }
         blinkHistory.clear();
-        blinkTimer.restart();
+        m_blinkTimer.restart();
     }
 }
 
 void Eyes::directionStep(Direction direction)
 {
     directionHistory.append(direction);
-    if (directionTimer.elapsed() > 300) {
+    if (m_directionTimer.elapsed() > 300) {
         const Direction m = directionHistory.mostFrequent();
-        if (m != lastDirection() && callback)
-            callback->emitLook(m);
+        if (m != lastDirection() && m_callback)
+            m_callback->emitLook(m);
         setLastDirection(m);
         directionHistory.clear();
-        directionTimer.restart();
+        m_directionTimer.restart();
     }
 }
 

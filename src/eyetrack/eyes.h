@@ -80,10 +80,10 @@ private:
     int loadTemplatesFrom(const QString &folder, QVector<EyeImage> &left, QVector<EyeImage> &right) const;
 
     ObjectDetect m_eyeDetector;
-    ElapsedClock blinkTimer;
-    ElapsedClock directionTimer;
-    EyeEvents *callback;
-    QString dataDirectory;
+    ElapsedClock m_blinkTimer;
+    ElapsedClock m_directionTimer;
+    EyeEvents *m_callback;
+    QString m_dataDirectory;
 };
 
 } // namespace eyetrack

@@ -28,7 +28,7 @@ class TrackerStop
 public:
     // Thread-safe; later calls change nothing.
     void request();
-    bool requested() const { return flag.load(); }
+    bool requested() const { return m_flag.load(); }
     // Waits until a stop is requested or ms have passed; true when it was
     // requested.
     bool waitFor(qint64 ms) const;
@@ -36,9 +36,9 @@ public:
     void wait() const;
 
 private:
-    mutable std::mutex mutex;
-    mutable std::condition_variable woken;
-    std::atomic<bool> flag { false };
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_woken;
+    std::atomic<bool> m_flag { false };
 };
 
 // The eye-tracking worker: opens the camera, calibrates the eye templates, then
@@ -81,18 +81,18 @@ public:
     // Records the ten eye templates while the arrows light in turn.
     bool calibrate();
     // Whether the last calibration was cut short by a lost camera (or a stop).
-    bool calibrationCutShort() const { return cutShort; }
+    bool calibrationCutShort() const { return m_cutShort; }
     // The tracking loop.
     void track();
 
     // Whether runTracker is working; safe from any thread.
-    bool isRunning() const { return running.load(); }
+    bool isRunning() const { return m_running.load(); }
     // Whether the camera could not be opened or stopped delivering frames.
     bool deviceLost() const { return m_deviceLost.load(); }
     // Whether the last detectEyes attempt got a frame at all.
     bool frameRead() const { return m_frameRead; }
     // Failed frame reads since the last good one; safe from any thread.
-    int failedReads() const { return failures.load(); }
+    int failedReads() const { return m_failures.load(); }
 
     ObjectDetect &faceDetector() { return *m_faceDetector; }
     Eyes &eyes() { return *m_eyes; }
@@ -160,15 +160,15 @@ private:
     std::unique_ptr<FrameSource> m_capture;
     ObjectDetect *m_faceDetector;
     Eyes *m_eyes;
-    EyeEvents *callback;
+    EyeEvents *m_callback;
     std::shared_ptr<TrackerStop> m_stop;
-    std::atomic<bool> running { false };
+    std::atomic<bool> m_running { false };
     QString m_source = QStringLiteral("0");
     std::atomic<bool> m_deviceLost { false };
     bool m_frameRead = false;
-    bool cutShort = false;
-    qint64 failingSince = -1; // ms, monotonic; -1 while reads succeed
-    std::atomic<int> failures { 0 };
+    bool m_cutShort = false;
+    qint64 m_failingSince = -1; // ms, monotonic; -1 while reads succeed
+    std::atomic<int> m_failures { 0 };
 };
 
 } // namespace eyetrack
