@@ -14,8 +14,8 @@
 // calibration's looks, then a calm face that looks aside and blinks now and
 // then), in a temporary folder. Commands depend on where the time windows fall,
 // so repeated blinks count as one in the comparison.
-#include "eyetrack/eyes.h"
 #include "eyetrack/eyeevents.h"
+#include "eyetrack/eyes.h"
 #include "eyetrack/eyetrack.h"
 #include "eyetrack/framesource.h"
 #include "eyetrack/workerthread.h"

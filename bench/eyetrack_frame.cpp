@@ -8,8 +8,8 @@
 //
 // The video defaults to the opencv-doc sample found at build time. Frames are
 // decoded beforehand: decoding is the camera's work, not the tracker's.
-#include "eyetrack/eyes.h"
 #include "eyetrack/eyeevents.h"
+#include "eyetrack/eyes.h"
 #include "eyetrack/eyetrack.h"
 #include "eyetrack/opencvtime.h"
 

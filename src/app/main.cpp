@@ -139,8 +139,7 @@ int main(int argc, char *argv[])
     // A termination request quits as the tray's Quit does; a second one does
     // not wait for the launched programs any more.
     SignalHandler signalHandler;
-    QObject::connect(&signalHandler, &SignalHandler::terminationRequested, systray.get(),
-        &Systray::quit);
+    QObject::connect(&signalHandler, &SignalHandler::terminationRequested, systray.get(), &Systray::quit);
     // While VEK waits for its programs to end, a new start is a VEK of its own,
     // not a request to one that is going.
     QObject::connect(systray.get(), &Systray::quitStarted, app.get(), [&instance] { instance.reset(); });

@@ -74,7 +74,7 @@ void Systray::announceStart(bool navigationStarting)
 {
     if (!m_hasTray) {
         m_controller.showMessage(tr("There is no system tray on this desktop: eye tracking, the settings and "
-                                   "Quit VEK are in the Home menu."));
+                                    "Quit VEK are in the Home menu."));
         return;
     }
     m_trayIcon->showMessage(tr("Information Message"),

@@ -21,8 +21,7 @@ class EyeKeyBridge : public QObject
 
 public:
     // keys sends the keys; clock is the time source (the system's by default).
-    explicit EyeKeyBridge(
-        KeySender &keys, ElapsedClock::TimeSource clock = ElapsedClock::TimeSource());
+    explicit EyeKeyBridge(KeySender &keys, ElapsedClock::TimeSource clock = ElapsedClock::TimeSource());
 
     // Qt key code of the last gaze event (Qt::Key_No after a neutral gaze).
     int key() const { return m_key; }

@@ -4,8 +4,8 @@
 
 #include "eyetrack/cascadefile.h"
 #include "eyetrack/elapsedclock.h"
-#include "eyetrack/eyes.h"
 #include "eyetrack/eyeevents.h"
+#include "eyetrack/eyes.h"
 #include "eyetrack/history.h"
 #include "eyetrack/logging.h"
 #include "eyetrack/objectdetect.h"
@@ -72,8 +72,8 @@ void TrackerStop::wait() const
     m_woken.wait(lock, [this] { return m_flag.load(); });
 }
 
-EyeTrack::EyeTrack(EyeEvents *callback, const QString &dataDirectory, QObject *parent,
-    ElapsedClock::TimeSource clock)
+EyeTrack::EyeTrack(
+    EyeEvents *callback, const QString &dataDirectory, QObject *parent, ElapsedClock::TimeSource clock)
     : QObject(parent)
     , m_clock(clock)
     , m_capture(std::make_unique<FrameSource>())

@@ -59,7 +59,8 @@ FeedbackWindow::FeedbackWindow(const QString &dataDirectory, QWidget *view, cons
     helpLabel = new QLabel(this);
     problemLabel = new QLabel(this);
     noDeviceLabel = new QLabel(this);
-    helpLabel->setText(tr("Eye calibration") + QLatin1Char('\n') + tr("Look at each arrow as it lights up in blue"));
+    helpLabel->setText(
+        tr("Eye calibration") + QLatin1Char('\n') + tr("Look at each arrow as it lights up in blue"));
     helpLabel->setStyleSheet(QStringLiteral("QLabel { font-size: 36px; font-weight: bold; color: #F00; }"));
     problemLabel->setText(tr("VEK cannot see your eyes clearly. Please check your position in front of the "
                              "screen (about 60 cm away).")

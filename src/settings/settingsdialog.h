@@ -2,12 +2,12 @@
 
 #pragma once
 
+#include "ui_settingsdialog.h"
+
 #include <QDialog>
 #include <QMap>
 #include <QStringList>
 #include <QVector>
-
-#include "ui_settingsdialog.h"
 
 #include <memory>
 

@@ -2,8 +2,8 @@
 
 #include "readings.h"
 
-#include "eyetrack/eyes.h"
 #include "eyetrack/eyeevents.h"
+#include "eyetrack/eyes.h"
 #include "eyetrack/eyetrack.h"
 #include "eyetrack/framesource.h"
 #include "eyetrack/objectdetect.h"
@@ -47,8 +47,8 @@ public:
         connections << QObject::connect(&cb, &EyeEvents::looked, &cb,
             [add](Direction d) { add(d >= TOP && d <= UNKNOWN ? looks[d] : "look-?"); });
         connections << QObject::connect(&cb, &EyeEvents::blinked, &cb, [add] { add("blink"); });
-        connections << QObject::connect(&cb, &EyeEvents::eyesProblem, &cb,
-            [add](bool on) { add(on ? "problem+" : "problem-"); });
+        connections << QObject::connect(
+            &cb, &EyeEvents::eyesProblem, &cb, [add](bool on) { add(on ? "problem+" : "problem-"); });
     }
     ~CommandLog()
     {

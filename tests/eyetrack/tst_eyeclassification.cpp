@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Classification rules of the eye tracker: majorities, eye assignment, template
 // matching, the frame direction, the two windows and the signal dispatch.
-#include "eyetrack/eyes.h"
 #include "eyetrack/eyeevents.h"
+#include "eyetrack/eyes.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -27,16 +27,13 @@ struct EventLog
         QObject::connect(cb, &EyeEvents::looked, cb, [this](Direction d) {
             events << QString::fromLatin1(d >= TOP && d <= UNKNOWN ? looks[d] : "look?");
         });
-        QObject::connect(
-            cb, &EyeEvents::blinked, cb, [this] { events << QStringLiteral("blink"); });
+        QObject::connect(cb, &EyeEvents::blinked, cb, [this] { events << QStringLiteral("blink"); });
         QObject::connect(cb, &EyeEvents::calibrating, cb,
             [this](bool on) { events << QString::fromLatin1(on ? "help+" : "help-"); });
         QObject::connect(cb, &EyeEvents::eyesProblem, cb,
             [this](bool on) { events << QString::fromLatin1(on ? "problem+" : "problem-"); });
-        QObject::connect(
-            cb, &EyeEvents::cameraMissing, cb, [this] { events << QStringLiteral("nocamera"); });
-        QObject::connect(
-            cb, &EyeEvents::cameraBack, cb, [this] { events << QStringLiteral("back"); });
+        QObject::connect(cb, &EyeEvents::cameraMissing, cb, [this] { events << QStringLiteral("nocamera"); });
+        QObject::connect(cb, &EyeEvents::cameraBack, cb, [this] { events << QStringLiteral("back"); });
     }
     int count(const char *event) const { return int(events.count(QLatin1String(event))); }
     QStringList looks() const

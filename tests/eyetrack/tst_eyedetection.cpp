@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Face and eye detection, blink states and gaze directions on recorded footage
 // (Debian's opencv-doc sample video) and on frames derived from it.
-#include "eyetrack/eyes.h"
 #include "eyetrack/eyeevents.h"
+#include "eyetrack/eyes.h"
 #include "eyetrack/eyetrack.h"
 #include "eyetrack/objectdetect.h"
 #include "footage.h"

@@ -89,10 +89,12 @@ void TestEyeGui::geometryOnFullHd()
         QCOMPARE(label->alignment(), Qt::AlignCenter);
         QVERIFY(!label->isVisibleTo(&gui));
     }
-    QCOMPARE(gui.help()->text(), QStringLiteral("Eye calibration\nLook at each arrow as it lights up in blue"));
+    QCOMPARE(
+        gui.help()->text(), QStringLiteral("Eye calibration\nLook at each arrow as it lights up in blue"));
     QCOMPARE(gui.noDevice()->text(),
         QStringLiteral("No camera found. Please check that your camera is connected and works."));
-    QVERIFY(gui.problem()->text().endsWith(QStringLiteral("(about 60 cm away).\nA new calibration will start.")));
+    QVERIFY(
+        gui.problem()->text().endsWith(QStringLiteral("(about 60 cm away).\nA new calibration will start.")));
     QVERIFY(gui.help()->styleSheet().contains(QStringLiteral("font-weight: bold")));
     QCOMPARE(gui.minimumSize(), QSize(1920, 1080));
     QCOMPARE(gui.pos(), QPoint(0, 0));

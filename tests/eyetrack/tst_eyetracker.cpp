@@ -2,8 +2,8 @@
 // The eye-tracking worker in its thread, fed by video files made from recorded
 // footage and by a camera that is unplugged and plugged back: calibration,
 // tracking, stop requests, camera failures and returns.
-#include "eyetrack/eyes.h"
 #include "eyetrack/eyeevents.h"
+#include "eyetrack/eyes.h"
 #include "eyetrack/eyetrack.h"
 #include "eyetrack/framesource.h"
 #include "eyetrack/workerthread.h"
@@ -89,10 +89,8 @@ public:
         clock.start();
         connect(cb, &EyeEvents::looked, this, [this](Direction d) { add(lookName(d)); });
         connect(cb, &EyeEvents::blinked, this, [this] { add("blink"); });
-        connect(
-            cb, &EyeEvents::calibrating, this, [this](bool on) { add(on ? "help+" : "help-"); });
-        connect(cb, &EyeEvents::eyesProblem, this,
-            [this](bool on) { add(on ? "problem+" : "problem-"); });
+        connect(cb, &EyeEvents::calibrating, this, [this](bool on) { add(on ? "help+" : "help-"); });
+        connect(cb, &EyeEvents::eyesProblem, this, [this](bool on) { add(on ? "problem+" : "problem-"); });
         connect(cb, &EyeEvents::cameraMissing, this, [this] { add("nodevice"); });
         connect(cb, &EyeEvents::cameraBack, this, [this] { add("back"); });
         // The times that matter are taken when the worker emits, in its thread: the

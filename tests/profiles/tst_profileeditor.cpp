@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "profiles/profileeditor.h"
 #include "profiles/keyboardhandle.h"
+#include "profiles/profileeditor.h"
 #include "profiles/usernotice.h"
 #include "testsupport.h"
 
@@ -245,7 +245,7 @@ void TestProfileEditor::closeButtons_data()
     QTest::newRow("Ok with a path as name")
         << QStringLiteral("../../etc/x") << QStringLiteral("OK") << int(QDialog::Accepted) << false;
     QTest::newRow("Cancel") << QStringLiteral("Jeu") << QStringLiteral("Cancel") << int(QDialog::Rejected)
-                             << false;
+                            << false;
     QTest::newRow("Ok with a control character stays open")
         << QStringLiteral("a\tb") << QStringLiteral("OK") << -1 << true;
 }

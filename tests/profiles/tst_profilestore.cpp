@@ -285,7 +285,8 @@ void TestProfileStore::shorterProfileReplacesLongerFile()
     QCOMPARE(readAll(path),
         QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE profil>\n"
                    "<profil name=\"P\">\n <shortcut action=\"1\" key=\"66\"/>\n</profil>\n"));
-    QVERIFY(QDir(f.profileFolder).entryList(QDir::Files | QDir::Hidden).size() == 1); // no temporary left behind
+    QVERIFY(
+        QDir(f.profileFolder).entryList(QDir::Files | QDir::Hidden).size() == 1); // no temporary left behind
 }
 
 void TestProfileStore::dataDirectoryCandidates_data()
