@@ -14,8 +14,8 @@
 // calibration's looks, then a calm face that looks aside and blinks now and
 // then), in a temporary folder. Commands depend on where the time windows fall,
 // so repeated blinks count as one in the comparison.
+#include "eyetrack/eyeevents.h"
 #include "eyetrack/eyes.h"
-#include "eyetrack/eyesactionscallback.h"
 #include "eyetrack/eyetrack.h"
 #include "eyetrack/framesource.h"
 #include "eyetrack/workerthread.h"
@@ -196,7 +196,7 @@ int main(int argc, char **argv)
     EyeTrack::resetSharedState();
 
     // The worker as a session runs it.
-    eyes_actions_callback callback;
+    EyeEvents callback;
     auto *thread = new WorkerThread;
     thread->setObjectName(QStringLiteral("eyetrack"));
     auto *tracker = new EyeTrack(&callback, QStringLiteral(VEK_BENCH_DATA));
@@ -205,7 +205,7 @@ int main(int argc, char **argv)
     tracker->setSource(video);
     std::shared_ptr<TrackerStop> stop = tracker->stopRequest();
     tracker->moveToThread(thread);
-    QObject::connect(thread, &QThread::started, tracker, &EyeTrack::run_tracker);
+    QObject::connect(thread, &QThread::started, tracker, &EyeTrack::runTracker);
     QObject::connect(tracker, &EyeTrack::finished, thread, &QThread::quit, Qt::DirectConnection);
 
     QStringList commands;
@@ -216,9 +216,9 @@ int main(int argc, char **argv)
     };
     static const char *const looks[]
         = { "", "look-top", "look-right", "look-bottom", "look-left", "look-unknown" };
-    QObject::connect(&callback, &eyes_actions_callback::looked, &app,
+    QObject::connect(&callback, &EyeEvents::looked, &app,
         [&](Direction d) { command(d >= TOP && d <= UNKNOWN ? looks[d] : "look-?"); });
-    QObject::connect(&callback, &eyes_actions_callback::blinked, &app, [&] { command("blink"); });
+    QObject::connect(&callback, &EyeEvents::blinked, &app, [&] { command("blink"); });
 
     double cpuBefore = 0.0, wallBefore = 0.0;
     int wholeAtStart = 0, placesAtStart = 0, wholeAtEnd = 0, placesAtEnd = 0;
@@ -233,7 +233,7 @@ int main(int argc, char **argv)
         placesAtEnd = tracker->placeSearches();
         app.quit();
     });
-    QObject::connect(&callback, &eyes_actions_callback::calibrating, &app, [&](bool on) {
+    QObject::connect(&callback, &EyeEvents::calibrating, &app, [&](bool on) {
         if (on || tracking)
             return;
         tracking = true;

@@ -8,8 +8,8 @@
 //
 // The video defaults to the opencv-doc sample found at build time. Frames are
 // decoded beforehand: decoding is the camera's work, not the tracker's.
+#include "eyetrack/eyeevents.h"
 #include "eyetrack/eyes.h"
-#include "eyetrack/eyesactionscallback.h"
 #include "eyetrack/eyetrack.h"
 #include "eyetrack/opencvtime.h"
 
@@ -64,17 +64,17 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    eyes_actions_callback callback;
+    EyeEvents callback;
     EyeTrack tracker(&callback, QStringLiteral(VEK_BENCH_DATA));
     Eyes &eyes = tracker.eyes();
     // Templates for all five directions from the first frames with two eyes, so
     // that every such frame costs ten template matches as in real tracking.
     int trained = 0;
     for (const cv::Mat &f : frames) {
-        if (trained < 5 && tracker.search_frame(f) && eyes.train(static_cast<Direction>(trained + 1)))
+        if (trained < 5 && tracker.searchFrame(f) && eyes.train(static_cast<Direction>(trained + 1)))
             ++trained;
     }
-    eyes.load_templates();
+    eyes.loadTemplates();
     EyeTrack::resetSharedState();
 
     OpenCvTime::setEnabled(true);
@@ -88,7 +88,7 @@ int main(int argc, char **argv)
         for (const cv::Mat &f : frames) {
             OpenCvTime::reset();
             const auto t0 = std::chrono::steady_clock::now();
-            if (tracker.search_frame(f, EyeTrack::Search::Tracking))
+            if (tracker.searchFrame(f, EyeTrack::Search::Tracking))
                 ++twoEyes;
             eyes.process();
             const auto t1 = std::chrono::steady_clock::now();

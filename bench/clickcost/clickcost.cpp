@@ -596,7 +596,7 @@ int main(int argc, char **argv)
     const QRect desktop = Configuration::desktopGeometry();
     auto keyboard = Platform::create();
     auto controller = std::make_unique<MainController>();
-    controller->on_start_navigation();
+    controller->startNavigation();
     QTest::qWaitFor([&] { return controller->controlsClient()->isReady(); }, 10000);
     if (!controller->controlsClient()->isReady()) {
         print(QStringLiteral("clickcost: no accessibility bus"));

@@ -290,7 +290,7 @@ void ExecProcessAction::exec(ActionContext &context)
         if (process->state() == QProcess::NotRunning) {
             QTimer::singleShot(0, layer, [layer, process] {
                 if (layer->process() == process)
-                    layer->on_processFinished(process->exitCode(), process->exitStatus());
+                    layer->onProcessFinished(process->exitCode(), process->exitStatus());
             });
         }
     });

@@ -117,11 +117,11 @@ int main(int argc, char *argv[])
     // them: navigation first, so that eye tracking's messages come over it.
     const auto startNavigation = [tray = systray.get()] {
         if (!tray->isNavigationRunning())
-            tray->on__startAction_triggered();
+            tray->toggleNavigation();
     };
     const auto enableEyeTracking = [tray = systray.get()] {
         if (!tray->isEyeTrackingOn())
-            tray->on__startEyeTracking_triggered();
+            tray->toggleEyeTracking();
     };
     QObject::connect(instance.get(), &SingleInstance::requestReceived, systray.get(),
         [startNavigation, enableEyeTracking](SingleInstance::Request request) {
@@ -139,8 +139,7 @@ int main(int argc, char *argv[])
     // A termination request quits as the tray's Quit does; a second one does
     // not wait for the launched programs any more.
     SignalHandler signalHandler;
-    QObject::connect(&signalHandler, &SignalHandler::terminationRequested, systray.get(),
-        &Systray::on__quitAction_triggered);
+    QObject::connect(&signalHandler, &SignalHandler::terminationRequested, systray.get(), &Systray::quit);
     // While VEK waits for its programs to end, a new start is a VEK of its own,
     // not a request to one that is going.
     QObject::connect(systray.get(), &Systray::quitStarted, app.get(), [&instance] { instance.reset(); });

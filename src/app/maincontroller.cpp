@@ -64,7 +64,7 @@ MainController::MainController(std::unique_ptr<Platform> platform)
     m_clock.start();
     loadProfiles();
     m_keyboardProfiles.loadChosen();
-    connect(&m_view, &View::actionEmitted, this, &MainController::on_action_emitted);
+    connect(&m_view, &View::actionEmitted, this, &MainController::runAction);
 
     connect(&m_typed, &TypedText::changed, this, &MainController::predictWords);
     // A suggestion box shows the word it would type.
@@ -174,7 +174,7 @@ Layer *MainController::createLayer(const ProgramContext &context)
     // progress if there is one.
     connect(layer, &Layer::programEnded, this, [this, layer] {
         CloseAction close(layer);
-        on_action_emitted(close);
+        runAction(close);
     });
     QList<AbstractItem *> items;
     ItemBuilder::programItems(m_configuration, context, items);
@@ -182,14 +182,14 @@ Layer *MainController::createLayer(const ProgramContext &context)
     return layer;
 }
 
-void MainController::on_start_navigation()
+void MainController::startNavigation()
 {
     if (m_quitting)
         return;
     setNavigationRunning(true);
     if (m_actions.busy()) {
         // Chosen from the tray during an action: it starts once that has ended.
-        m_actions.post([this] { on_start_navigation(); });
+        m_actions.post([this] { startNavigation(); });
         return;
     }
     qCInfo(lcApp).noquote() << QStringLiteral("Demarrage de la navigation.");
@@ -218,7 +218,7 @@ void MainController::on_start_navigation()
         .start();
 }
 
-void MainController::on_stop_navigation()
+void MainController::stopNavigation()
 {
     qCInfo(lcApp).noquote() << QStringLiteral("Stoppage de la navigation.");
     setNavigationRunning(false);
@@ -275,7 +275,7 @@ void MainController::scanCommand(int key)
         if (m_scanner.validate() != Scanner::Outcome::Select)
             return;
         ValidAction valid;
-        on_action_emitted(valid);
+        runAction(valid);
         // From the first box of the scene then shown, once the action is done.
         m_actions.post([this] { m_scanner.restart(); });
     } else if (key == Qt::Key_Right) {
@@ -313,7 +313,7 @@ void MainController::resume()
     }
 }
 
-void MainController::on_action_emitted(IAction &action)
+void MainController::runAction(IAction &action)
 {
     if (m_actions.busy()) {
         std::shared_ptr<IAction> copy(action.clone());
@@ -390,7 +390,7 @@ QString MainController::eyeTrackingCamera()
     return camera.isEmpty() ? QString::fromLatin1(SettingsKeys::Camera.defaultValue) : camera;
 }
 
-void MainController::on_start_eyetracking()
+void MainController::startEyeTracking()
 {
     if (m_quitting)
         return;
@@ -413,7 +413,7 @@ void MainController::on_start_eyetracking()
     setEyeTrackingOn(true);
 }
 
-void MainController::on_stop_eyetracking()
+void MainController::stopEyeTracking()
 {
     if (eyeSession)
         eyeSession->disable();

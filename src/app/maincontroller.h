@@ -161,11 +161,11 @@ Q_SIGNALS:
     void programRequested(int request);
 
 public Q_SLOTS:
-    void on_start_navigation();
-    void on_stop_navigation();
-    void on_action_emitted(IAction &action);
-    void on_start_eyetracking();
-    void on_stop_eyetracking();
+    void startNavigation();
+    void stopNavigation();
+    void runAction(IAction &action);
+    void startEyeTracking();
+    void stopEyeTracking();
 
 private:
     void initialize();

@@ -21,63 +21,63 @@ Systray::Systray(QWidget *parent)
 {
     const QIcon icon(QString::fromLatin1(kIconPath));
 
-    _trayIcon = new QSystemTrayIcon(icon, this);
-    _trayMenu = new QMenu(this);
+    m_trayIcon = new QSystemTrayIcon(icon, this);
+    m_trayMenu = new QMenu(this);
 
-    _startAction = new QAction(tr("Start"), this);
-    _settingAction = new QAction(tr("Setting"), this);
-    _aboutQtAction = new QAction(tr("About Qt"), this);
-    _aboutVekAction = new QAction(tr("About Vek"), this);
-    _quitAction = new QAction(tr("Quit"), this);
-    _startEyeTracking = new QAction(tr("Enable EyeTracking"), this);
+    m_startAction = new QAction(tr("Start"), this);
+    m_settingAction = new QAction(tr("Setting"), this);
+    m_aboutQtAction = new QAction(tr("About Qt"), this);
+    m_aboutVekAction = new QAction(tr("About Vek"), this);
+    m_quitAction = new QAction(tr("Quit"), this);
+    m_startEyeTracking = new QAction(tr("Enable EyeTracking"), this);
 
-    _trayMenu->addAction(_startEyeTracking);
-    _trayMenu->addAction(_startAction);
-    _trayMenu->addAction(_settingAction);
-    _trayMenu->addAction(_aboutVekAction);
-    _trayMenu->addAction(_aboutQtAction);
-    _trayMenu->addSeparator();
-    _trayMenu->addAction(_quitAction);
+    m_trayMenu->addAction(m_startEyeTracking);
+    m_trayMenu->addAction(m_startAction);
+    m_trayMenu->addAction(m_settingAction);
+    m_trayMenu->addAction(m_aboutVekAction);
+    m_trayMenu->addAction(m_aboutQtAction);
+    m_trayMenu->addSeparator();
+    m_trayMenu->addAction(m_quitAction);
 
-    _trayIcon->setContextMenu(_trayMenu);
+    m_trayIcon->setContextMenu(m_trayMenu);
 
-    connect(_quitAction, &QAction::triggered, this, &Systray::on__quitAction_triggered);
+    connect(m_quitAction, &QAction::triggered, this, &Systray::quit);
     connect(
-        &_controller, &MainController::programsEnded, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-    connect(_startAction, &QAction::triggered, this, &Systray::on__startAction_triggered);
-    connect(_aboutVekAction, &QAction::triggered, this, &Systray::on__aboutVekAction_triggered);
-    connect(_aboutQtAction, &QAction::triggered, this, &Systray::on__aboutQtAction_triggered);
-    connect(_settingAction, &QAction::triggered, this, &Systray::on__settingAction_triggered);
-    connect(_startEyeTracking, &QAction::triggered, this, &Systray::on__startEyeTracking_triggered);
-    connect(this, &Systray::navigationStarted, &_controller, &MainController::on_start_navigation);
-    connect(this, &Systray::navigationStoped, &_controller, &MainController::on_stop_navigation);
-    connect(this, &Systray::eyeTrackingStarted, &_controller, &MainController::on_start_eyetracking);
-    connect(this, &Systray::eyeTrackingStopped, &_controller, &MainController::on_stop_eyetracking);
-    connect(&_controller, &MainController::programRequested, this, &Systray::onProgramRequested);
+        &m_controller, &MainController::programsEnded, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    connect(m_startAction, &QAction::triggered, this, &Systray::toggleNavigation);
+    connect(m_aboutVekAction, &QAction::triggered, this, &Systray::showAboutVek);
+    connect(m_aboutQtAction, &QAction::triggered, this, &Systray::showAboutQt);
+    connect(m_settingAction, &QAction::triggered, this, &Systray::openSettings);
+    connect(m_startEyeTracking, &QAction::triggered, this, &Systray::toggleEyeTracking);
+    connect(this, &Systray::navigationStarted, &m_controller, &MainController::startNavigation);
+    connect(this, &Systray::navigationStopped, &m_controller, &MainController::stopNavigation);
+    connect(this, &Systray::eyeTrackingStarted, &m_controller, &MainController::startEyeTracking);
+    connect(this, &Systray::eyeTrackingStopped, &m_controller, &MainController::stopEyeTracking);
+    connect(&m_controller, &MainController::programRequested, this, &Systray::onProgramRequested);
     // Only while paused, first in the menu: the way back.
-    _resumeAction = new QAction(tr("Resume navigation"), this);
-    connect(_resumeAction, &QAction::triggered, &_controller, &MainController::resume);
-    connect(&_controller, &MainController::pausedChanged, this, &Systray::onPausedChanged);
+    m_resumeAction = new QAction(tr("Resume navigation"), this);
+    connect(m_resumeAction, &QAction::triggered, &m_controller, &MainController::resume);
+    connect(&m_controller, &MainController::pausedChanged, this, &Systray::onPausedChanged);
     connect(
-        &_controller, &MainController::navigationRunningChanged, this, &Systray::onNavigationRunningChanged);
-    connect(&_controller, &MainController::eyeTrackingOnChanged, this, &Systray::onEyeTrackingOnChanged);
+        &m_controller, &MainController::navigationRunningChanged, this, &Systray::onNavigationRunningChanged);
+    connect(&m_controller, &MainController::eyeTrackingOnChanged, this, &Systray::onEyeTrackingOnChanged);
     // Closing the overlay's window stops navigation, as Stop does.
-    connect(&_controller.view(), &View::triggered, this, &Systray::on__startAction_triggered);
+    connect(&m_controller.view(), &View::triggered, this, &Systray::toggleNavigation);
 
     setWindowIcon(icon);
     // Without a tray now, the icon goes into one that appears later.
     m_hasTray = QSystemTrayIcon::isSystemTrayAvailable();
-    _trayIcon->setVisible(true);
+    m_trayIcon->setVisible(true);
 }
 
 void Systray::announceStart(bool navigationStarting)
 {
     if (!m_hasTray) {
-        _controller.showMessage(tr("There is no system tray on this desktop: eye tracking, the settings and "
-                                   "Quit VEK are in the Home menu."));
+        m_controller.showMessage(tr("There is no system tray on this desktop: eye tracking, the settings and "
+                                    "Quit VEK are in the Home menu."));
         return;
     }
-    _trayIcon->showMessage(tr("Information Message"),
+    m_trayIcon->showMessage(tr("Information Message"),
         navigationStarting ? tr("VEK is running with navigation on. Choose Stop in this menu to hide it.")
                            : tr("Click on Start to launch the Default Navigator"),
         QSystemTrayIcon::NoIcon, 7000);
@@ -94,16 +94,16 @@ void Systray::onProgramRequested(int request)
         if ((Request(request) == Request::EnableEyeTracking && on)
             || (Request(request) == Request::DisableEyeTracking && !on))
             return;
-        on__startEyeTracking_triggered();
-        if (!_controller.isEyeTrackingAvailable())
-            _controller.showMessage(tr("Eye tracking is not installed."));
+        toggleEyeTracking();
+        if (!m_controller.isEyeTrackingAvailable())
+            m_controller.showMessage(tr("Eye tracking is not installed."));
         return;
     }
     case Request::OpenSettings:
         openSettingsFromOverlay();
         return;
     case Request::Quit:
-        on__quitAction_triggered();
+        quit();
         return;
     case Request::Pause: // the controller pauses by itself
         return;
@@ -113,40 +113,40 @@ void Systray::onProgramRequested(int request)
 void Systray::onPausedChanged(bool paused)
 {
     if (paused) {
-        const QList<QAction *> entries = _trayMenu->actions();
-        _trayMenu->insertAction(entries.value(0), _resumeAction);
-        _trayIcon->setToolTip(tr("VEK is paused"));
+        const QList<QAction *> entries = m_trayMenu->actions();
+        m_trayMenu->insertAction(entries.value(0), m_resumeAction);
+        m_trayIcon->setToolTip(tr("VEK is paused"));
     } else {
-        _trayMenu->removeAction(_resumeAction);
-        _trayIcon->setToolTip(QString());
+        m_trayMenu->removeAction(m_resumeAction);
+        m_trayIcon->setToolTip(QString());
     }
 }
 
 void Systray::openSettingsFromOverlay()
 {
-    if (_quitting || !_settingAction->isEnabled())
+    if (m_quitting || !m_settingAction->isEnabled())
         return;
-    View &view = _controller.view();
+    View &view = m_controller.view();
     const bool shown = view.isVisible();
     // The overlay stays above every window: the dialog would be under it, and
     // the commands must reach the dialog.
     view.hide();
-    on__settingAction_triggered();
-    if (shown && isNavigationRunning() && !_quitting)
-        _controller.showOverlay();
+    openSettings();
+    if (shown && isNavigationRunning() && !m_quitting)
+        m_controller.showOverlay();
 }
 
 Systray::~Systray()
 {
-    delete _quitAction;
-    delete _aboutQtAction;
-    delete _aboutVekAction;
-    delete _settingAction;
-    delete _startAction;
-    delete _trayMenu;
-    delete _trayIcon;
+    delete m_quitAction;
+    delete m_aboutQtAction;
+    delete m_aboutVekAction;
+    delete m_settingAction;
+    delete m_startAction;
+    delete m_trayMenu;
+    delete m_trayIcon;
     Log::release();
-    // _controller, then the remaining children, go with the members and the base.
+    // m_controller, then the remaining children, go with the members and the base.
 }
 
 void Systray::warnOfSettings(const QString &path, const QString &problem)
@@ -155,75 +155,75 @@ void Systray::warnOfSettings(const QString &path, const QString &problem)
                             "leaves the file as it is.")
                              .arg(path, problem);
     if (!m_hasTray) {
-        _controller.showMessage(text);
+        m_controller.showMessage(text);
         return;
     }
-    _trayIcon->showMessage(tr("Settings"), text, QSystemTrayIcon::Warning, 15000);
+    m_trayIcon->showMessage(tr("Settings"), text, QSystemTrayIcon::Warning, 15000);
 }
 
-void Systray::on__startAction_triggered()
+void Systray::toggleNavigation()
 {
-    if (_quitting)
+    if (m_quitting)
         return;
-    if (_controller.isNavigationRunning())
-        Q_EMIT navigationStoped();
+    if (m_controller.isNavigationRunning())
+        Q_EMIT navigationStopped();
     else
         Q_EMIT navigationStarted();
 }
 
 void Systray::onNavigationRunningChanged(bool running)
 {
-    _startAction->setText(running ? tr("Stop") : tr("Start"));
+    m_startAction->setText(running ? tr("Stop") : tr("Start"));
 }
 
-void Systray::on__startEyeTracking_triggered()
+void Systray::toggleEyeTracking()
 {
     // Eye tracking is not installed: the entry says so and does nothing.
-    if (!_startEyeTracking->isEnabled() || _quitting)
+    if (!m_startEyeTracking->isEnabled() || m_quitting)
         return;
-    if (_controller.isEyeTrackingOn()) {
+    if (m_controller.isEyeTrackingOn()) {
         Q_EMIT eyeTrackingStopped();
         return;
     }
     Q_EMIT eyeTrackingStarted();
-    if (!_controller.isEyeTrackingAvailable()) {
-        _startEyeTracking->setText(tr("Eye tracking is not installed"));
-        _startEyeTracking->setEnabled(false);
+    if (!m_controller.isEyeTrackingAvailable()) {
+        m_startEyeTracking->setText(tr("Eye tracking is not installed"));
+        m_startEyeTracking->setEnabled(false);
     }
 }
 
 void Systray::onEyeTrackingOnChanged(bool on)
 {
-    _startEyeTracking->setText(on ? tr("Disable EyeTracking") : tr("Enable EyeTracking"));
+    m_startEyeTracking->setText(on ? tr("Disable EyeTracking") : tr("Enable EyeTracking"));
 }
 
-void Systray::on__quitAction_triggered()
+void Systray::quit()
 {
-    if (_quitting) {
-        _controller.killPrograms();
+    if (m_quitting) {
+        m_controller.killPrograms();
         return;
     }
-    _quitting = true;
+    m_quitting = true;
     // What would start something again is off; About and Quit stay.
-    _startAction->setEnabled(false);
-    _startEyeTracking->setEnabled(false);
-    _settingAction->setEnabled(false);
+    m_startAction->setEnabled(false);
+    m_startEyeTracking->setEnabled(false);
+    m_settingAction->setEnabled(false);
     Q_EMIT quitStarted();
-    _controller.endPrograms();
+    m_controller.endPrograms();
 }
 
-void Systray::on__aboutQtAction_triggered()
+void Systray::showAboutQt()
 {
     QMessageBox::aboutQt(this, tr("About Qt"));
 }
 
-void Systray::on__settingAction_triggered()
+void Systray::openSettings()
 {
-    SettingsDialog dialog(&_controller.keyboardProfiles(), this);
+    SettingsDialog dialog(&m_controller.keyboardProfiles(), this);
     dialog.exec();
 }
 
-void Systray::on__aboutVekAction_triggered()
+void Systray::showAboutVek()
 {
     QMessageBox::about(this, tr("About VEK"), tr("Allows users to control machine by thinking."));
 }

@@ -25,17 +25,17 @@ public:
     explicit Systray(QWidget *parent = nullptr);
     ~Systray() override;
 
-    MainController &controller() { return _controller; }
-    QSystemTrayIcon *trayIcon() const { return _trayIcon; }
-    QMenu *trayMenu() const { return _trayMenu; }
-    QAction *startAction() const { return _startAction; }
-    QAction *startEyeTrackingAction() const { return _startEyeTracking; }
-    QAction *quitAction() const { return _quitAction; }
+    MainController &controller() { return m_controller; }
+    QSystemTrayIcon *trayIcon() const { return m_trayIcon; }
+    QMenu *trayMenu() const { return m_trayMenu; }
+    QAction *startAction() const { return m_startAction; }
+    QAction *startEyeTrackingAction() const { return m_startEyeTracking; }
+    QAction *quitAction() const { return m_quitAction; }
     // In the menu only while navigation is paused.
-    QAction *resumeAction() const { return _resumeAction; }
+    QAction *resumeAction() const { return m_resumeAction; }
     // The states the toggles show: the controller's.
-    bool isNavigationRunning() const { return _controller.isNavigationRunning(); }
-    bool isEyeTrackingOn() const { return _controller.isEyeTrackingOn(); }
+    bool isNavigationRunning() const { return m_controller.isNavigationRunning(); }
+    bool isEyeTrackingOn() const { return m_controller.isEyeTrackingOn(); }
     // Tells the user, in a balloon, that their settings file could not be read and
     // the defaults are in use.
     void warnOfSettings(const QString &path, const QString &problem);
@@ -49,11 +49,11 @@ public:
     // while the dialog is open (the keys go to the dialog) and comes back after.
     void openSettingsFromOverlay();
     // Quit has been asked: the launched programs are being waited for.
-    bool isQuitting() const { return _quitting; }
+    bool isQuitting() const { return m_quitting; }
 
 Q_SIGNALS:
     void navigationStarted();
-    void navigationStoped();
+    void navigationStopped();
     void eyeTrackingStarted();
     void eyeTrackingStopped();
     // The first Quit: the event loop goes on until the launched programs have
@@ -61,13 +61,13 @@ Q_SIGNALS:
     void quitStarted();
 
 public Q_SLOTS:
-    void on__startAction_triggered();
-    void on__startEyeTracking_triggered();
+    void toggleNavigation();
+    void toggleEyeTracking();
     // Quit (the tray's entry, SIGTERM, SIGINT): the launched programs still
     // running are asked to end and waited for, up to 30 s, with the tray still
     // there; then the event loop ends. A second Quit during the wait does not
     // wait: the programs still running are killed and the event loop ends.
-    void on__quitAction_triggered();
+    void quit();
 
 private Q_SLOTS:
     // What a box asked for (an ActionContext::ProgramRequest).
@@ -76,21 +76,21 @@ private Q_SLOTS:
     // The toggles' texts, from the controller's state.
     void onNavigationRunningChanged(bool running);
     void onEyeTrackingOnChanged(bool on);
-    void on__aboutQtAction_triggered();
-    void on__settingAction_triggered();
-    void on__aboutVekAction_triggered();
+    void showAboutQt();
+    void openSettings();
+    void showAboutVek();
 
 private:
-    MainController _controller;
-    QSystemTrayIcon *_trayIcon = nullptr;
-    QMenu *_trayMenu = nullptr;
-    QAction *_startEyeTracking = nullptr;
-    QAction *_startAction = nullptr;
-    QAction *_settingAction = nullptr;
-    QAction *_aboutQtAction = nullptr;
-    QAction *_aboutVekAction = nullptr;
-    QAction *_quitAction = nullptr;
-    QAction *_resumeAction = nullptr;
-    bool _quitting = false;
+    MainController m_controller;
+    QSystemTrayIcon *m_trayIcon = nullptr;
+    QMenu *m_trayMenu = nullptr;
+    QAction *m_startEyeTracking = nullptr;
+    QAction *m_startAction = nullptr;
+    QAction *m_settingAction = nullptr;
+    QAction *m_aboutQtAction = nullptr;
+    QAction *m_aboutVekAction = nullptr;
+    QAction *m_quitAction = nullptr;
+    QAction *m_resumeAction = nullptr;
+    bool m_quitting = false;
     bool m_hasTray = false;
 };

@@ -20,7 +20,7 @@ bool EyeImage::write(const QString &path) const
         cv::imwrite(QFile::encodeName(path).toStdString(), image, std::vector<int>());
         return true;
     } catch (const cv::Exception &e) {
-        qCWarning(lcEyeTrack, "Exception in eye_s::write(): %s", e.what());
+        qCWarning(lcEyeTrack, "Exception in EyeImage::write(): %s", e.what());
         return false;
     }
 }
@@ -34,7 +34,7 @@ bool EyeImage::read(const QString &path, int flag)
     try {
         image = cv::imread(QFile::encodeName(path).toStdString(), flag);
     } catch (const cv::Exception &e) {
-        qCWarning(lcEyeTrack, "Exception in eye_s::read(): %s", e.what());
+        qCWarning(lcEyeTrack, "Exception in EyeImage::read(): %s", e.what());
         image.release();
     }
     return present();

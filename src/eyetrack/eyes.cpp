@@ -3,7 +3,7 @@
 #include "eyetrack/eyes.h"
 
 #include "eyetrack/cascadefile.h"
-#include "eyetrack/eyesactionscallback.h"
+#include "eyetrack/eyeevents.h"
 #include "eyetrack/logging.h"
 #include "eyetrack/opencvtime.h"
 
@@ -27,20 +27,20 @@ QString templateName(const char *eye, int n)
 }
 } // namespace
 
-Eyes::Eyes(eyes_actions_callback *callback, const QString &dataDirectory, ElapsedClock::TimeSource clock)
-    : blinkTimer(clock)
-    , directionTimer(clock)
-    , callback(callback)
-    , dataDirectory(dataDirectory)
+Eyes::Eyes(EyeEvents *callback, const QString &dataDirectory, ElapsedClock::TimeSource clock)
+    : m_blinkTimer(clock)
+    , m_directionTimer(clock)
+    , m_callback(callback)
+    , m_dataDirectory(dataDirectory)
 {
-    m_eyeDetector.load_cascade(cascadeFile(QStringLiteral(VEK_OPENCV_EYE_CASCADE),
+    m_eyeDetector.loadCascade(cascadeFile(QStringLiteral(VEK_OPENCV_EYE_CASCADE),
         dataDirectory + QStringLiteral("/resources/haarcascades/haarcascade_eye_tree_eyeglasses.xml")));
-    if (load_templates())
+    if (loadTemplates())
         qCInfo(lcEyeTrack, "Eyes configuration OK!");
     else
         qCWarning(lcEyeTrack, "Invalid or incomplete eyes configuration, you will have to train your eyes!");
-    blinkTimer.start();
-    directionTimer.start();
+    m_blinkTimer.start();
+    m_directionTimer.start();
 }
 
 Eyes::~Eyes() = default;
@@ -63,15 +63,15 @@ QString Eyes::userTemplateFolder()
 
 QStringList Eyes::templateFolders() const
 {
-    return { userTemplateFolder(), dataDirectory + QStringLiteral("/resources/eyes_lookat/") };
+    return { userTemplateFolder(), m_dataDirectory + QStringLiteral("/resources/eyes_lookat/") };
 }
 
-void Eyes::extract_eyes()
+void Eyes::extractEyes()
 {
-    extract_eyes(m_eyeDetector.image(), m_eyeDetector.objects());
+    extractEyes(m_eyeDetector.image(), m_eyeDetector.objects());
 }
 
-void Eyes::extract_eyes(const cv::Mat &face, const std::vector<cv::Rect> &rects)
+void Eyes::extractEyes(const cv::Mat &face, const std::vector<cv::Rect> &rects)
 {
     leftEye.image = cv::Mat();
     rightEye.image = cv::Mat();
@@ -98,7 +98,7 @@ bool Eyes::train(Direction n)
 {
     if (m_eyeDetector.objects().size() != 2)
         return false;
-    extract_eyes();
+    extractEyes();
     leftEye.direction = n;
     rightEye.direction = n;
     const QString folder = userTemplateFolder();
@@ -132,7 +132,7 @@ int Eyes::loadTemplatesFrom(const QString &folder, QVector<EyeImage> &left, QVec
     return 5;
 }
 
-bool Eyes::load_templates()
+bool Eyes::loadTemplates()
 {
     // A complete set in the first folder that has one; otherwise the longest
     // partial set (the earlier folder on a tie).
@@ -154,7 +154,7 @@ bool Eyes::load_templates()
     return best == 5;
 }
 
-eyes_blink Eyes::blink_state(const EyeImage &left, const EyeImage &right)
+EyesBlink Eyes::blinkState(const EyeImage &left, const EyeImage &right)
 {
     const bool l = left.present();
     const bool r = right.present();
@@ -187,7 +187,7 @@ void Eyes::match(EyeImage &current, const EyeImage &templ)
     }
 }
 
-Direction Eyes::frame_direction(const EyeImage &left, const EyeImage &right)
+Direction Eyes::frameDirection(const EyeImage &left, const EyeImage &right)
 {
     if (left.direction == right.direction)
         return left.direction;
@@ -196,38 +196,38 @@ Direction Eyes::frame_direction(const EyeImage &left, const EyeImage &right)
     return right.direction;
 }
 
-void Eyes::blink_step(eyes_blink state)
+void Eyes::blinkStep(EyesBlink state)
 {
     blinkHistory.append(state);
-    if (blinkTimer.elapsed() > 500) {
-        if (callback) {
+    if (m_blinkTimer.elapsed() > 500) {
+        if (m_callback) {
             if (blinkHistory.mostFrequent() != BLINK_NONE)
-                callback->emit_blink(BLINK_DOUBLE);
+                m_callback->emitBlink(BLINK_DOUBLE);
             else
-                callback->emit_open();
+                m_callback->emitOpen();
         }
         blinkHistory.clear();
-        blinkTimer.restart();
+        m_blinkTimer.restart();
     }
 }
 
-void Eyes::direction_step(Direction direction)
+void Eyes::directionStep(Direction direction)
 {
     directionHistory.append(direction);
-    if (directionTimer.elapsed() > 300) {
+    if (m_directionTimer.elapsed() > 300) {
         const Direction m = directionHistory.mostFrequent();
-        if (m != lastDirection() && callback)
-            callback->emit_look(m);
+        if (m != lastDirection() && m_callback)
+            m_callback->emitLook(m);
         setLastDirection(m);
         directionHistory.clear();
-        directionTimer.restart();
+        m_directionTimer.restart();
     }
 }
 
 void Eyes::process()
 {
-    extract_eyes();
-    blink_step(blink_state(leftEye, rightEye));
+    extractEyes();
+    blinkStep(blinkState(leftEye, rightEye));
 
     leftEye.score = 0.0;
     leftEye.direction = UNKNOWN;
@@ -237,7 +237,7 @@ void Eyes::process()
         match(leftEye, t);
     for (const EyeImage &t : rightTemplates)
         match(rightEye, t);
-    direction_step(frame_direction(leftEye, rightEye));
+    directionStep(frameDirection(leftEye, rightEye));
 }
 
 } // namespace eyetrack

@@ -14,7 +14,7 @@
 
 namespace eyetrack {
 
-class eyes_actions_callback;
+class EyeEvents;
 
 // The eye templates and the per-frame classification: which eye image is which,
 // the blink state and gaze direction of a frame, and the two windows (500 ms of
@@ -25,7 +25,7 @@ public:
     // Loads the eye cascade and the templates (printing whether they are
     // complete) and starts both window clocks. clock replaces the system time
     // source of the windows.
-    Eyes(eyes_actions_callback *callback, const QString &dataDirectory,
+    Eyes(EyeEvents *callback, const QString &dataDirectory,
         ElapsedClock::TimeSource clock = ElapsedClock::TimeSource());
     virtual ~Eyes();
 
@@ -33,9 +33,9 @@ public:
 
     // Sets the images of leftEye and rightEye from the eye detector's current
     // rectangles inside its face image.
-    void extract_eyes();
+    void extractEyes();
     // The same from given rectangles inside the face image face.
-    void extract_eyes(const cv::Mat &face, const std::vector<cv::Rect> &rects);
+    void extractEyes(const cv::Mat &face, const std::vector<cv::Rect> &rects);
 
     // Stores the current pair of eye images as the templates of direction n
     // (files and memory); false unless the last eye search found two eyes and
@@ -43,7 +43,7 @@ public:
     bool train(Direction n);
     // Rebuilds both template lists from the ten files; true only if all were read.
     // The per-user folder is tried first, then the data tree.
-    bool load_templates();
+    bool loadTemplates();
 
     // One classification step on the current frame; emits through the callback.
     void process();
@@ -52,13 +52,13 @@ public:
     // direction.
     static void match(EyeImage &current, const EyeImage &templ);
     // Blink state of a pair of eye images.
-    static eyes_blink blink_state(const EyeImage &left, const EyeImage &right);
+    static EyesBlink blinkState(const EyeImage &left, const EyeImage &right);
     // Direction of a frame from the two matched eyes.
-    static Direction frame_direction(const EyeImage &left, const EyeImage &right);
+    static Direction frameDirection(const EyeImage &left, const EyeImage &right);
 
     // Window steps of process, taking one frame's value.
-    void blink_step(eyes_blink state);
-    void direction_step(Direction direction);
+    void blinkStep(EyesBlink state);
+    void directionStep(Direction direction);
 
     // Majority of the last closed direction window, shared by every activation.
     static Direction lastDirection();
@@ -74,16 +74,16 @@ public:
     QVector<EyeImage> rightTemplates;
     QVector<EyeImage> leftTemplates;
     History<Direction> directionHistory;
-    History<eyes_blink> blinkHistory;
+    History<EyesBlink> blinkHistory;
 
 private:
     int loadTemplatesFrom(const QString &folder, QVector<EyeImage> &left, QVector<EyeImage> &right) const;
 
     ObjectDetect m_eyeDetector;
-    ElapsedClock blinkTimer;
-    ElapsedClock directionTimer;
-    eyes_actions_callback *callback;
-    QString dataDirectory;
+    ElapsedClock m_blinkTimer;
+    ElapsedClock m_directionTimer;
+    EyeEvents *m_callback;
+    QString m_dataDirectory;
 };
 
 } // namespace eyetrack

@@ -4,8 +4,8 @@
 
 #include "eyetrack/cascadefile.h"
 #include "eyetrack/elapsedclock.h"
+#include "eyetrack/eyeevents.h"
 #include "eyetrack/eyes.h"
-#include "eyetrack/eyesactionscallback.h"
 #include "eyetrack/history.h"
 #include "eyetrack/logging.h"
 #include "eyetrack/objectdetect.h"
@@ -53,37 +53,37 @@ void useOneVisionThread()
 void TrackerStop::request()
 {
     {
-        std::lock_guard<std::mutex> lock(mutex);
-        flag.store(true);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_flag.store(true);
     }
-    woken.notify_all();
+    m_woken.notify_all();
 }
 
 bool TrackerStop::waitFor(qint64 ms) const
 {
-    std::unique_lock<std::mutex> lock(mutex);
-    return woken.wait_for(
-        lock, std::chrono::milliseconds(std::max<qint64>(ms, 0)), [this] { return flag.load(); });
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_woken.wait_for(
+        lock, std::chrono::milliseconds(std::max<qint64>(ms, 0)), [this] { return m_flag.load(); });
 }
 
 void TrackerStop::wait() const
 {
-    std::unique_lock<std::mutex> lock(mutex);
-    woken.wait(lock, [this] { return flag.load(); });
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_woken.wait(lock, [this] { return m_flag.load(); });
 }
 
-EyeTrack::EyeTrack(eyes_actions_callback *callback, const QString &dataDirectory, QObject *parent,
-    ElapsedClock::TimeSource clock)
+EyeTrack::EyeTrack(
+    EyeEvents *callback, const QString &dataDirectory, QObject *parent, ElapsedClock::TimeSource clock)
     : QObject(parent)
     , m_clock(clock)
     , m_capture(std::make_unique<FrameSource>())
     , m_faceDetector(new ObjectDetect)
     , m_eyes(new Eyes(callback, dataDirectory, std::move(clock)))
-    , callback(callback)
+    , m_callback(callback)
     , m_stop(std::make_shared<TrackerStop>())
 {
     useOneVisionThread();
-    m_faceDetector->load_cascade(cascadeFile(QStringLiteral(VEK_OPENCV_FACE_CASCADE),
+    m_faceDetector->loadCascade(cascadeFile(QStringLiteral(VEK_OPENCV_FACE_CASCADE),
         dataDirectory + QStringLiteral("/resources/lbpcascade_frontalface.xml")));
 }
 
@@ -104,7 +104,7 @@ void EyeTrack::resetSharedState()
     shared() = SharedDetection();
 }
 
-void EyeTrack::stop_tracker()
+void EyeTrack::stopTracker()
 {
     // The request is the last thing this call touches: once it is set, the worker
     // may end and its tracker be deleted at any time.
@@ -120,29 +120,29 @@ void EyeTrack::reportDeviceLost()
     qCCritical(lcEyeTrack).noquote() << QStringLiteral("No frame from the camera ") + m_source
             + (m_capture->isFile() ? QStringLiteral(": eye tracking waits to be disabled")
                                    : QStringLiteral(": trying again every 2 s"));
-    if (callback)
-        Q_EMIT callback->cameraMissing();
+    if (m_callback)
+        Q_EMIT m_callback->cameraMissing();
 }
 
 bool EyeTrack::readFrame(cv::Mat &frame)
 {
     if (m_capture->read(frame)) {
-        failingSince = -1;
-        failures = 0;
+        m_failingSince = -1;
+        m_failures = 0;
         return true;
     }
     // A camera that has gone away fails at once: wait a little longer after each
     // failure instead of spinning, and give up after about a second.
     const qint64 failedAt = ElapsedClock::monotonicNow();
-    if (failingSince < 0)
-        failingSince = failedAt;
-    if (failedAt - failingSince >= DeviceLossMs) {
+    if (m_failingSince < 0)
+        m_failingSince = failedAt;
+    if (failedAt - m_failingSince >= DeviceLossMs) {
         reportDeviceLost();
         return false;
     }
-    const int failed = failures.load();
+    const int failed = m_failures.load();
     const qint64 pause = std::min<qint64>(qint64(10) << std::min(failed, 5), 250);
-    failures.store(failed + 1);
+    m_failures.store(failed + 1);
     m_stop->waitFor(pause);
     return false;
 }
@@ -159,11 +159,11 @@ bool EyeTrack::waitForCamera()
             continue;
         }
         m_deviceLost = false;
-        failingSince = -1;
-        failures = 0;
+        m_failingSince = -1;
+        m_failures = 0;
         qCInfo(lcEyeTrack).noquote() << QStringLiteral("The camera ") + m_source + QStringLiteral(" is back");
-        if (callback)
-            Q_EMIT callback->cameraBack();
+        if (m_callback)
+            Q_EMIT m_callback->cameraBack();
         return true;
     }
     return false;
@@ -180,7 +180,7 @@ bool EyeTrack::eyesWhereTheyWere(const cv::Rect &face)
     if (places.size() != 2)
         return false;
     ObjectDetect &eyeDetector = m_eyes->eyeDetector();
-    eyeDetector.set_image(shared().grey(face));
+    eyeDetector.setImage(shared().grey(face));
     m_tracked.placeSearches.fetch_add(1, std::memory_order_relaxed);
     return eyeDetector.detectAround(places, EyeMargin, ScaleSteps, cv::Size(50, 37)) == 2;
 }
@@ -188,7 +188,7 @@ bool EyeTrack::eyesWhereTheyWere(const cv::Rect &face)
 int EyeTrack::searchWholeFace(const cv::Rect &face)
 {
     ObjectDetect &eyeDetector = m_eyes->eyeDetector();
-    eyeDetector.set_image(shared().grey(face));
+    eyeDetector.setImage(shared().grey(face));
     m_tracked.wholeFaceSearches.fetch_add(1, std::memory_order_relaxed);
     const int found = eyeDetector.detect(2, cv::Size(50, 37), cv::Size(0, 0));
     if (found == 2) {
@@ -199,7 +199,7 @@ int EyeTrack::searchWholeFace(const cv::Rect &face)
     return found;
 }
 
-bool EyeTrack::search_frame(const cv::Mat &bgr, Search search)
+bool EyeTrack::searchFrame(const cv::Mat &bgr, Search search)
 {
     SharedDetection &s = shared();
     try {
@@ -207,7 +207,7 @@ bool EyeTrack::search_frame(const cv::Mat &bgr, Search search)
             OpenCvTime::Scope timing;
             cv::cvtColor(bgr, s.grey, cv::COLOR_BGR2GRAY);
         }
-        m_faceDetector->set_image(s.grey);
+        m_faceDetector->setImage(s.grey);
         // The face is searched over the whole frame at every frame: a face the
         // search misses now and then leaves the eyes of the frame before in use
         // (their views show the same places of this frame), and the readings
@@ -231,8 +231,8 @@ bool EyeTrack::search_frame(const cv::Mat &bgr, Search search)
         const qint64 t = now();
         if (!s.problemWindowOpen || t - s.problemWindowStart > 2000) {
             const bool verdict = s.eyesFoundHistory.mostFrequent();
-            if (callback)
-                Q_EMIT callback->eyesProblem(!verdict);
+            if (m_callback)
+                Q_EMIT m_callback->eyesProblem(!verdict);
             s.eyesFoundHistory.clear();
             s.problemWindowOpen = true;
             s.problemWindowStart = t;
@@ -244,7 +244,7 @@ bool EyeTrack::search_frame(const cv::Mat &bgr, Search search)
     }
 }
 
-bool EyeTrack::detect_eyes(qint64 timeLimitMs, Search search)
+bool EyeTrack::detectEyes(qint64 timeLimitMs, Search search)
 {
     SharedDetection &s = shared();
     ElapsedClock attempt;
@@ -255,7 +255,7 @@ bool EyeTrack::detect_eyes(qint64 timeLimitMs, Search search)
             return false;
         if (readFrame(s.frame)) {
             m_frameRead = true;
-            if (search_frame(s.frame, search))
+            if (searchFrame(s.frame, search))
                 return true;
         }
         if (m_deviceLost)
@@ -271,9 +271,9 @@ bool EyeTrack::detect_eyes(qint64 timeLimitMs, Search search)
 
 bool EyeTrack::calibrate()
 {
-    cutShort = true;
-    if (callback)
-        Q_EMIT callback->calibrating(true);
+    m_cutShort = true;
+    if (m_callback)
+        Q_EMIT m_callback->calibrating(true);
     // The help is up for two full seconds before the first arrow: the clock
     // starts once it has been asked for.
     ElapsedClock clock;
@@ -281,50 +281,50 @@ bool EyeTrack::calibrate()
     // The initial wait sleeps; a stop request ends it.
     while (clock.elapsed() <= 2000 && !m_stop->waitFor(2001 - clock.elapsed())) { }
     if (!stopping()) {
-        if (callback)
-            callback->emit_look(TOP);
+        if (m_callback)
+            m_callback->emitLook(TOP);
         clock.restart();
         int n = 1;
         while (!stopping() && n != 6 && !m_deviceLost) {
-            if (!detect_eyes(-1))
+            if (!detectEyes(-1))
                 continue;
             if (m_eyes->train(static_cast<Direction>(n)) && clock.elapsed() > 2000) {
                 ++n;
-                if (callback)
-                    callback->emit_look(n);
+                if (m_callback)
+                    m_callback->emitLook(n);
                 clock.restart();
             }
         }
-        cutShort = n != 6;
+        m_cutShort = n != 6;
     }
-    if (callback)
-        Q_EMIT callback->calibrating(false);
-    return m_eyes->load_templates();
+    if (m_callback)
+        Q_EMIT m_callback->calibrating(false);
+    return m_eyes->loadTemplates();
 }
 
 void EyeTrack::calibrateTemplates()
 {
     calibrate();
-    if (!stopping() && !m_deviceLost && !m_eyes->load_templates())
+    if (!stopping() && !m_deviceLost && !m_eyes->loadTemplates())
         calibrate();
 }
 
 void EyeTrack::track()
 {
     while (!stopping() && !m_deviceLost) {
-        detect_eyes(0, Search::Tracking);
+        detectEyes(0, Search::Tracking);
         if (m_frameRead)
             m_eyes->process();
     }
 }
 
-bool EyeTrack::run_tracker()
+bool EyeTrack::runTracker()
 {
-    running = true;
+    m_running = true;
     m_deviceLost = false;
-    cutShort = false;
-    failingSince = -1;
-    failures = 0;
+    m_cutShort = false;
+    m_failingSince = -1;
+    m_failures = 0;
     // Every enable calibrates: the templates on file may be another session's,
     // even another person's. A camera absent or busy at the start is used once
     // it comes, and calibrated then.
@@ -334,8 +334,8 @@ bool EyeTrack::run_tracker()
                 + QStringLiteral(" (") + m_capture->errorString()
                 + QStringLiteral("): trying again every 2 s");
         m_deviceLost = true;
-        if (callback)
-            Q_EMIT callback->cameraMissing();
+        if (m_callback)
+            Q_EMIT m_callback->cameraMissing();
         waitForCamera();
     }
 
@@ -343,7 +343,7 @@ bool EyeTrack::run_tracker()
     while (!stopping() && !m_deviceLost) {
         if (calibration) {
             calibrateTemplates();
-            calibrated = calibrated || !cutShort;
+            calibrated = calibrated || !m_cutShort;
         }
         track();
         if (stopping() || !m_deviceLost)
@@ -359,12 +359,12 @@ bool EyeTrack::run_tracker()
         // are incomplete.
         if (!waitForCamera())
             break;
-        calibration = !calibrated || !m_eyes->load_templates();
+        calibration = !calibrated || !m_eyes->loadTemplates();
     }
     // Ending without a camera, the worker waited for the stop above.
     const bool camera = !m_deviceLost;
     m_capture->release();
-    running = false;
+    m_running = false;
     Q_EMIT finished();
     return camera;
 }

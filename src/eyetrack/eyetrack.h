@@ -18,7 +18,7 @@ namespace eyetrack {
 
 class Eyes;
 class ObjectDetect;
-class eyes_actions_callback;
+class EyeEvents;
 
 // The stop request of one activation of the tracker. The tracker and whoever may
 // stop it share it, so a stop never writes into a tracker whose thread may be
@@ -28,7 +28,7 @@ class TrackerStop
 public:
     // Thread-safe; later calls change nothing.
     void request();
-    bool requested() const { return flag.load(); }
+    bool requested() const { return m_flag.load(); }
     // Waits until a stop is requested or ms have passed; true when it was
     // requested.
     bool waitFor(qint64 ms) const;
@@ -36,14 +36,14 @@ public:
     void wait() const;
 
 private:
-    mutable std::mutex mutex;
-    mutable std::condition_variable woken;
-    std::atomic<bool> flag { false };
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_woken;
+    std::atomic<bool> m_flag { false };
 };
 
 // The eye-tracking worker: opens the camera, calibrates the eye templates, then
 // finds the face and eyes frame after frame and classifies them until it is told
-// to stop. run_tracker runs in a thread of its own; everything it has to tell is
+// to stop. runTracker runs in a thread of its own; everything it has to tell is
 // emitted on the callback object.
 class EyeTrack : public QObject
 {
@@ -52,7 +52,7 @@ class EyeTrack : public QObject
 public:
     // clock replaces the system time source of the classification windows and of
     // the eyes-problem window (a test drives them frame by frame).
-    EyeTrack(eyes_actions_callback *callback, const QString &dataDirectory, QObject *parent = nullptr,
+    EyeTrack(EyeEvents *callback, const QString &dataDirectory, QObject *parent = nullptr,
         ElapsedClock::TimeSource clock = ElapsedClock::TimeSource());
     ~EyeTrack() override;
 
@@ -74,25 +74,25 @@ public:
     // Grabs and searches frames until one shows a face with exactly two eyes, or
     // timeLimitMs has passed (a negative limit never passes; a stop request or a
     // lost camera also ends the search). True when two eyes were found.
-    bool detect_eyes(qint64 timeLimitMs, Search search = Search::Whole);
+    bool detectEyes(qint64 timeLimitMs, Search search = Search::Whole);
     // One search on a given colour frame (grey conversion, face, eyes inside the
     // face, eyes-problem window); true when a face with two eyes was found.
-    bool search_frame(const cv::Mat &bgr, Search search = Search::Whole);
+    bool searchFrame(const cv::Mat &bgr, Search search = Search::Whole);
     // Records the ten eye templates while the arrows light in turn.
     bool calibrate();
     // Whether the last calibration was cut short by a lost camera (or a stop).
-    bool calibrationCutShort() const { return cutShort; }
+    bool calibrationCutShort() const { return m_cutShort; }
     // The tracking loop.
     void track();
 
-    // Whether run_tracker is working; safe from any thread.
-    bool isRunning() const { return running.load(); }
+    // Whether runTracker is working; safe from any thread.
+    bool isRunning() const { return m_running.load(); }
     // Whether the camera could not be opened or stopped delivering frames.
     bool deviceLost() const { return m_deviceLost.load(); }
-    // Whether the last detect_eyes attempt got a frame at all.
+    // Whether the last detectEyes attempt got a frame at all.
     bool frameRead() const { return m_frameRead; }
     // Failed frame reads since the last good one; safe from any thread.
-    int failedReads() const { return failures.load(); }
+    int failedReads() const { return m_failures.load(); }
 
     ObjectDetect &faceDetector() { return *m_faceDetector; }
     Eyes &eyes() { return *m_eyes; }
@@ -120,17 +120,17 @@ public Q_SLOTS:
     // The whole work of the tracker, in the worker thread. False when it ends
     // without a camera (it could not be opened, or was lost and has not come
     // back).
-    bool run_tracker();
+    bool runTracker();
     // Asks the worker to stop; safe from any thread (called directly, not
     // queued). Writes only the shared stop request.
-    void stop_tracker();
+    void stopTracker();
 
 Q_SIGNALS:
     void finished();
 
 private:
     bool stopping() const { return m_stop->requested(); }
-    // The eye searches of search_frame inside the face: both eyes around their
+    // The eye searches of searchFrame inside the face: both eyes around their
     // places (true when both are there), or the whole face (the number found).
     bool eyesWhereTheyWere(const cv::Rect &face);
     int searchWholeFace(const cv::Rect &face);
@@ -160,15 +160,15 @@ private:
     std::unique_ptr<FrameSource> m_capture;
     ObjectDetect *m_faceDetector;
     Eyes *m_eyes;
-    eyes_actions_callback *callback;
+    EyeEvents *m_callback;
     std::shared_ptr<TrackerStop> m_stop;
-    std::atomic<bool> running { false };
+    std::atomic<bool> m_running { false };
     QString m_source = QStringLiteral("0");
     std::atomic<bool> m_deviceLost { false };
     bool m_frameRead = false;
-    bool cutShort = false;
-    qint64 failingSince = -1; // ms, monotonic; -1 while reads succeed
-    std::atomic<int> failures { 0 };
+    bool m_cutShort = false;
+    qint64 m_failingSince = -1; // ms, monotonic; -1 while reads succeed
+    std::atomic<int> m_failures { 0 };
 };
 
 } // namespace eyetrack

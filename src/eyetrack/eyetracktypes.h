@@ -9,7 +9,7 @@ namespace eyetrack {
 enum Direction { TOP = 1, RIGHT = 2, BOTTOM = 3, LEFT = 4, UNKNOWN = 5 };
 
 // State of one frame's two eye images.
-enum eyes_blink {
+enum EyesBlink {
     BLINK_LEFT = 1, // left-eye image missing, right-eye image present
     BLINK_RIGHT = 2, // right missing, left present
     BLINK_DOUBLE = 3, // both missing

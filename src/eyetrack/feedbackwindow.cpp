@@ -2,7 +2,6 @@
 
 #include "eyetrack/feedbackwindow.h"
 
-#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
@@ -60,19 +59,14 @@ FeedbackWindow::FeedbackWindow(const QString &dataDirectory, QWidget *view, cons
     helpLabel = new QLabel(this);
     problemLabel = new QLabel(this);
     noDeviceLabel = new QLabel(this);
-    // The messages keep the translation context of the translation files.
-    helpLabel->setText(QCoreApplication::translate("Gui", "Procédure de calibrage des yeux")
-        + QLatin1Char('\n')
-        + QCoreApplication::translate("Gui", "Regardez les fleches qui s'allument en bleu à tour de rôle"));
+    helpLabel->setText(
+        tr("Eye calibration") + QLatin1Char('\n') + tr("Look at each arrow as it lights up in blue"));
     helpLabel->setStyleSheet(QStringLiteral("QLabel { font-size: 36px; font-weight: bold; color: #F00; }"));
-    problemLabel->setText(
-        QCoreApplication::translate("Gui",
-            "Le logiciel ne peut détecter correctement vos yeux. Veuillez vérifier votre position "
-            "par rapport à l'écran (60cm environ)")
-        + QLatin1Char('\n') + QCoreApplication::translate("Gui", "Un recalibrage va s'exécuter."));
+    problemLabel->setText(tr("VEK cannot see your eyes clearly. Please check your position in front of the "
+                             "screen (about 60 cm away).")
+        + QLatin1Char('\n') + tr("A new calibration will start."));
     problemLabel->setStyleSheet(QStringLiteral("QLabel { font-size: 36px; color: #F00; }"));
-    noDeviceLabel->setText(QCoreApplication::translate(
-        "Gui", "Aucune caméra détectée. Veuillez vérifier le bon fonctionnement de votre matériel."));
+    noDeviceLabel->setText(tr("No camera found. Please check that your camera is connected and works."));
     noDeviceLabel->setStyleSheet(QStringLiteral("QLabel { font-size: 36px; color: #F00; }"));
     for (QLabel *label : { helpLabel, problemLabel, noDeviceLabel }) {
         label->hide();

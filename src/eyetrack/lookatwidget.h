@@ -21,16 +21,16 @@ public:
         setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
         setAttribute(Qt::WA_TranslucentBackground);
         setMaximumSize(100, 100);
-        selectedLabel.setParent(this);
-        normalLabel.setParent(this);
-        selectedLabel.setPixmap(QPixmap(dataDirectory + imageName(true)));
-        normalLabel.setPixmap(QPixmap(dataDirectory + imageName(false)));
-        selectedLabel.adjustSize();
-        normalLabel.adjustSize();
-        selectedShape = opaquePart(selectedLabel.pixmap());
-        normalShape = opaquePart(normalLabel.pixmap());
-        selectedLabel.hide();
-        normalLabel.show();
+        m_selectedLabel.setParent(this);
+        m_normalLabel.setParent(this);
+        m_selectedLabel.setPixmap(QPixmap(dataDirectory + imageName(true)));
+        m_normalLabel.setPixmap(QPixmap(dataDirectory + imageName(false)));
+        m_selectedLabel.adjustSize();
+        m_normalLabel.adjustSize();
+        m_selectedShape = opaquePart(m_selectedLabel.pixmap());
+        m_normalShape = opaquePart(m_normalLabel.pixmap());
+        m_selectedLabel.hide();
+        m_normalLabel.show();
     }
 
     // Data-tree path of the arrow image, from the data directory.
@@ -46,8 +46,8 @@ public:
     {
         if (!m_selected) {
             m_selected = true;
-            normalLabel.hide();
-            selectedLabel.show();
+            m_normalLabel.hide();
+            m_selectedLabel.show();
         }
     }
 
@@ -55,8 +55,8 @@ public:
     {
         if (m_selected) {
             m_selected = false;
-            selectedLabel.hide();
-            normalLabel.show();
+            m_selectedLabel.hide();
+            m_normalLabel.show();
         }
     }
 
@@ -64,10 +64,10 @@ public:
     // The drawn part of the image on show, in this widget's coordinates.
     QRegion shape() const
     {
-        return (m_selected ? selectedShape : normalShape).intersected(QRect(QPoint(0, 0), maximumSize()));
+        return (m_selected ? m_selectedShape : m_normalShape).intersected(QRect(QPoint(0, 0), maximumSize()));
     }
-    const QLabel &highlightedImage() const { return selectedLabel; }
-    const QLabel &plainImage() const { return normalLabel; }
+    const QLabel &highlightedImage() const { return m_selectedLabel; }
+    const QLabel &plainImage() const { return m_normalLabel; }
 
 private:
     // Pixels at least half opaque; nothing for a missing image.
@@ -81,9 +81,9 @@ private:
         return QRegion(QBitmap::fromImage(image.createAlphaMask(Qt::ThresholdAlphaDither)));
     }
 
-    QLabel selectedLabel;
-    QLabel normalLabel;
+    QLabel m_selectedLabel;
+    QLabel m_normalLabel;
     bool m_selected = false;
-    QRegion selectedShape;
-    QRegion normalShape;
+    QRegion m_selectedShape;
+    QRegion m_normalShape;
 };

@@ -15,7 +15,7 @@ namespace {
 constexpr double kScaleFactor = 1.1;
 } // namespace
 
-bool ObjectDetect::load_cascade(const QByteArray &path)
+bool ObjectDetect::loadCascade(const QByteArray &path)
 {
     m_cascadePath = path;
     if (path.isEmpty()) {
@@ -37,7 +37,7 @@ bool ObjectDetect::load_cascade(const QByteArray &path)
     return false;
 }
 
-void ObjectDetect::set_image(const cv::Mat &image)
+void ObjectDetect::setImage(const cv::Mat &image)
 {
     if (image.data == nullptr || image.empty())
         return;

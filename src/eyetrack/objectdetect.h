@@ -25,9 +25,9 @@ public:
     ObjectDetect() = default;
     virtual ~ObjectDetect() = default;
 
-    bool load_cascade(const QByteArray &path);
+    bool loadCascade(const QByteArray &path);
     // An image without pixel data or elements is ignored (the previous one stays).
-    void set_image(const cv::Mat &image);
+    void setImage(const cv::Mat &image);
     // Searches the image; maxCount 0 means no limit, a zero maximum size no upper
     // bound. Returns the number of rectangles kept in objects().
     int detect(unsigned maxCount, const cv::Size &minSize, const cv::Size &maxSize);

@@ -2,7 +2,7 @@
 
 #include "eyetrack/trackingsession.h"
 
-#include "eyetrack/eyesactionscallbackfunc.h"
+#include "eyetrack/eyekeybridge.h"
 #include "eyetrack/eyetrack.h"
 #include "eyetrack/feedbackwindow.h"
 #include "eyetrack/logging.h"
@@ -16,13 +16,13 @@ TrackingSession::TrackingSession(const SessionContext &context)
     : context(context)
 {
     // The callback object serves every activation: connect the session once.
-    connect(&eyeCallbacks, &eyes_actions_callback::looked, this, &TrackingSession::onLooked);
-    connect(&eyeCallbacks, &eyes_actions_callback::blinked, this, &TrackingSession::onBlinked);
-    connect(&eyeCallbacks, &eyes_actions_callback::opened, this, [this] {
+    connect(&eyeCallbacks, &EyeEvents::looked, this, &TrackingSession::onLooked);
+    connect(&eyeCallbacks, &EyeEvents::blinked, this, &TrackingSession::onBlinked);
+    connect(&eyeCallbacks, &EyeEvents::opened, this, [this] {
         if (keyBridge)
             keyBridge->opened();
     });
-    connect(&eyeCallbacks, &eyes_actions_callback::calibrating, this, &TrackingSession::onCalibrating);
+    connect(&eyeCallbacks, &EyeEvents::calibrating, this, &TrackingSession::onCalibrating);
 }
 
 TrackingSession::~TrackingSession()
@@ -31,7 +31,7 @@ TrackingSession::~TrackingSession()
     // waited for: no thread may be destroyed while it runs.
     if (eyeThread) {
         restartPending = false;
-        m_tracker->stop_tracker();
+        m_tracker->stopTracker();
         cleanup();
     }
 }
@@ -60,7 +60,7 @@ void TrackingSession::enable(const QString &data)
         dataDirectory = data;
         restartPending = true;
         restoreView = false;
-        m_tracker->stop_tracker();
+        m_tracker->stopTracker();
         return;
     }
     dataDirectory = data;
@@ -68,17 +68,17 @@ void TrackingSession::enable(const QString &data)
     m_tracker = new EyeTrack(&eyeCallbacks, data, nullptr);
     m_tracker->setSource(context.camera);
     eyeGui = new FeedbackWindow(data, context.view);
-    keyBridge = new eyes_actions_callback_func(*context.keys);
+    keyBridge = new EyeKeyBridge(*context.keys);
     keyBridge->setRepeatValidate(context.repeatValidate);
     helpShown = false;
     restoreView = false;
 
-    connect(&eyeCallbacks, &eyes_actions_callback::cameraMissing, eyeGui, &FeedbackWindow::showNoCamera);
-    connect(&eyeCallbacks, &eyes_actions_callback::cameraBack, eyeGui, &FeedbackWindow::hideNoCamera);
-    connect(&eyeCallbacks, &eyes_actions_callback::eyesProblem, eyeGui, &FeedbackWindow::showEyesProblem);
+    connect(&eyeCallbacks, &EyeEvents::cameraMissing, eyeGui, &FeedbackWindow::showNoCamera);
+    connect(&eyeCallbacks, &EyeEvents::cameraBack, eyeGui, &FeedbackWindow::hideNoCamera);
+    connect(&eyeCallbacks, &EyeEvents::eyesProblem, eyeGui, &FeedbackWindow::showEyesProblem);
 
     m_tracker->moveToThread(eyeThread);
-    connect(eyeThread, &QThread::started, m_tracker, &EyeTrack::run_tracker);
+    connect(eyeThread, &QThread::started, m_tracker, &EyeTrack::runTracker);
     // quit() is thread-safe; called directly it also works while the main loop
     // is not running (quitting).
     connect(m_tracker, &EyeTrack::finished, eyeThread, &QThread::quit, Qt::DirectConnection);
@@ -92,7 +92,7 @@ void TrackingSession::disable()
         return;
     restartPending = false;
     restoreView = true;
-    m_tracker->stop_tracker();
+    m_tracker->stopTracker();
 }
 
 void TrackingSession::stopWithNavigation()
@@ -105,7 +105,7 @@ void TrackingSession::stopWithNavigation()
         eyeGui->forgetHiddenView();
     restoreView = false;
     restartPending = false;
-    m_tracker->stop_tracker();
+    m_tracker->stopTracker();
 }
 
 void TrackingSession::cleanup()

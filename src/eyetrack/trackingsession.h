@@ -2,7 +2,7 @@
 
 #pragma once
 
-#include "eyetrack/eyesactionscallback.h"
+#include "eyetrack/eyeevents.h"
 #include "eyetrack/session.h"
 
 #include <QObject>
@@ -12,7 +12,7 @@ namespace eyetrack {
 class EyeTrack;
 class FeedbackWindow;
 class WorkerThread;
-class eyes_actions_callback_func;
+class EyeKeyBridge;
 
 // The eye-tracking session of the module: the worker thread and its tracker, the
 // feedback window, the key bridge and the calibration help state. Looks light the
@@ -45,8 +45,8 @@ private:
     QString dataDirectory;
     WorkerThread *eyeThread = nullptr;
     EyeTrack *m_tracker = nullptr;
-    eyes_actions_callback eyeCallbacks;
-    eyes_actions_callback_func *keyBridge = nullptr;
+    EyeEvents eyeCallbacks;
+    EyeKeyBridge *keyBridge = nullptr;
     FeedbackWindow *eyeGui = nullptr;
     bool helpShown = false;
     // Enable chosen while the previous worker was still ending: start again once

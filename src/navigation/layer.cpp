@@ -150,16 +150,16 @@ void Layer::attachProcess(QProcess *process)
     if (!m_process)
         return;
     m_process->setParent(this);
-    connect(m_process, &QProcess::errorOccurred, this, &Layer::on_processError);
-    connect(m_process, &QProcess::finished, this, &Layer::on_processFinished);
+    connect(m_process, &QProcess::errorOccurred, this, &Layer::onProcessError);
+    connect(m_process, &QProcess::finished, this, &Layer::onProcessFinished);
 }
 
-void Layer::on_processError(QProcess::ProcessError)
+void Layer::onProcessError(QProcess::ProcessError)
 {
     emitEnded();
 }
 
-void Layer::on_processFinished(int, QProcess::ExitStatus)
+void Layer::onProcessFinished(int, QProcess::ExitStatus)
 {
     emitEnded();
 }

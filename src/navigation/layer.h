@@ -62,8 +62,8 @@ Q_SIGNALS:
     void programEnded();
 
 public Q_SLOTS:
-    void on_processError(QProcess::ProcessError error);
-    void on_processFinished(int exitCode, QProcess::ExitStatus exitStatus);
+    void onProcessError(QProcess::ProcessError error);
+    void onProcessFinished(int exitCode, QProcess::ExitStatus exitStatus);
 
 private:
     void emitEnded();

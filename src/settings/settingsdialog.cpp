@@ -7,7 +7,7 @@
 #include "configuration/settingsstore.h"
 #include "configuration/settingsvalue.h"
 #include "configuration/stylesettings.h"
-#include "profiles/addprofilwindow.h"
+#include "profiles/profileeditor.h"
 #include "profiles/profiles.h"
 #include "profiles/profilestore.h"
 #include "profiles/usernotice.h"
@@ -50,27 +50,31 @@ QString swatchName(const QLabel *label)
 
 SettingsDialog::SettingsDialog(Profiles *profiles, QWidget *parent)
     : QDialog(parent)
-    , profileSet(profiles)
-    , languageCodes(Languages::shipped())
+    , m_profiles(profiles)
+    , m_languageCodes(Languages::shipped())
 {
     setupUi(this);
-    on_colorOpacitySlider_valueChanged(colorOpacitySlider->value());
+    showOpacity(colorOpacitySlider->value());
 
+    connect(addProfileButton, &QPushButton::clicked, this, &SettingsDialog::addProfile);
+    connect(removeProfileButton, &QPushButton::clicked, this, &SettingsDialog::removeProfile);
+    connect(editProfileButton, &QPushButton::clicked, this, &SettingsDialog::editProfile);
+    connect(loadProfileButton, &QPushButton::clicked, this, &SettingsDialog::loadProfile);
+    connect(confList, &QListWidget::currentItemChanged, this, &SettingsDialog::showPage);
+    connect(buttonBox, &QDialogButtonBox::accepted, this, &SettingsDialog::saveAndAccept);
+    connect(buttonBox, &QDialogButtonBox::rejected, this, &SettingsDialog::reject);
+    connect(colorBlurButton, &QPushButton::clicked, this, &SettingsDialog::chooseBlurColor);
+    connect(colorFocusButton, &QPushButton::clicked, this, &SettingsDialog::chooseFocusColor);
+    connect(colorTextButton, &QPushButton::clicked, this, &SettingsDialog::chooseTextColor);
+    connect(colorOpacitySlider, &QSlider::valueChanged, this, &SettingsDialog::showOpacity);
     loadSettings();
-
-    connect(AddProfil, &QPushButton::clicked, this, &SettingsDialog::addProfil);
-    connect(RemoveProfil, &QPushButton::clicked, this, &SettingsDialog::removeProfil);
-    connect(EditProfil, &QPushButton::clicked, this, &SettingsDialog::editProfil);
-    connect(LoadProfil, &QPushButton::clicked, this, &SettingsDialog::loadProfil);
-    ProfilLabel->setAlignment(Qt::AlignCenter);
     autostartCheckBox->setChecked(Autostart::isEnabled());
 
-    ProfillistView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    profileModel = std::make_unique<QStringListModel>();
-    for (const Profile &profile : std::as_const(profileSet->list()))
-        profileNames << QString::fromUtf8(profile.name);
-    profileModel->setStringList(profileNames);
-    ProfillistView->setModel(profileModel.get());
+    m_profileModel = std::make_unique<QStringListModel>();
+    for (const Profile &profile : std::as_const(m_profiles->list()))
+        m_profileNames << QString::fromUtf8(profile.name);
+    m_profileModel->setStringList(m_profileNames);
+    profileListView->setModel(m_profileModel.get());
 
     // The first focus goes to OK: a list taking the focus would make its first
     // entry current and turn the page or pick a profile.
@@ -79,7 +83,7 @@ SettingsDialog::SettingsDialog(Profiles *profiles, QWidget *parent)
 
 SettingsDialog::~SettingsDialog()
 {
-    ProfillistView->setModel(nullptr);
+    profileListView->setModel(nullptr);
 }
 
 bool SettingsDialog::writeProfile(const QString &path, const QString &name, const QMap<int, int> &shortcuts)
@@ -89,48 +93,48 @@ bool SettingsDialog::writeProfile(const QString &path, const QString &name, cons
 
 QString SettingsDialog::profilePath(const QString &name) const
 {
-    return ProfileStore::pathForName(profileSet->dataDirectory(), name);
+    return ProfileStore::pathForName(m_profiles->dataDirectory(), name);
 }
 
 QString SettingsDialog::currentProfileName() const
 {
-    const QModelIndex current = ProfillistView->currentIndex();
-    return current.isValid() ? profileModel->data(current, Qt::DisplayRole).toString() : QString();
+    const QModelIndex current = profileListView->currentIndex();
+    return current.isValid() ? m_profileModel->data(current, Qt::DisplayRole).toString() : QString();
 }
 
-void SettingsDialog::addProfil()
+void SettingsDialog::addProfile()
 {
-    AddProfilWindow editor(this);
+    ProfileEditor editor(this);
     if (editor.exec() != QDialog::Accepted)
         return;
 
     const QString name = editor.nameEdit->text();
     if (!writeProfile(profilePath(name), name, editor.shortcuts))
-        UserNotice::show(UserNotice::Warning, this, tr("Profil"),
+        UserNotice::show(UserNotice::Warning, this, tr("Profile"),
             tr("The profile \"%1\" could not be saved; it will be lost when the program ends.").arg(name));
-    profileSet->add(Profile { name.toUtf8(), editor.shortcuts });
+    m_profiles->add(Profile { name.toUtf8(), editor.shortcuts });
 
-    profileNames << name;
-    const int row = profileModel->rowCount();
-    profileModel->insertRows(row, 1);
-    profileModel->setData(profileModel->index(row), name);
+    m_profileNames << name;
+    const int row = m_profileModel->rowCount();
+    m_profileModel->insertRows(row, 1);
+    m_profileModel->setData(m_profileModel->index(row), name);
 }
 
-void SettingsDialog::editProfil()
+void SettingsDialog::editProfile()
 {
-    if (!ProfillistView->currentIndex().isValid())
+    if (!profileListView->currentIndex().isValid())
         return;
     const QString name = currentProfileName();
 
     Profile profile;
-    for (const Profile &candidate : std::as_const(profileSet->list())) {
+    for (const Profile &candidate : std::as_const(m_profiles->list())) {
         if (candidate.name == name.toUtf8()) {
             profile = candidate;
             break;
         }
     }
 
-    AddProfilWindow editor(this);
+    ProfileEditor editor(this);
     editor.nameEdit->setText(name);
     QStandardItemModel *model = editor.model();
     for (auto it = profile.shortcuts.cbegin(); it != profile.shortcuts.cend(); ++it) {
@@ -149,46 +153,46 @@ void SettingsDialog::editProfil()
     // The name field is not read back: an edit never renames a profile. The file
     // is replaced in one step, so a failed save keeps the profile as it was.
     if (!writeProfile(profilePath(name), name, editor.shortcuts))
-        UserNotice::show(UserNotice::Warning, this, tr("Profil"),
+        UserNotice::show(UserNotice::Warning, this, tr("Profile"),
             tr("The profile \"%1\" could not be saved; it is kept as it was.").arg(name));
 }
 
-void SettingsDialog::removeProfil()
+void SettingsDialog::removeProfile()
 {
-    const QModelIndex current = ProfillistView->currentIndex();
+    const QModelIndex current = profileListView->currentIndex();
     if (!current.isValid())
         return;
     const QString name = currentProfileName();
 
-    QList<Profile> &profiles = profileSet->list();
+    QList<Profile> &profiles = m_profiles->list();
     for (const Profile &candidate : std::as_const(profiles)) {
         if (candidate.name == name.toUtf8()) {
             const Profile found = candidate;
             profiles.removeAll(found);
             // A removed profile no longer drives the overlay, now or at the next start.
-            if (profileSet->current() == found) {
-                profileSet->setCurrent(Profile());
+            if (m_profiles->current() == found) {
+                m_profiles->setCurrent(Profile());
                 saveChosenProfile(QString());
             }
             break;
         }
     }
 
-    if (current.row() < profileNames.size())
-        profileNames.removeAt(current.row());
-    profileModel->removeRows(current.row(), 1);
-    removeProfilByName(name);
+    if (current.row() < m_profileNames.size())
+        m_profileNames.removeAt(current.row());
+    m_profileModel->removeRows(current.row(), 1);
+    removeProfileByName(name);
 }
 
-void SettingsDialog::loadProfil()
+void SettingsDialog::loadProfile()
 {
     const QString name = currentProfileName();
     if (name.isEmpty())
         return;
-    label_current_profil->setText(name);
-    for (const Profile &candidate : std::as_const(profileSet->list())) {
+    currentProfileLabel->setText(name);
+    for (const Profile &candidate : std::as_const(m_profiles->list())) {
         if (candidate.name == name.toUtf8()) {
-            profileSet->setCurrent(candidate);
+            m_profiles->setCurrent(candidate);
             // Chosen for the next starts too, whatever button closes the dialog.
             saveChosenProfile(name);
             break;
@@ -202,7 +206,7 @@ void SettingsDialog::loadSettings()
     SettingsStore &settings = SettingsStore::instance();
     // The language the program speaks: the stored one, else the system's (as at
     // start-up), shown as the shipped language it is displayed in.
-    const int language = languageCodes.indexOf(Languages::shippedFor(settings.language()));
+    const int language = m_languageCodes.indexOf(Languages::shippedFor(settings.language()));
     if (language >= 0)
         languageComboBox->setCurrentIndex(language);
     squareNumberBox->setValue(settings.value(SquareNumber));
@@ -230,27 +234,27 @@ void SettingsDialog::saveChosenProfile(const QString &name)
             tr("The choice of profile could not be saved (%1). It applies until VEK ends.").arg(error));
 }
 
-void SettingsDialog::removeProfilByName(QString name)
+void SettingsDialog::removeProfileByName(QString name)
 {
-    ProfileStore::removeByName(profileSet->dataDirectory(), name);
+    ProfileStore::removeByName(m_profiles->dataDirectory(), name);
 }
 
-void SettingsDialog::on_confList_currentItemChanged(QListWidgetItem *current, QListWidgetItem *previous)
+void SettingsDialog::showPage(QListWidgetItem *current, QListWidgetItem *previous)
 {
     QListWidgetItem *item = current ? current : previous;
     if (item)
         confStack->setCurrentIndex(confList->row(item));
 }
 
-void SettingsDialog::on_buttonBox_accepted()
+void SettingsDialog::saveAndAccept()
 {
     using namespace SettingsKeys;
     SettingsStore &settings = SettingsStore::instance();
     QList<SettingsStore::Change> changes;
 
     const int language = languageComboBox->currentIndex();
-    if (language >= 0 && language < languageCodes.size()) {
-        const QString code = languageCodes.at(language);
+    if (language >= 0 && language < m_languageCodes.size()) {
+        const QString code = m_languageCodes.at(language);
         // The choice shown is kept, also when it is the desktop's: the program
         // then speaks it whatever the desktop later says.
         if (settings.storedText(Language.name()) != code)
@@ -334,11 +338,6 @@ void SettingsDialog::applyAutostart()
                   .arg(path));
 }
 
-void SettingsDialog::on_buttonBox_rejected()
-{
-    reject();
-}
-
 void SettingsDialog::chooseColor(QLabel *swatch)
 {
     const QColor color = QColorDialog::getColor(swatch->palette().color(QPalette::Window), this);
@@ -346,22 +345,22 @@ void SettingsDialog::chooseColor(QLabel *swatch)
         paintSwatch(swatch, color);
 }
 
-void SettingsDialog::on_colorBlurButton_clicked()
+void SettingsDialog::chooseBlurColor()
 {
     chooseColor(colorBlurLabel);
 }
 
-void SettingsDialog::on_colorFocusButton_clicked()
+void SettingsDialog::chooseFocusColor()
 {
     chooseColor(colorFocusLabel);
 }
 
-void SettingsDialog::on_colorTextButton_clicked()
+void SettingsDialog::chooseTextColor()
 {
     chooseColor(colorTextLabel);
 }
 
-void SettingsDialog::on_colorOpacitySlider_valueChanged(int value)
+void SettingsDialog::showOpacity(int value)
 {
     QColor color(Qt::blue);
     color.setAlphaF(value / 100.0);

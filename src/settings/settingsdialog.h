@@ -2,7 +2,7 @@
 
 #pragma once
 
-#include "settings/settingsform.h"
+#include "ui_settingsdialog.h"
 
 #include <QDialog>
 #include <QMap>
@@ -35,18 +35,19 @@ public:
     void loadSettings();
 
 public Q_SLOTS:
-    void addProfil();
-    void loadProfil();
-    void removeProfil();
-    void removeProfilByName(QString name);
-    void editProfil();
-    void on_confList_currentItemChanged(QListWidgetItem *current, QListWidgetItem *previous);
-    void on_buttonBox_accepted();
-    void on_buttonBox_rejected();
-    void on_colorBlurButton_clicked();
-    void on_colorFocusButton_clicked();
-    void on_colorOpacitySlider_valueChanged(int value);
-    void on_colorTextButton_clicked();
+    void addProfile();
+    void loadProfile();
+    void removeProfile();
+    void removeProfileByName(QString name);
+    void editProfile();
+    // Shows the page of the list entry current, or of previous when none is.
+    void showPage(QListWidgetItem *current, QListWidgetItem *previous);
+    // OK: writes what changed and closes.
+    void saveAndAccept();
+    void chooseBlurColor();
+    void chooseFocusColor();
+    void chooseTextColor();
+    void showOpacity(int value);
 
 private:
     QString profilePath(const QString &name) const;
@@ -58,8 +59,8 @@ private:
     // Keeps the chosen profile for the next starts; a failure is reported.
     void saveChosenProfile(const QString &name);
 
-    QStringList profileNames;
-    std::unique_ptr<QStringListModel> profileModel;
-    Profiles *profileSet;
-    QVector<QString> languageCodes;
+    QStringList m_profileNames;
+    std::unique_ptr<QStringListModel> m_profileModel;
+    Profiles *m_profiles;
+    QVector<QString> m_languageCodes;
 };

@@ -137,7 +137,7 @@ private Q_SLOTS:
         const int before = recorded().size();
         QDomDocument document;
         ClickAction click(element(document, QStringLiteral("<action id=\"Click\" type=\"1\"/>")));
-        controller().on_action_emitted(click);
+        controller().runAction(click);
         QTRY_VERIFY(recorded().size() >= before + 2); // the click reached the window
         QVERIFY(controller().isActionInProgress()); // the pause is on
         pressButton(kRightArrowButton);
@@ -164,7 +164,7 @@ private Q_SLOTS:
         const int before = recorded().size();
         QDomDocument document;
         ReadAction read(element(document, QStringLiteral("<action id=\"Read\" time=\"1500\"/>")));
-        controller().on_action_emitted(read);
+        controller().runAction(read);
         QTRY_VERIFY(!controller().view().isVisible());
         pressButton(kRightArrowButton);
         QTRY_COMPARE(controller().actions().heldInjections(), 1);
@@ -185,14 +185,14 @@ private Q_SLOTS:
         QDomDocument document;
         ExecProcessAction launch(element(document,
             QStringLiteral(R"(<action id="ExecProcess" path="/bin/sleep" arguments="30" time="1500"/>)")));
-        controller().on_action_emitted(launch);
+        controller().runAction(launch);
         QVERIFY(controller().isActionInProgress());
         QTRY_VERIFY(env->logContains(QStringLiteral("DEBUG: We are going to execute")));
         openTrayMenu();
         pressButton(kRightArrowButton);
         QTRY_COMPARE(controller().actions().heldInjections(), 1);
         MoveAction down(Qt::Key_Down);
-        controller().on_action_emitted(down);
+        controller().runAction(down);
         QCOMPARE(controller().actions().waitingCommands(), 1);
         QVERIFY(controller().isActionInProgress());
         QVERIFY(controller().sceneStack().currentScene() == layer); // no layer yet
@@ -218,10 +218,10 @@ private Q_SLOTS:
         const int before = recorded().size();
         QDomDocument document;
         ClickAction click(element(document, QStringLiteral("<action id=\"Click\" type=\"1\"/>")));
-        controller().on_action_emitted(click);
+        controller().runAction(click);
         QTRY_VERIFY(recorded().size() >= before + 2);
         MoveAction right(Qt::Key_Right);
-        controller().on_action_emitted(right);
+        controller().runAction(right);
         QCOMPARE(controller().actions().waitingCommands(), 1);
         env->clearLog();
         tray->startAction()->trigger(); // Stop
@@ -252,7 +252,7 @@ private Q_SLOTS:
         QDomDocument document;
         ExecProcessAction launch(element(document,
             QStringLiteral(R"(<action id="ExecProcess" path="/bin/sleep" arguments="32" time="2500"/>)")));
-        controller().on_action_emitted(launch);
+        controller().runAction(launch);
         QTRY_VERIFY(env->logContains(QStringLiteral("DEBUG: We are going to execute")));
         server.flood(kUpArrowButton, 10000, 800);
         openTrayMenu();
@@ -277,7 +277,7 @@ private Q_SLOTS:
         QDomDocument document;
         ExecProcessAction launch(element(document,
             QStringLiteral(R"(<action id="ExecProcess" path="/bin/sleep" arguments="31" time="5000"/>)")));
-        controller().on_action_emitted(launch);
+        controller().runAction(launch);
         const auto started = [this]() -> QProcess * {
             for (QProcess *process : controller().findChildren<QProcess *>())
                 if (process->arguments() == QStringList { QStringLiteral("31") }

@@ -81,10 +81,10 @@ void TestEegBridge::deviceNameFromTheSettings()
         vektest::setSetting(QStringLiteral("eeg/host"), host);
     MainController controller;
     QVERIFY(remotesOf(controller).isEmpty()); // nothing before the first start
-    controller.on_start_navigation();
+    controller.startNavigation();
     QCOMPARE(remotesOf(controller).size(), 1);
     QTEST(remotesOf(controller).first()->deviceName(), "device");
-    controller.on_stop_navigation();
+    controller.stopNavigation();
 }
 
 void TestEegBridge::oneRemoteAcrossInitialisations()
@@ -95,15 +95,15 @@ void TestEegBridge::oneRemoteAcrossInitialisations()
     vektest::setSetting(QStringLiteral("eeg/host"), QStringLiteral("localhost:%1").arg(server.port()));
     MainController controller;
 
-    controller.on_start_navigation();
+    controller.startNavigation();
     QTRY_VERIFY_WITH_TIMEOUT(server.hasClient(), 10000);
     QTRY_VERIFY(remotesOf(controller).first()->isConnected());
 
     // Every scene popped: the next start initialises again, and keeps the remote.
     while (!controller.sceneStack().scenes().isEmpty())
         controller.sceneStack().popScene();
-    controller.on_stop_navigation();
-    controller.on_start_navigation();
+    controller.stopNavigation();
+    controller.startNavigation();
     QCOMPARE(env.logLines().filter(QStringLiteral("Initialisation du MainController.")).size(), 2);
     QCOMPARE(remotesOf(controller).size(), 1);
     QTest::qWait(300);
@@ -111,7 +111,7 @@ void TestEegBridge::oneRemoteAcrossInitialisations()
 
     // The remote reaches the controller's handler (which reports each button);
     // stopping navigation leaves it running.
-    controller.on_stop_navigation();
+    controller.stopNavigation();
     QLoggingCategory::setFilterRules(QStringLiteral("vek.eeg.debug=true"));
     server.sendChange(3, 1);
     server.sendChange(3, 0);

@@ -79,7 +79,7 @@ private Q_SLOTS:
         QVERIFY(!tray.controller().isEyeTrackingEnabled());
         QVERIFY(!tray.controller().eyeTrackingWindow());
         // A request from a second start (as --eyetracking makes) does nothing more.
-        tray.on__startEyeTracking_triggered();
+        tray.toggleEyeTracking();
         QCOMPARE(entry->text(), QStringLiteral("Eye tracking is not installed"));
 
         // One line: where it looked and why it failed.

@@ -2,7 +2,7 @@
 
 #include "app/systray.h"
 #include "app/translations.h"
-#include "profiles/addprofilwindow.h"
+#include "profiles/profileeditor.h"
 #include "settings/settingsdialog.h"
 #include "testsupport.h"
 
@@ -98,7 +98,7 @@ enum Window {
     AboutBox,
     SettingsWindow,
     SettingsMessages,
-    ProfileEditor,
+    ProfileEditorWindow,
     ProfileNameWarning,
     EyeTrackingMessages,
 };
@@ -157,7 +157,7 @@ const QList<Expected> &expectedTexts()
                 "Couleurs modifiées",
                 "Pour appliquer partout les nouvelles couleurs, nous vous conseillons de redémarrer VEK.",
                 "OK" } },
-        { "profile editor", ProfileEditor,
+        { "profile editor", ProfileEditorWindow,
             { "Add a profile", "Name", "Action", "Keyboard key", "OK", "Cancel", "Add", "Remove",
                 "Right -- EEG", "Down -- EEG", "Enter -- EEG", "Right blink -- Eye tracking", "Up -- EEG",
                 "Left -- EEG" },
@@ -318,15 +318,15 @@ QStringList TestLanguages::read(Window window, Systray &tray)
             texts += box;
         return sorted(texts);
     }
-    case ProfileEditor: {
-        AddProfilWindow editor(&tray);
+    case ProfileEditorWindow: {
+        ProfileEditor editor(&tray);
         editor.show();
         if (!QTest::qWaitForWindowExposed(&editor))
             return { QStringLiteral("the window was never exposed") };
         return visibleTexts(&editor);
     }
     case ProfileNameWarning: {
-        AddProfilWindow editor(&tray);
+        ProfileEditor editor(&tray);
         editor.nameEdit->setText(QStringLiteral("bad\x01name"));
         const QList<QStringList> boxes = messageBoxes([&editor] { editor.accept(); });
         return boxes.size() == 1 ? boxes.first()

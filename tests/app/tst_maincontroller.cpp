@@ -251,14 +251,14 @@ private Q_SLOTS:
         PopMenuAction(QStringLiteral("Home")).exec(*controller);
         QPointer<Layer> layer = makeLayer(*controller, QStringLiteral("editor"));
         controller->sceneStack().showScene(layer);
-        QMetaObject::invokeMethod(layer.data(), "on_processFinished", Q_ARG(int, 0),
+        QMetaObject::invokeMethod(layer.data(), "onProcessFinished", Q_ARG(int, 0),
             Q_ARG(QProcess::ExitStatus, QProcess::NormalExit));
         QCOMPARE(controller->sceneStack().indexOfScene(layer), -1);
         QCOMPARE(controller->sceneStack().currentScene()->name(), QStringLiteral("Home"));
         QVERIFY(layer);
         // A second report of the same end (error then finished) changes nothing.
         QMetaObject::invokeMethod(
-            layer.data(), "on_processError", Q_ARG(QProcess::ProcessError, QProcess::Crashed));
+            layer.data(), "onProcessError", Q_ARG(QProcess::ProcessError, QProcess::Crashed));
         QCOMPARE(controller->sceneStack().scenes().size(), 1);
         flushDeferredDeletes();
         QVERIFY(!layer);
@@ -299,18 +299,18 @@ private Q_SLOTS:
 
     void startStopStart()
     {
-        controller->on_start_navigation();
+        controller->startNavigation();
         AbstractScene *home = controller->sceneStack().currentScene();
         QVERIFY(home);
         QCOMPARE(home->name(), QStringLiteral("Home"));
         QVERIFY(controller->view().isVisible());
         QCOMPARE(controller->view().scene(), home);
 
-        controller->on_stop_navigation();
+        controller->stopNavigation();
         QVERIFY(!controller->view().isVisible());
         QCOMPARE(controller->sceneStack().scenes(), QList<AbstractScene *> { home }); // untouched
 
-        controller->on_start_navigation(); // may wait for the end of the first start's activation
+        controller->startNavigation(); // may wait for the end of the first start's activation
         QTRY_VERIFY(controller->view().isVisible());
         QCOMPARE(controller->sceneStack().scenes(), QList<AbstractScene *> { home });
         QCOMPARE(env->logLines().count(QStringLiteral("INFO: Demarrage de la navigation.")), 2);
@@ -320,12 +320,12 @@ private Q_SLOTS:
 
     void emptiedStackInitialisesAgain()
     {
-        controller->on_start_navigation();
+        controller->startNavigation();
         QPointer<AbstractScene> first = controller->sceneStack().currentScene();
         controller->sceneStack().popScene();
         QVERIFY(!first);
-        controller->on_stop_navigation();
-        controller->on_start_navigation();
+        controller->stopNavigation();
+        controller->startNavigation();
         QTRY_VERIFY(controller->sceneStack().currentScene());
         QCOMPARE(controller->sceneStack().currentScene()->name(), QStringLiteral("Home"));
         QCOMPARE(env->logLines().count(QStringLiteral("INFO: Initialisation du MainController.")), 2);

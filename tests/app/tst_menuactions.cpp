@@ -125,7 +125,7 @@ private Q_SLOTS:
 
     void quitClosesTheOverlayOnly()
     {
-        controller->on_start_navigation();
+        controller->startNavigation();
         View &view = controller->view();
         QSignalSpy triggered(&view, &View::triggered);
         QuitAction().exec(*controller);
@@ -166,7 +166,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, element);
         QFETCH(int, atLeastMs);
-        controller->on_start_navigation();
+        controller->startNavigation();
         QTRY_VERIFY(!controller->isActionInProgress());
         View &view = controller->view();
 

@@ -140,14 +140,14 @@ private Q_SLOTS:
         document.setContent(QStringLiteral(R"(<action id="ExecProcess" path="%1" time="5000"/>)")
                                 .arg(saver("starting")));
         ExecProcessAction launch(document.documentElement());
-        controller->on_action_emitted(launch);
+        controller->runAction(launch);
         QTRY_VERIFY(pidOf("starting") > 0);
         QVERIFY(controller->isActionInProgress());
 
         controller->endPrograms(10000);
         QVERIFY(!controller->isActionInProgress());
         QVERIFY(!controller->keyInjector().pressKey(0x27)); // the bridges type nothing more
-        controller->on_start_navigation();
+        controller->startNavigation();
         QVERIFY(controller->sceneStack().scenes().isEmpty());
         QVERIFY(!controller->view().isVisible());
 
@@ -201,7 +201,7 @@ private Q_SLOTS:
 
         QElapsedTimer clock;
         clock.start();
-        tray->on__quitAction_triggered(); // as a second SIGTERM does
+        tray->quit(); // as a second SIGTERM does
         QTRY_COMPARE(ended.count(), 1);
         QVERIFY(clock.elapsed() < ProgramEnder::kKillGraceMs + 1000);
         QTRY_VERIFY(gone(pid));

@@ -47,7 +47,7 @@ private:
         vektest::setSetting(QStringLiteral("navigation/scanCycles"), cycles);
         controller = std::make_unique<MainController>();
         loadAll(controller->configuration(), env->path());
-        controller->on_start_navigation();
+        controller->startNavigation();
         QTRY_VERIFY(controller->view().isVisible());
         QTRY_VERIFY(!controller->isActionInProgress());
         QCOMPARE(front(), QStringLiteral("Home"));
@@ -152,7 +152,7 @@ private Q_SLOTS:
         QTRY_COMPARE(focus(), 1);
 
         // Hidden overlay: no timer.
-        controller->on_stop_navigation();
+        controller->stopNavigation();
         QTRY_VERIFY(!controller->scanner().isTimerActive());
     }
 
@@ -207,7 +207,7 @@ private Q_SLOTS:
 
         // Stopping navigation ends a pause: the next start shows the boxes.
         controller->pause();
-        controller->on_stop_navigation();
+        controller->stopNavigation();
         QVERIFY(!controller->isPaused());
         QVERIFY(!controller->view().isBlank());
     }

@@ -3,8 +3,8 @@
 #include "app/maincontroller.h"
 #include "configuration/settingsstore.h"
 #include "configuration/stylesettings.h"
-#include "profiles/addprofilwindow.h"
 #include "profiles/keyboardhandle.h"
+#include "profiles/profileeditor.h"
 #include "profiles/profilestore.h"
 #include "profiles/usernotice.h"
 #include "settings/autostart.h"
@@ -140,7 +140,7 @@ struct Fixture
 QStringList listed(const SettingsDialog &dialog)
 {
     QStringList names;
-    const QAbstractItemModel *model = dialog.ProfillistView->model();
+    const QAbstractItemModel *model = dialog.profileListView->model();
     for (int row = 0; row < model->rowCount(); ++row)
         names << model->index(row, 0).data().toString();
     return names;
@@ -148,7 +148,7 @@ QStringList listed(const SettingsDialog &dialog)
 
 void selectRow(SettingsDialog &dialog, int row)
 {
-    dialog.ProfillistView->setCurrentIndex(dialog.ProfillistView->model()->index(row, 0));
+    dialog.profileListView->setCurrentIndex(dialog.profileListView->model()->index(row, 0));
 }
 
 QStringList names(const QList<Profile> &profiles)
@@ -159,7 +159,7 @@ QStringList names(const QList<Profile> &profiles)
     return out;
 }
 
-void capture(AddProfilWindow *editor, int action, Qt::Key key, const QString &text)
+void capture(ProfileEditor *editor, int action, Qt::Key key, const QString &text)
 {
     editor->actionBox->setCurrentIndex(action);
     QTest::sendKeyEvent(QTest::Press, editor->keyEdit, key, text, Qt::NoModifier);
@@ -176,7 +176,7 @@ private Q_SLOTS:
     void formTexts_data();
     void formTexts();
     void formProperties();
-    void opensOnProfilsPageAndListChoosesPage();
+    void opensOnProfilesPageAndListChoosesPage();
     void showsStoredSettings_data();
     void showsStoredSettings();
     void okRules_data();
@@ -209,22 +209,22 @@ void TestSettingsDialog::formTexts_data()
 
     const QList<QPair<const char *, const char *>> rows {
         { "generalLabel", "General" },
-        { "ProfilLabel", "Profils" },
+        { "profilesLabel", "Profiles" },
         { "colorLabel", "Color" },
-        { "label_2", "Language:" },
+        { "languageLabel", "Language:" },
         { "defaultGroupBox", "Default Boxes" },
-        { "label", "Number of squares:" },
-        { "groupBox", "Profil" },
-        { "AddProfil", "Ajouter" },
-        { "EditProfil", "Editer" },
-        { "RemoveProfil", "Supprimer" },
-        { "LoadProfil", "Charger" },
-        { "groupBox_2", "Profil actuel" },
-        { "label_current_profil", "" },
-        { "label_4", "On focus:" },
-        { "label_5", "On blur:" },
-        { "label_6", "Text:" },
-        { "label_7", "Opacity (min to max):" },
+        { "squareNumberLabel", "Number of squares:" },
+        { "profilesGroupBox", "Profile" },
+        { "addProfileButton", "Add" },
+        { "editProfileButton", "Edit" },
+        { "removeProfileButton", "Remove" },
+        { "loadProfileButton", "Load" },
+        { "currentProfileGroupBox", "Current profile" },
+        { "currentProfileLabel", "" },
+        { "colorFocusCaption", "On focus:" },
+        { "colorBlurCaption", "On blur:" },
+        { "colorTextCaption", "Text:" },
+        { "colorOpacityCaption", "Opacity (min to max):" },
         { "colorFocusButton", "Choose a color" },
         { "colorBlurButton", "Choose a color" },
         { "colorTextButton", "Choose a color" },
@@ -274,7 +274,7 @@ void TestSettingsDialog::formProperties()
         QVERIFY(!dialog.confList->item(i)->icon().isNull());
     }
     QCOMPARE(items,
-        (QStringList { QStringLiteral("General"), QStringLiteral("Profils"), QStringLiteral("Color") }));
+        (QStringList { QStringLiteral("General"), QStringLiteral("Profiles"), QStringLiteral("Color") }));
     QCOMPARE(dialog.confList->viewMode(), QListView::IconMode);
     QCOMPARE(dialog.confList->iconSize(), QSize(76, 79));
     QCOMPARE(dialog.confList->spacing(), 17);
@@ -284,8 +284,8 @@ void TestSettingsDialog::formProperties()
     for (int i = 0; i < dialog.confStack->count(); ++i)
         pages << dialog.confStack->widget(i)->objectName();
     QCOMPARE(pages,
-        (QStringList { QStringLiteral("General"), QStringLiteral("Profils"), QStringLiteral("Color"),
-            QStringLiteral("Network") }));
+        (QStringList { QStringLiteral("generalPage"), QStringLiteral("profilesPage"),
+            QStringLiteral("colorPage"), QStringLiteral("networkPage") }));
 
     QCOMPARE(dialog.languageComboBox->count(), 2);
     QCOMPARE(dialog.languageComboBox->itemText(0), QStringLiteral("English"));
@@ -298,13 +298,13 @@ void TestSettingsDialog::formProperties()
     QCOMPARE(dialog.colorOpacitySlider->tickPosition(), QSlider::TicksBelow);
     QCOMPARE(dialog.colorOpacityLabel->minimumSize(), QSize(50, 50));
     QCOMPARE(dialog.buttonBox->standardButtons(), QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    QCOMPARE(dialog.ProfillistView->editTriggers(), QAbstractItemView::NoEditTriggers);
-    QCOMPARE(dialog.ProfilLabel->alignment(), Qt::AlignCenter);
-    QCOMPARE(dialog.ProfilLabel->font().pointSize(), 15);
-    QVERIFY(dialog.ProfilLabel->font().bold());
+    QCOMPARE(dialog.profileListView->editTriggers(), QAbstractItemView::NoEditTriggers);
+    QCOMPARE(dialog.profilesLabel->alignment(), Qt::AlignCenter);
+    QCOMPARE(dialog.profilesLabel->font().pointSize(), 15);
+    QVERIFY(dialog.profilesLabel->font().bold());
 }
 
-void TestSettingsDialog::opensOnProfilsPageAndListChoosesPage()
+void TestSettingsDialog::opensOnProfilesPageAndListChoosesPage()
 {
     Fixture f({ Profile { "P", {} } });
     SettingsDialog dialog(&f.controller->keyboardProfiles());
@@ -312,15 +312,15 @@ void TestSettingsDialog::opensOnProfilsPageAndListChoosesPage()
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QCOMPARE(dialog.confStack->currentIndex(), 1);
     QCOMPARE(dialog.confList->currentItem(), nullptr);
-    QVERIFY(!dialog.ProfillistView->currentIndex().isValid());
+    QVERIFY(!dialog.profileListView->currentIndex().isValid());
 
-    // Connected by object name.
+    // The list turns the pages.
     dialog.confList->setCurrentRow(0);
-    QCOMPARE(dialog.confStack->currentWidget()->objectName(), QStringLiteral("General"));
+    QCOMPARE(dialog.confStack->currentWidget()->objectName(), QStringLiteral("generalPage"));
     dialog.confList->setCurrentRow(2);
-    QCOMPARE(dialog.confStack->currentWidget()->objectName(), QStringLiteral("Color"));
+    QCOMPARE(dialog.confStack->currentWidget()->objectName(), QStringLiteral("colorPage"));
     dialog.confList->setCurrentItem(nullptr);
-    QCOMPARE(dialog.confStack->currentWidget()->objectName(), QStringLiteral("Color"));
+    QCOMPARE(dialog.confStack->currentWidget()->objectName(), QStringLiteral("colorPage"));
 }
 
 void TestSettingsDialog::showsStoredSettings_data()
@@ -572,14 +572,14 @@ void TestSettingsDialog::addProfile()
     QCOMPARE(listed(dialog), QStringList { QStringLiteral("Existant") });
 
     const QString name = QStringLiteral("Лиса été");
-    whenModal<AddProfilWindow>([&](AddProfilWindow *editor) {
+    whenModal<ProfileEditor>([&](ProfileEditor *editor) {
         QCOMPARE(editor->parentWidget(), static_cast<QWidget *>(&dialog));
         editor->nameEdit->setText(name);
         capture(editor, 2, Qt::Key_B, QStringLiteral("b"));
         capture(editor, 3, Qt::Key_Space, QStringLiteral(" "));
         editor->accept();
     });
-    QTest::mouseClick(dialog.AddProfil, Qt::LeftButton);
+    QTest::mouseClick(dialog.addProfileButton, Qt::LeftButton);
 
     const Shortcuts expected { { Qt::Key_B, 2 }, { Qt::Key_Space, 3 } };
     QCOMPARE(listed(dialog), (QStringList { QStringLiteral("Existant"), name }));
@@ -605,17 +605,17 @@ void TestSettingsDialog::addProfileWithUnsafeName()
     Fixture f;
     const QString outside = vektest::writeFile(f.dataDir + QStringLiteral("/victim.xml"), "keep");
     SettingsDialog dialog(&f.controller->keyboardProfiles());
-    whenModal<AddProfilWindow>([&](AddProfilWindow *editor) {
+    whenModal<ProfileEditor>([&](ProfileEditor *editor) {
         editor->nameEdit->setText(QStringLiteral("../victim"));
         editor->accept();
     });
-    QTest::mouseClick(dialog.AddProfil, Qt::LeftButton);
+    QTest::mouseClick(dialog.addProfileButton, Qt::LeftButton);
 
     QCOMPARE(readAll(outside), QByteArray("keep"));
     QCOMPARE(QDir(f.dataDir + QStringLiteral("/profils")).entryList(QDir::Files),
         QStringList { QStringLiteral("%2E.%2Fvictim.xml") });
     selectRow(dialog, 0);
-    QTest::mouseClick(dialog.RemoveProfil, Qt::LeftButton);
+    QTest::mouseClick(dialog.removeProfileButton, Qt::LeftButton);
     QCOMPARE(readAll(outside), QByteArray("keep"));
     QVERIFY(QDir(f.dataDir + QStringLiteral("/profils")).isEmpty());
     QVERIFY(f.controller->keyboardProfiles().list().isEmpty());
@@ -625,12 +625,12 @@ void TestSettingsDialog::addCancelledChangesNothing()
 {
     Fixture f;
     SettingsDialog dialog(&f.controller->keyboardProfiles());
-    whenModal<AddProfilWindow>([&](AddProfilWindow *editor) {
+    whenModal<ProfileEditor>([&](ProfileEditor *editor) {
         editor->nameEdit->setText(QStringLiteral("Jamais"));
         capture(editor, 1, Qt::Key_A, QStringLiteral("a"));
         editor->reject();
     });
-    QTest::mouseClick(dialog.AddProfil, Qt::LeftButton);
+    QTest::mouseClick(dialog.addProfileButton, Qt::LeftButton);
     QVERIFY(listed(dialog).isEmpty());
     QVERIFY(f.controller->keyboardProfiles().list().isEmpty());
     QVERIFY(QDir(f.dataDir + QStringLiteral("/profils")).isEmpty());
@@ -644,8 +644,8 @@ void TestSettingsDialog::editRewritesTheFileOfTheOldName()
 
     // Without a current row, nothing opens.
     bool opened = false;
-    QPointer<QTimer> watcher = whenModal<AddProfilWindow>([&](AddProfilWindow *) { opened = true; });
-    QTest::mouseClick(dialog.EditProfil, Qt::LeftButton);
+    QPointer<QTimer> watcher = whenModal<ProfileEditor>([&](ProfileEditor *) { opened = true; });
+    QTest::mouseClick(dialog.editProfileButton, Qt::LeftButton);
     QTest::qWait(50);
     QVERIFY(!opened);
     delete watcher;
@@ -653,7 +653,7 @@ void TestSettingsDialog::editRewritesTheFileOfTheOldName()
     selectRow(dialog, 1);
     QStringList shownRows;
     Shortcuts prefilled;
-    whenModal<AddProfilWindow>([&](AddProfilWindow *editor) {
+    whenModal<ProfileEditor>([&](ProfileEditor *editor) {
         QCOMPARE(editor->nameEdit->text(), QStringLiteral("Jeu"));
         prefilled = editor->shortcuts;
         const QAbstractItemModel *model = editor->table()->model();
@@ -664,12 +664,12 @@ void TestSettingsDialog::editRewritesTheFileOfTheOldName()
         capture(editor, 0, Qt::Key_C, QStringLiteral("c"));
         editor->accept();
     });
-    QTest::mouseClick(dialog.EditProfil, Qt::LeftButton);
+    QTest::mouseClick(dialog.editProfileButton, Qt::LeftButton);
 
     QCOMPARE(prefilled, original.shortcuts);
     // Ascending keys, before the model's one empty last row.
     QCOMPARE(shownRows,
-        (QStringList { QStringLiteral("Bas -- EEG|A"), QStringLiteral("Clignement droit -- Eye-Tracking|Z"),
+        (QStringList { QStringLiteral("Down -- EEG|A"), QStringLiteral("Right blink -- Eye tracking|Z"),
             QStringLiteral("|") }));
     Profile onDisk;
     QVERIFY(ProfileStore::loadFile(f.file(QStringLiteral("Jeu")), onDisk));
@@ -691,11 +691,11 @@ void TestSettingsDialog::removeDeletesTheFileOfTheName()
     QCOMPARE(listed(dialog), (QStringList { QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("b") }));
 
     // No current row: nothing happens.
-    QTest::mouseClick(dialog.RemoveProfil, Qt::LeftButton);
+    QTest::mouseClick(dialog.removeProfileButton, Qt::LeftButton);
     QCOMPARE(f.controller->keyboardProfiles().list().size(), 3);
 
     selectRow(dialog, 0);
-    QTest::mouseClick(dialog.RemoveProfil, Qt::LeftButton);
+    QTest::mouseClick(dialog.removeProfileButton, Qt::LeftButton);
     // Every profile equal to the first "b" goes from the store; one row goes from the list.
     QCOMPARE(names(f.controller->keyboardProfiles().list()), QStringList { QStringLiteral("c") });
     QCOMPARE(listed(dialog), (QStringList { QStringLiteral("c"), QStringLiteral("b") }));
@@ -710,17 +710,17 @@ void TestSettingsDialog::loadMakesCurrentAndNothingWithoutRow()
     Fixture f({ Profile { "Un", { { 65, 1 } } }, second });
     {
         SettingsDialog dialog(&f.controller->keyboardProfiles());
-        QTest::mouseClick(dialog.LoadProfil, Qt::LeftButton);
-        QCOMPARE(dialog.label_current_profil->text(), QString());
+        QTest::mouseClick(dialog.loadProfileButton, Qt::LeftButton);
+        QCOMPARE(dialog.currentProfileLabel->text(), QString());
         QCOMPARE(f.controller->keyboardProfiles().current(), Profile());
 
         selectRow(dialog, 1);
-        QTest::mouseClick(dialog.LoadProfil, Qt::LeftButton);
-        QCOMPARE(dialog.label_current_profil->text(), QStringLiteral("Deux"));
+        QTest::mouseClick(dialog.loadProfileButton, Qt::LeftButton);
+        QCOMPARE(dialog.currentProfileLabel->text(), QStringLiteral("Deux"));
         QCOMPARE(f.controller->keyboardProfiles().current(), second);
     }
     SettingsDialog reopened(&f.controller->keyboardProfiles());
-    QCOMPARE(reopened.label_current_profil->text(), QString());
+    QCOMPARE(reopened.currentProfileLabel->text(), QString());
     QCOMPARE(f.controller->keyboardProfiles().current(), second);
 }
 
@@ -734,7 +734,7 @@ void TestSettingsDialog::chosenProfileIsKeptUntilRemoved()
     {
         SettingsDialog dialog(&f.controller->keyboardProfiles());
         selectRow(dialog, 1);
-        QTest::mouseClick(dialog.LoadProfil, Qt::LeftButton);
+        QTest::mouseClick(dialog.loadProfileButton, Qt::LeftButton);
         QTest::mouseClick(dialog.buttonBox->button(QDialogButtonBox::Cancel), Qt::LeftButton);
     }
     QCOMPARE(vektest::setting(key).toString(), QStringLiteral("Pédale"));
@@ -742,13 +742,13 @@ void TestSettingsDialog::chosenProfileIsKeptUntilRemoved()
 
     SettingsDialog dialog(&f.controller->keyboardProfiles());
     selectRow(dialog, 0);
-    QTest::mouseClick(dialog.RemoveProfil, Qt::LeftButton);
+    QTest::mouseClick(dialog.removeProfileButton, Qt::LeftButton);
     QCOMPARE(f.controller->keyboardProfiles().current(), pedal);
     QCOMPARE(vektest::setting(key).toString(), QStringLiteral("Pédale"));
 
     selectRow(dialog, 0);
     QCOMPARE(listed(dialog), QStringList { QStringLiteral("Pédale") });
-    QTest::mouseClick(dialog.RemoveProfil, Qt::LeftButton);
+    QTest::mouseClick(dialog.removeProfileButton, Qt::LeftButton);
     QCOMPARE(f.controller->keyboardProfiles().current(), Profile());
     QCOMPARE(f.controller->keyboardProfiles().keys().overlayKey(Qt::Key_F8), 0);
     QCOMPARE(vektest::setting(key).toString(), QString());
@@ -812,7 +812,7 @@ void TestSettingsDialog::autostartCheckBox()
     const QVariantMap settingsBefore = snapshot();
 
     SettingsDialog dialog(&f.controller->keyboardProfiles());
-    QCOMPARE(dialog.autostartCheckBox->parentWidget(), dialog.General);
+    QCOMPARE(dialog.autostartCheckBox->parentWidget(), dialog.generalPage);
     QCOMPARE(dialog.autostartCheckBox->isChecked(), shown);
     dialog.autostartCheckBox->setChecked(checked);
     QTest::mouseClick(
@@ -886,20 +886,20 @@ void TestSettingsDialog::fullDisk()
     const vektest::FileSnapshot profileBefore(existing);
 
     SettingsDialog dialog(&f.controller->keyboardProfiles());
-    whenModal<AddProfilWindow>([&](AddProfilWindow *editor) {
+    whenModal<ProfileEditor>([&](ProfileEditor *editor) {
         editor->nameEdit->setText(QStringLiteral("Nouveau"));
         capture(editor, 2, Qt::Key_B, QStringLiteral("b"));
         editor->accept();
     });
-    QTest::mouseClick(dialog.AddProfil, Qt::LeftButton);
+    QTest::mouseClick(dialog.addProfileButton, Qt::LeftButton);
     QVERIFY(!QFileInfo::exists(ProfileStore::pathForName(disk.path(), QStringLiteral("Nouveau"))));
 
     selectRow(dialog, 0);
-    whenModal<AddProfilWindow>([&](AddProfilWindow *editor) {
+    whenModal<ProfileEditor>([&](ProfileEditor *editor) {
         capture(editor, 1, Qt::Key_C, QStringLiteral("c"));
         editor->accept();
     });
-    QTest::mouseClick(dialog.EditProfil, Qt::LeftButton);
+    QTest::mouseClick(dialog.editProfileButton, Qt::LeftButton);
     QVERIFY(profileBefore.unchanged());
 
     dialog.squareNumberBox->setValue(5);
@@ -910,7 +910,7 @@ void TestSettingsDialog::fullDisk()
     QCOMPARE(QDir(disk.path() + QStringLiteral("/Omba")).entryList(QDir::Files | QDir::Hidden).size(), 1);
     QCOMPARE(QDir(disk.path() + QStringLiteral("/profils")).entryList(QDir::Files | QDir::Hidden).size(), 1);
 
-    QCOMPARE(f.titles(), (QStringList { "Profil", "Profil", "Settings" }));
+    QCOMPARE(f.titles(), (QStringList { "Profile", "Profile", "Settings" }));
     for (const Notice &notice : std::as_const(f.notices))
         QCOMPARE(notice.kind, UserNotice::Warning);
 }

@@ -10,8 +10,8 @@
 #include "navigation/abstractitem.h"
 #include "navigation/abstractscene.h"
 #include "navigation/layer.h"
-#include "profiles/addprofilwindow.h"
 #include "profiles/keyboardhandle.h"
+#include "profiles/profileeditor.h"
 #include "profiles/profilestore.h"
 #include "settings/settingsdialog.h"
 #include "testsupport.h"
@@ -84,7 +84,7 @@ QPushButton *buttonNamed(QWidget *parent, const QString &text)
 QStringList listed(const SettingsDialog *dialog)
 {
     QStringList names;
-    const QAbstractItemModel *model = dialog->ProfillistView->model();
+    const QAbstractItemModel *model = dialog->profileListView->model();
     for (int row = 0; row < model->rowCount(); ++row)
         names << model->index(row, 0).data().toString();
     return names;
@@ -319,11 +319,11 @@ void TestSettingsTray::profileAddedIsKeptAcrossDialogsAndStarts()
         auto *dialog = visibleTopLevel<SettingsDialog>();
         if (!dialog)
             return false;
-        clickWidget(dialog->AddProfil);
+        clickWidget(dialog->addProfileButton);
         return true;
     });
     script.add(QStringLiteral("type the name"), [&] {
-        auto *editor = visibleTopLevel<AddProfilWindow>();
+        auto *editor = visibleTopLevel<ProfileEditor>();
         if (!editor)
             return false;
         clickWidget(editor->nameEdit);
@@ -331,7 +331,7 @@ void TestSettingsTray::profileAddedIsKeptAcrossDialogsAndStarts()
         return true;
     });
     script.add(QStringLiteral("capture a key"), [&] {
-        auto *editor = visibleTopLevel<AddProfilWindow>();
+        auto *editor = visibleTopLevel<ProfileEditor>();
         if (!editor || editor->nameEdit->text() != name)
             return false;
         editor->actionBox->setCurrentIndex(2);
@@ -340,26 +340,26 @@ void TestSettingsTray::profileAddedIsKeptAcrossDialogsAndStarts()
         return true;
     });
     script.add(QStringLiteral("add the pair"), [&] {
-        auto *editor = visibleTopLevel<AddProfilWindow>();
+        auto *editor = visibleTopLevel<ProfileEditor>();
         if (!editor || editor->keyEdit->text() != QLatin1String("A"))
             return false;
-        clickWidget(buttonNamed(editor, QStringLiteral("Ajouter")));
+        clickWidget(buttonNamed(editor, QStringLiteral("Add")));
         return true;
     });
     script.add(QStringLiteral("accept the editor"), [&] {
-        auto *editor = visibleTopLevel<AddProfilWindow>();
+        auto *editor = visibleTopLevel<ProfileEditor>();
         if (!editor || editor->shortcuts.isEmpty())
             return false;
         const QAbstractItemModel *model = editor->table()->model();
         for (int r = 0; model && r < model->rowCount(); ++r)
             rowsInEditor << model->index(r, 0).data().toString() + QLatin1Char('|')
                     + model->index(r, 1).data().toString();
-        clickWidget(buttonNamed(editor, QStringLiteral("Ok")));
+        clickWidget(buttonNamed(editor, QStringLiteral("OK")));
         return true;
     });
     script.add(QStringLiteral("close with OK"), [&] {
         auto *dialog = visibleTopLevel<SettingsDialog>();
-        if (!dialog || visibleTopLevel<AddProfilWindow>())
+        if (!dialog || visibleTopLevel<ProfileEditor>())
             return false;
         listedAfterAdd = listed(dialog);
         clickWidget(dialog->buttonBox->button(QDialogButtonBox::Ok));
@@ -381,7 +381,7 @@ void TestSettingsTray::profileAddedIsKeptAcrossDialogsAndStarts()
     QTRY_VERIFY_WITH_TIMEOUT(script.finished(), 120000);
     QVERIFY2(script.failure().isEmpty(), qPrintable(script.failure()));
 
-    QCOMPARE(rowsInEditor, QStringList { QStringLiteral("Retour -- EEG|A") });
+    QCOMPARE(rowsInEditor, QStringList { QStringLiteral("Enter -- EEG|A") });
     QCOMPARE(listedAfterAdd, QStringList { name });
     QCOMPARE(listedOnReopen, QStringList { name });
 
@@ -444,20 +444,20 @@ void TestSettingsTray::chosenProfileKeysDriveTheOverlay()
         auto *dialog = visibleTopLevel<SettingsDialog>();
         if (!dialog)
             return false;
-        QListView *list = dialog->ProfillistView;
+        QListView *list = dialog->profileListView;
         clickAt(list->viewport()->mapToGlobal(list->visualRect(list->model()->index(0, 0)).center()));
         return true;
     });
     script.add(QStringLiteral("press Charger"), [&] {
         auto *dialog = visibleTopLevel<SettingsDialog>();
-        if (!dialog || !dialog->ProfillistView->currentIndex().isValid())
+        if (!dialog || !dialog->profileListView->currentIndex().isValid())
             return false;
-        clickWidget(dialog->LoadProfil);
+        clickWidget(dialog->loadProfileButton);
         return true;
     });
     script.add(QStringLiteral("close with OK"), [&] {
         auto *dialog = visibleTopLevel<SettingsDialog>();
-        if (!dialog || dialog->label_current_profil->text() != name)
+        if (!dialog || dialog->currentProfileLabel->text() != name)
             return false;
         clickWidget(dialog->buttonBox->button(QDialogButtonBox::Ok));
         return true;
@@ -520,7 +520,7 @@ void TestSettingsTray::settingsFromTheOverlayWithTheKeyboardAlone()
   <box type="2" x="100" y="100" width="200" height="100"><action id="Settings"/></box>
 </menu>)");
     controller.configuration().loadFile(home);
-    tray.on__startAction_triggered();
+    tray.toggleNavigation();
     QTRY_VERIFY(controller.view().isVisible() && controller.view().isActiveWindow());
 
     Script script;

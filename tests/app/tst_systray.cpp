@@ -58,7 +58,7 @@ private Q_SLOTS:
     void startToggle()
     {
         QSignalSpy started(tray.get(), &Systray::navigationStarted);
-        QSignalSpy stopped(tray.get(), &Systray::navigationStoped);
+        QSignalSpy stopped(tray.get(), &Systray::navigationStopped);
         View &view = tray->controller().view();
 
         tray->startAction()->trigger();
@@ -79,8 +79,8 @@ private Q_SLOTS:
     {
         MainController &controller = tray->controller();
         QSignalSpy started(tray.get(), &Systray::navigationStarted);
-        QSignalSpy stopped(tray.get(), &Systray::navigationStoped);
-        controller.on_start_navigation();
+        QSignalSpy stopped(tray.get(), &Systray::navigationStopped);
+        controller.startNavigation();
         QCOMPARE(tray->startAction()->text(), QStringLiteral("Stop"));
         QVERIFY(tray->isNavigationRunning());
         tray->startAction()->trigger();
@@ -90,8 +90,8 @@ private Q_SLOTS:
         QVERIFY(!controller.view().isVisible());
         QCOMPARE(tray->startAction()->text(), QStringLiteral("Start"));
 
-        controller.on_start_navigation();
-        controller.on_stop_navigation();
+        controller.startNavigation();
+        controller.stopNavigation();
         QCOMPARE(tray->startAction()->text(), QStringLiteral("Start"));
         QVERIFY(!tray->isNavigationRunning());
 
@@ -99,7 +99,7 @@ private Q_SLOTS:
         vektest::setSetting(
             QStringLiteral("eyetrack/camera"), env->filePath(QStringLiteral("no-camera.avi")));
         QSignalSpy eyeStopped(tray.get(), &Systray::eyeTrackingStopped);
-        controller.on_start_eyetracking();
+        controller.startEyeTracking();
         QCOMPARE(tray->startEyeTrackingAction()->text(), QStringLiteral("Disable EyeTracking"));
         QVERIFY(tray->isEyeTrackingOn());
         tray->startEyeTrackingAction()->trigger();
@@ -250,7 +250,7 @@ private Q_SLOTS:
 
         QCOMPARE(menuTexts(*tray).at(1), QStringLiteral("Démarrer"));
         QSignalSpy started(tray.get(), &Systray::navigationStarted);
-        QSignalSpy stopped(tray.get(), &Systray::navigationStoped);
+        QSignalSpy stopped(tray.get(), &Systray::navigationStopped);
         tray->startAction()->trigger();
         QCOMPARE(tray->startAction()->text(), QStringLiteral("Arrêter"));
         tray->startAction()->trigger();

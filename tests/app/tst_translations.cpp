@@ -115,7 +115,7 @@ void TestTranslations::everyTextIsTranslated_data()
     QTest::addColumn<QStringList>("contexts"); // some that must be there
 
     const QStringList windows { QStringLiteral("Systray"), QStringLiteral("SettingsDialog"),
-        QStringLiteral("AddProfilWindow"), QStringLiteral("Gui") };
+        QStringLiteral("ProfileEditor"), QStringLiteral("eyetrack::FeedbackWindow") };
     QTest::newRow("English") << QStringLiteral("en_US") << windows;
     QTest::newRow("French") << QStringLiteral("fr_FR") << windows;
 }

@@ -207,7 +207,7 @@ private Q_SLOTS:
         registerActionTypes();
         keyboard = Platform::create();
         controller = std::make_unique<MainController>();
-        controller->on_start_navigation();
+        controller->startNavigation();
         QCOMPARE(frontName(), QStringLiteral("Home"));
         QTRY_VERIFY(controller->view().isActiveWindow());
         QTRY_VERIFY(!controller->isActionInProgress()); // the focus is saved once the overlay is active

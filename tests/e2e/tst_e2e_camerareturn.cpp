@@ -6,8 +6,8 @@
 #include "actions/registration.h"
 #include "app/maincontroller.h"
 #include "app/systray.h"
+#include "eyetrack/eyeevents.h"
 #include "eyetrack/eyes.h"
-#include "eyetrack/eyesactionscallback.h"
 #include "eyetrack/eyetrack.h"
 #include "eyetrack/feedbackwindow.h"
 #include "footage.h"
@@ -53,13 +53,13 @@ void TestE2eCameraReturn::cameraThatComesLaterIsCalibrated()
     QDir(Eyes::userTemplateFolder()).removeRecursively();
     const QString earlierTemplate = Eyes::userTemplateFolder() + QStringLiteral("LEFTEYE_4.png");
     {
-        eyes_actions_callback cb;
+        EyeEvents cb;
         EyeTrack recorder(&cb, vektest::buildDir() + QStringLiteral("/share"));
         for (int n = TOP; n <= UNKNOWN; ++n) {
-            QVERIFY(recorder.search_frame(look(UNKNOWN)));
+            QVERIFY(recorder.searchFrame(look(UNKNOWN)));
             QVERIFY(recorder.eyes().train(Direction(n)));
         }
-        QVERIFY(recorder.eyes().load_templates());
+        QVERIFY(recorder.eyes().loadTemplates());
     }
     const QByteArray earlier = [&] {
         QFile file(earlierTemplate);

@@ -2,8 +2,8 @@
 
 #include "readings.h"
 
+#include "eyetrack/eyeevents.h"
 #include "eyetrack/eyes.h"
-#include "eyetrack/eyesactionscallback.h"
 #include "eyetrack/eyetrack.h"
 #include "eyetrack/framesource.h"
 #include "eyetrack/objectdetect.h"
@@ -37,18 +37,18 @@ QString pixelHash(const cv::Mat &image)
 class CommandLog
 {
 public:
-    CommandLog(eyes_actions_callback &cb, QStringList &out, const QString &video, const int &frame)
+    CommandLog(EyeEvents &cb, QStringList &out, const QString &video, const int &frame)
     {
         auto add = [&out, video, &frame](const char *what) {
             out << QStringLiteral("%1 %2 %3").arg(video).arg(frame).arg(QLatin1String(what));
         };
         static const char *const looks[]
             = { "", "look-top", "look-right", "look-bottom", "look-left", "look-unknown" };
-        connections << QObject::connect(&cb, &eyes_actions_callback::looked, &cb,
+        connections << QObject::connect(&cb, &EyeEvents::looked, &cb,
             [add](Direction d) { add(d >= TOP && d <= UNKNOWN ? looks[d] : "look-?"); });
-        connections << QObject::connect(&cb, &eyes_actions_callback::blinked, &cb, [add] { add("blink"); });
-        connections << QObject::connect(&cb, &eyes_actions_callback::eyesProblem, &cb,
-            [add](bool on) { add(on ? "problem+" : "problem-"); });
+        connections << QObject::connect(&cb, &EyeEvents::blinked, &cb, [add] { add("blink"); });
+        connections << QObject::connect(
+            &cb, &EyeEvents::eyesProblem, &cb, [add](bool on) { add(on ? "problem+" : "problem-"); });
     }
     ~CommandLog()
     {
@@ -81,7 +81,7 @@ bool readVideo(const QString &video, const QString &path, double fps, const std:
     int index = 0;
     Eyes::setLastDirection(UNKNOWN);
     EyeTrack::resetSharedState();
-    eyes_actions_callback cb;
+    EyeEvents cb;
     EyeTrack tracker(&cb, vektest::buildDir() + QStringLiteral("/share"), nullptr, [&now] { return now; });
     CommandLog log(cb, out.commands, video, index);
     FrameSource source;
@@ -93,10 +93,10 @@ bool readVideo(const QString &video, const QString &path, double fps, const std:
         now = std::llround(index * 1000.0 / fps);
         const auto step = train.find(index);
         if (step != train.end()) {
-            if (!tracker.search_frame(frame) || !tracker.eyes().train(step->second))
+            if (!tracker.searchFrame(frame) || !tracker.eyes().train(step->second))
                 return false;
             if (step->second == UNKNOWN) {
-                if (!tracker.eyes().load_templates())
+                if (!tracker.eyes().loadTemplates())
                     return false;
                 for (const char *eye : { "LEFTEYE_", "RIGHTEYE_" }) {
                     const QVector<EyeImage> &templates = QLatin1String(eye) == QLatin1String("LEFTEYE_")
@@ -115,7 +115,7 @@ bool readVideo(const QString &video, const QString &path, double fps, const std:
         }
         if (index < trackFrom)
             continue;
-        tracker.search_frame(frame, EyeTrack::Search::Tracking);
+        tracker.searchFrame(frame, EyeTrack::Search::Tracking);
         out.frames << frameText(video, index, tracker, !tracker.faceDetector().objects().empty());
         tracker.eyes().process();
     }

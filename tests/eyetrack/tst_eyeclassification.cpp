@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Classification rules of the eye tracker: majorities, eye assignment, template
 // matching, the frame direction, the two windows and the signal dispatch.
+#include "eyetrack/eyeevents.h"
 #include "eyetrack/eyes.h"
-#include "eyetrack/eyesactionscallback.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -21,22 +21,19 @@ namespace {
 // "problem+"/"problem-", "nocamera", "back".
 struct EventLog
 {
-    explicit EventLog(eyes_actions_callback *cb)
+    explicit EventLog(EyeEvents *cb)
     {
         static const char *const looks[] = { "", "top", "right", "bottom", "left", "unknown" };
-        QObject::connect(cb, &eyes_actions_callback::looked, cb, [this](Direction d) {
+        QObject::connect(cb, &EyeEvents::looked, cb, [this](Direction d) {
             events << QString::fromLatin1(d >= TOP && d <= UNKNOWN ? looks[d] : "look?");
         });
-        QObject::connect(
-            cb, &eyes_actions_callback::blinked, cb, [this] { events << QStringLiteral("blink"); });
-        QObject::connect(cb, &eyes_actions_callback::calibrating, cb,
+        QObject::connect(cb, &EyeEvents::blinked, cb, [this] { events << QStringLiteral("blink"); });
+        QObject::connect(cb, &EyeEvents::calibrating, cb,
             [this](bool on) { events << QString::fromLatin1(on ? "help+" : "help-"); });
-        QObject::connect(cb, &eyes_actions_callback::eyesProblem, cb,
+        QObject::connect(cb, &EyeEvents::eyesProblem, cb,
             [this](bool on) { events << QString::fromLatin1(on ? "problem+" : "problem-"); });
-        QObject::connect(
-            cb, &eyes_actions_callback::cameraMissing, cb, [this] { events << QStringLiteral("nocamera"); });
-        QObject::connect(
-            cb, &eyes_actions_callback::cameraBack, cb, [this] { events << QStringLiteral("back"); });
+        QObject::connect(cb, &EyeEvents::cameraMissing, cb, [this] { events << QStringLiteral("nocamera"); });
+        QObject::connect(cb, &EyeEvents::cameraBack, cb, [this] { events << QStringLiteral("back"); });
     }
     int count(const char *event) const { return int(events.count(QLatin1String(event))); }
     QStringList looks() const
@@ -204,7 +201,7 @@ void TestEyeClassification::extractEyes()
     QFETCH(QPoint, right);
 
     vektest::IsolatedEnvironment env;
-    eyes_actions_callback cb;
+    EyeEvents cb;
     Eyes eyes(&cb, env.path());
     const cv::Mat grey = positionedImage(300, 200);
     const cv::Mat face = grey(cv::Rect(50, 40, 100, 80));
@@ -215,7 +212,7 @@ void TestEyeClassification::extractEyes()
     // depend on that.
     eyes.leftEye.image = grey; // stale images must go
     eyes.rightEye.image = grey;
-    eyes.extract_eyes(face, r);
+    eyes.extractEyes(face, r);
 
     auto check = [&](const EyeImage &e, const QPoint &expected) {
         if (expected == QPoint(-1, -1)) {
@@ -314,7 +311,7 @@ void TestEyeClassification::frameDirection()
     QFETCH(int, expected);
     const EyeImage l = eye(cv::Mat(), Direction(leftDir), leftScore);
     const EyeImage r = eye(cv::Mat(), Direction(rightDir), rightScore);
-    QCOMPARE(int(Eyes::frame_direction(l, r)), expected);
+    QCOMPARE(int(Eyes::frameDirection(l, r)), expected);
 }
 
 void TestEyeClassification::blinkState_data()
@@ -334,7 +331,7 @@ void TestEyeClassification::blinkState()
     QFETCH(bool, right);
     QFETCH(int, expected);
     const cv::Mat img = texture(10, 10, 1);
-    QCOMPARE(int(Eyes::blink_state(eye(left ? img : cv::Mat()), eye(right ? img : cv::Mat()))), expected);
+    QCOMPARE(int(Eyes::blinkState(eye(left ? img : cv::Mat()), eye(right ? img : cv::Mat()))), expected);
 }
 
 void TestEyeClassification::blinkWindow_data()
@@ -375,15 +372,15 @@ void TestEyeClassification::blinkWindow()
     QFETCH(QList<int>, doubles);
     QFETCH(int, opens);
     vektest::IsolatedEnvironment env;
-    eyes_actions_callback cb;
+    EyeEvents cb;
     now = 1000;
     Eyes eyes(&cb, env.path(), fakeClock());
     EventLog log(&cb);
     int opened = 0;
-    connect(&cb, &eyes_actions_callback::opened, &cb, [&opened] { ++opened; });
+    connect(&cb, &EyeEvents::opened, &cb, [&opened] { ++opened; });
     for (int i = 0; i < times.size(); ++i) {
         now = 1000 + times[i];
-        eyes.blink_step(eyes_blink(states[i]));
+        eyes.blinkStep(EyesBlink(states[i]));
         QCOMPARE(log.count("blink"), doubles[i]);
     }
     QCOMPARE(log.events.size(), log.count("blink")); // nothing but blinks
@@ -425,7 +422,7 @@ void TestEyeClassification::directionWindow()
     QFETCH(QStringList, emitted);
     QFETCH(int, lastAfter);
     vektest::IsolatedEnvironment env;
-    eyes_actions_callback cb;
+    EyeEvents cb;
     now = 5000;
     Eyes eyes(&cb, env.path(), fakeClock());
     Eyes::setLastDirection(Direction(last));
@@ -433,7 +430,7 @@ void TestEyeClassification::directionWindow()
     for (int i = 0; i < times.size(); ++i) {
         const qsizetype before = log.events.size();
         now = 5000 + times[i];
-        eyes.direction_step(Direction(dirs[i]));
+        eyes.directionStep(Direction(dirs[i]));
         QVERIFY2(log.events.size() - before <= 1, "two signals for one frame");
         QCOMPARE(log.events.size() > before ? log.events.last() : QString(), emitted[i]);
     }
@@ -447,14 +444,14 @@ void TestEyeClassification::processWithoutTemplatesReportsUnknownOnce()
     // an earlier activation gives one neutral look, then nothing.
     vektest::IsolatedEnvironment env;
     QDir(Eyes::userTemplateFolder()).removeRecursively();
-    eyes_actions_callback cb;
+    EyeEvents cb;
     now = 0;
     Eyes eyes(&cb, env.path(), fakeClock());
     QVERIFY(eyes.leftTemplates.isEmpty());
     Eyes::setLastDirection(LEFT);
     EventLog log(&cb);
     const cv::Mat face = texture(120, 100, 9);
-    eyes.eyeDetector().set_image(face);
+    eyes.eyeDetector().setImage(face);
     for (int i = 1; i <= 10; ++i) {
         now = i * 200;
         eyes.process();
@@ -490,12 +487,12 @@ void TestEyeClassification::dispatch()
     QFETCH(bool, look);
     QFETCH(int, value);
     QFETCH(QStringList, events);
-    eyes_actions_callback cb;
+    EyeEvents cb;
     EventLog log(&cb);
     if (look)
-        cb.emit_look(value);
+        cb.emitLook(value);
     else
-        cb.emit_blink(value);
+        cb.emitBlink(value);
     QCOMPARE(log.events, events);
 }
 
@@ -519,10 +516,10 @@ void TestEyeClassification::templatesReadFromUserFolderFirst()
     };
     writeSet(data, 20, 5);
     writeSet(user, 30, 5);
-    eyes_actions_callback cb;
+    EyeEvents cb;
     {
         Eyes eyes(&cb, env.path());
-        QVERIFY(eyes.load_templates());
+        QVERIFY(eyes.loadTemplates());
         QCOMPARE(eyes.leftTemplates.size(), 5);
         QCOMPARE(eyes.leftTemplates[0].image.cols, 30);
         for (int n = 0; n < 5; ++n) {
@@ -536,14 +533,14 @@ void TestEyeClassification::templatesReadFromUserFolderFirst()
     QVERIFY(QFile::remove(user + QStringLiteral("RIGHTEYE_3.png")));
     {
         Eyes eyes(&cb, env.path());
-        QVERIFY(eyes.load_templates());
+        QVERIFY(eyes.loadTemplates());
         QCOMPARE(eyes.leftTemplates[0].image.cols, 20);
     }
     // Both incomplete: false, and the pairs before the gap are kept.
     QVERIFY(QFile::remove(data + QStringLiteral("LEFTEYE_2.png")));
     {
         Eyes eyes(&cb, env.path());
-        QVERIFY(!eyes.load_templates());
+        QVERIFY(!eyes.loadTemplates());
         QCOMPARE(eyes.leftTemplates.size(), 2);
         QCOMPARE(eyes.rightTemplates.size(), 2);
         QCOMPARE(eyes.leftTemplates[0].image.cols, 30);
@@ -556,7 +553,7 @@ void TestEyeClassification::trainWritesBothFilesOnlyWithTwoEyes()
     vektest::IsolatedEnvironment env;
     const QString user = Eyes::userTemplateFolder();
     QDir(user).removeRecursively();
-    eyes_actions_callback cb;
+    EyeEvents cb;
     Eyes eyes(&cb, env.path());
     // Without an eye search that found two eyes nothing is written.
     QVERIFY(!eyes.train(LEFT));

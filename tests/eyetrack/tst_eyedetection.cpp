@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Face and eye detection, blink states and gaze directions on recorded footage
 // (Debian's opencv-doc sample video) and on frames derived from it.
+#include "eyetrack/eyeevents.h"
 #include "eyetrack/eyes.h"
-#include "eyetrack/eyesactionscallback.h"
 #include "eyetrack/eyetrack.h"
 #include "eyetrack/objectdetect.h"
 #include "footage.h"
@@ -79,14 +79,14 @@ void TestEyeDetection::cascadeLoading()
     QFETCH(QString, logLine);
     vektest::IsolatedEnvironment env;
     ObjectDetect detector;
-    QCOMPARE(detector.load_cascade(QFile::encodeName(path)), loaded);
+    QCOMPARE(detector.loadCascade(QFile::encodeName(path)), loaded);
     QCOMPARE(detector.cascadePath(), QFile::encodeName(path));
     QVERIFY2(env.logLines().contains(logLine), qPrintable(env.logLines().join('\n')));
     // A classifier that did not load finds nothing, even in a face.
     if (!loaded) {
         cv::Mat grey;
         cv::cvtColor(base(), grey, cv::COLOR_BGR2GRAY);
-        detector.set_image(grey);
+        detector.setImage(grey);
         QCOMPARE(detector.detect(1, cv::Size(200, 200), cv::Size(0, 0)), 0);
     }
 }
@@ -118,7 +118,7 @@ void TestEyeDetection::sizeLimits()
     QFETCH(bool, found);
     vektest::IsolatedEnvironment env;
     ObjectDetect detector;
-    QVERIFY(detector.load_cascade(
+    QVERIFY(detector.loadCascade(
         QFile::encodeName(share() + QStringLiteral("/resources/lbpcascade_frontalface.xml"))));
     cv::Mat grey, scaled;
     cv::cvtColor(base(), grey, cv::COLOR_BGR2GRAY);
@@ -126,8 +126,8 @@ void TestEyeDetection::sizeLimits()
         scaled = grey;
     else
         cv::resize(grey(cv::Rect(0, 0, 720, 528)), scaled, cv::Size(imageSize.width(), imageSize.height()));
-    detector.set_image(scaled);
-    detector.set_image(cv::Mat()); // ignored: the image stays
+    detector.setImage(scaled);
+    detector.setImage(cv::Mat()); // ignored: the image stays
     QCOMPARE(detector.image().cols, imageSize.width());
     const int n = detector.detect(
         1, cv::Size(minSize.width(), minSize.height()), cv::Size(maxSize.width(), maxSize.height()));
@@ -142,11 +142,11 @@ void TestEyeDetection::faceAndTwoEyesOnFootage()
     // frames around the base frame, the left eye being the one further right in
     // the image; none on the opening frames, which show no face.
     vektest::IsolatedEnvironment env;
-    eyes_actions_callback cb;
+    EyeEvents cb;
     EyeTrack tracker(&cb, share());
     for (int i = footage::BaseFrame - 3; i <= footage::BaseFrame + 3; ++i) {
         const cv::Mat &frame = footage::sampleFrames().at(i);
-        QVERIFY2(tracker.search_frame(frame), qPrintable(QString::number(i)));
+        QVERIFY2(tracker.searchFrame(frame), qPrintable(QString::number(i)));
         const cv::Rect face = tracker.faceDetector().objects().front();
         QVERIFY(face.width >= 200 && face.height >= 200);
         QCOMPARE(EyeTrack::eyeCount(), 2);
@@ -157,7 +157,7 @@ void TestEyeDetection::faceAndTwoEyesOnFootage()
             QVERIFY((cv::Rect(0, 0, face.width, face.height) & e) == e);
             QVERIFY(e.y < face.height / 2); // eyes are in the upper half of the face
         }
-        tracker.eyes().extract_eyes();
+        tracker.eyes().extractEyes();
         const cv::Rect further = eyes[0].x > eyes[1].x ? eyes[0] : eyes[1];
         cv::Size whole;
         cv::Point origin;
@@ -166,7 +166,7 @@ void TestEyeDetection::faceAndTwoEyesOnFootage()
         QCOMPARE(whole, cv::Size(720, 528)); // a view into the grey frame, not a copy
     }
     for (int i = 0; i < 2; ++i)
-        QVERIFY(!tracker.search_frame(footage::sampleFrames().at(i)));
+        QVERIFY(!tracker.searchFrame(footage::sampleFrames().at(i)));
 }
 
 void TestEyeDetection::eyesProblemVerdict()
@@ -175,20 +175,20 @@ void TestEyeDetection::eyesProblemVerdict()
     // frames with a face are collected before the next verdict.
     vektest::IsolatedEnvironment env;
     EyeTrack::resetSharedState();
-    eyes_actions_callback cb;
-    QSignalSpy problem(&cb, &eyes_actions_callback::eyesProblem);
+    EyeEvents cb;
+    QSignalSpy problem(&cb, &EyeEvents::eyesProblem);
     EyeTrack tracker(&cb, share());
     const cv::Mat closed = footage::blinkFrame(base());
     QVERIFY(!closed.empty());
-    QVERIFY(!tracker.search_frame(footage::emptyFrame(base()))); // no face: counts neither way
+    QVERIFY(!tracker.searchFrame(footage::emptyFrame(base()))); // no face: counts neither way
     QCOMPARE(problem.count(), 0);
-    QVERIFY(!tracker.search_frame(closed));
+    QVERIFY(!tracker.searchFrame(closed));
     QCOMPARE(problem.count(), 1);
     QCOMPARE(problem.at(0).at(0).toBool(), true);
-    QVERIFY(tracker.search_frame(base()));
+    QVERIFY(tracker.searchFrame(base()));
     QCOMPARE(problem.count(), 1);
     EyeTrack::resetSharedState();
-    QVERIFY(tracker.search_frame(base()));
+    QVERIFY(tracker.searchFrame(base()));
     QCOMPARE(problem.count(), 2);
     QCOMPARE(problem.at(1).at(0).toBool(), false);
 }
@@ -198,20 +198,20 @@ void TestEyeDetection::blinkFrames()
     // Eyes painted over: the face is still there, no eye is found, the frame is
     // a double blink.
     vektest::IsolatedEnvironment env;
-    eyes_actions_callback cb;
+    EyeEvents cb;
     EyeTrack tracker(&cb, share());
     for (int i : { footage::BaseFrame - 2, footage::BaseFrame, footage::BaseFrame + 2 }) {
         const cv::Mat closed = footage::blinkFrame(footage::sampleFrames().at(i));
         QVERIFY(!closed.empty());
-        QVERIFY(!tracker.search_frame(closed));
+        QVERIFY(!tracker.searchFrame(closed));
         QCOMPARE(tracker.faceDetector().objects().size(), size_t(1));
         QCOMPARE(EyeTrack::eyeCount(), 0);
-        tracker.eyes().extract_eyes();
-        QCOMPARE(Eyes::blink_state(tracker.eyes().leftEye, tracker.eyes().rightEye), BLINK_DOUBLE);
+        tracker.eyes().extractEyes();
+        QCOMPARE(Eyes::blinkState(tracker.eyes().leftEye, tracker.eyes().rightEye), BLINK_DOUBLE);
         // Open again: both eyes present.
-        QVERIFY(tracker.search_frame(footage::sampleFrames().at(i)));
-        tracker.eyes().extract_eyes();
-        QCOMPARE(Eyes::blink_state(tracker.eyes().leftEye, tracker.eyes().rightEye), BLINK_NONE);
+        QVERIFY(tracker.searchFrame(footage::sampleFrames().at(i)));
+        tracker.eyes().extractEyes();
+        QCOMPARE(Eyes::blinkState(tracker.eyes().leftEye, tracker.eyes().rightEye), BLINK_NONE);
     }
 }
 
@@ -222,36 +222,36 @@ void TestEyeDetection::directionsOfDerivedFrames()
     // are classified through the templates read back from their files.
     vektest::IsolatedEnvironment env;
     QDir(Eyes::userTemplateFolder()).removeRecursively();
-    eyes_actions_callback cb;
+    EyeEvents cb;
     EyeTrack tracker(&cb, share());
     Eyes &eyes = tracker.eyes();
     for (int n = TOP; n <= UNKNOWN; ++n) {
         const cv::Mat look = footage::lookFrame(base(), Direction(n));
         QVERIFY(!look.empty());
-        QVERIFY2(tracker.search_frame(look), qPrintable(QString::number(n)));
+        QVERIFY2(tracker.searchFrame(look), qPrintable(QString::number(n)));
         QVERIFY(eyes.train(Direction(n)));
     }
     for (const char *eye : { "LEFTEYE_", "RIGHTEYE_" })
         for (int n = 1; n <= 5; ++n)
             QVERIFY(
                 QFile::exists(Eyes::userTemplateFolder() + QLatin1String(eye) + QString::number(n) + ".png"));
-    QVERIFY(eyes.load_templates());
+    QVERIFY(eyes.loadTemplates());
     QCOMPARE(eyes.leftTemplates.size(), 5);
 
     int checked = 0;
     for (int i = footage::BaseFrame - 3; i <= footage::BaseFrame + 3; ++i) {
         for (int n = TOP; n <= UNKNOWN; ++n) {
             const cv::Mat look = footage::lookFrame(footage::sampleFrames().at(i), Direction(n));
-            if (look.empty() || !tracker.search_frame(look))
+            if (look.empty() || !tracker.searchFrame(look))
                 continue; // the cascade missed an eye in this derived frame
-            eyes.extract_eyes();
+            eyes.extractEyes();
             eyes.leftEye.score = eyes.rightEye.score = 0.0;
             eyes.leftEye.direction = eyes.rightEye.direction = UNKNOWN;
             for (const EyeImage &t : eyes.leftTemplates)
                 Eyes::match(eyes.leftEye, t);
             for (const EyeImage &t : eyes.rightTemplates)
                 Eyes::match(eyes.rightEye, t);
-            QCOMPARE(Eyes::frame_direction(eyes.leftEye, eyes.rightEye), Direction(n));
+            QCOMPARE(Eyes::frameDirection(eyes.leftEye, eyes.rightEye), Direction(n));
             ++checked;
         }
     }
@@ -262,9 +262,9 @@ void TestEyeDetection::directionsOfDerivedFrames()
 void TestEyeDetection::searchAroundPlaces()
 {
     vektest::IsolatedEnvironment env;
-    eyes_actions_callback cb;
+    EyeEvents cb;
     EyeTrack tracker(&cb, share());
-    QVERIFY(tracker.search_frame(base()));
+    QVERIFY(tracker.searchFrame(base()));
     ObjectDetect &detector = tracker.eyes().eyeDetector();
     const std::vector<cv::Rect> eyes = detector.objects();
     const cv::Size smallest(50, 37);
@@ -291,10 +291,10 @@ void TestEyeDetection::trackingSearchFallsBackToTheWholeFace()
     // stay in view, and over the whole face otherwise: after closed eyes, a
     // face that comes back, or the first frame.
     vektest::IsolatedEnvironment env;
-    eyes_actions_callback cb;
+    EyeEvents cb;
     EyeTrack tracker(&cb, share());
     const auto search
-        = [&](const cv::Mat &frame) { return tracker.search_frame(frame, EyeTrack::Search::Tracking); };
+        = [&](const cv::Mat &frame) { return tracker.searchFrame(frame, EyeTrack::Search::Tracking); };
     struct Step
     {
         cv::Mat frame;
@@ -316,7 +316,7 @@ void TestEyeDetection::trackingSearchFallsBackToTheWholeFace()
             QCOMPARE(tracker.placeSearches() - around, 1);
     }
     // Around their places the eyes are the ones the whole face shows.
-    QVERIFY(tracker.search_frame(base()));
+    QVERIFY(tracker.searchFrame(base()));
     const std::vector<cv::Rect> whole = tracker.eyes().eyeDetector().objects();
     QVERIFY(search(base()));
     const std::vector<cv::Rect> tracked = tracker.eyes().eyeDetector().objects();

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The eye-tracking feedback window: geometry, arrow lighting and the rules by
 // which it hides and shows the navigation overlay.
-#include "eyetrack/eyesactionscallback.h"
+#include "eyetrack/eyeevents.h"
 #include "eyetrack/feedbackwindow.h"
 #include "testsupport.h"
 
@@ -89,12 +89,12 @@ void TestEyeGui::geometryOnFullHd()
         QCOMPARE(label->alignment(), Qt::AlignCenter);
         QVERIFY(!label->isVisibleTo(&gui));
     }
-    QCOMPARE(gui.help()->text(),
-        QStringLiteral(
-            "Procédure de calibrage des yeux\nRegardez les fleches qui s'allument en bleu à tour de rôle"));
+    QCOMPARE(
+        gui.help()->text(), QStringLiteral("Eye calibration\nLook at each arrow as it lights up in blue"));
     QCOMPARE(gui.noDevice()->text(),
-        QStringLiteral("Aucune caméra détectée. Veuillez vérifier le bon fonctionnement de votre matériel."));
-    QVERIFY(gui.problem()->text().endsWith(QStringLiteral("(60cm environ)\nUn recalibrage va s'exécuter.")));
+        QStringLiteral("No camera found. Please check that your camera is connected and works."));
+    QVERIFY(
+        gui.problem()->text().endsWith(QStringLiteral("(about 60 cm away).\nA new calibration will start.")));
     QVERIFY(gui.help()->styleSheet().contains(QStringLiteral("font-weight: bold")));
     QCOMPARE(gui.minimumSize(), QSize(1920, 1080));
     QCOMPARE(gui.pos(), QPoint(0, 0));
@@ -179,8 +179,8 @@ void TestEyeGui::lighting()
     QFETCH(QStringList, expected);
     QWidget view;
     FeedbackWindow gui(dataDir(), &view, QRect(0, 0, 1920, 1080));
-    eyes_actions_callback tracker;
-    connect(&tracker, &eyes_actions_callback::looked, &gui, &FeedbackWindow::showLook);
+    EyeEvents tracker;
+    connect(&tracker, &EyeEvents::looked, &gui, &FeedbackWindow::showLook);
     const QHash<QChar, Direction> dirs { { 'T', TOP }, { 'R', RIGHT }, { 'B', BOTTOM }, { 'L', LEFT },
         { 'U', UNKNOWN } };
     for (int i = 0; i < calls.size(); ++i) {
@@ -188,7 +188,7 @@ void TestEyeGui::lighting()
         if (calls[i].at(0) == QLatin1Char('U'))
             gui.showLook(d);
         else
-            tracker.emit_look(d);
+            tracker.emitLook(d);
         QCOMPARE(lit(gui), expected[i]);
         QCOMPARE(gui.current(), d);
     }
@@ -324,10 +324,13 @@ void TestEyeGui::shape()
     const QImage image = gui.grab().toImage();
     if (message) {
         // The backdrop is opaque: the red text stays readable without a compositor.
-        QRect backdrop;
-        for (const QRect &r : shape)
-            if (r.contains(QPoint(960, 540)))
-                backdrop = r;
+        // It is taken whole, as what the shape holds besides the arrows: a region's
+        // rectangles are cut at the heights where the arrows begin and end.
+        QRegion rest = shape;
+        for (const QWidget *arrow : arrows)
+            rest -= arrow->geometry();
+        const QRect backdrop = rest.boundingRect();
+        QVERIFY(backdrop.contains(QPoint(960, 540)));
         QVERIFY(backdrop.width() > 200);
         QCOMPARE(image.pixelColor(backdrop.left() + 2, backdrop.center().y()), QColor(Qt::white));
         QCOMPARE(image.pixelColor(backdrop.center().x(), backdrop.top() + 2), QColor(Qt::white));

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The gaze-to-key bridge: key mapping and the minimum gaps measured on one
 // clock shared by every key.
-#include "eyetrack/eyesactionscallback.h"
-#include "eyetrack/eyesactionscallbackfunc.h"
+#include "eyetrack/eyeevents.h"
+#include "eyetrack/eyekeybridge.h"
 #include "recordinginjector.h"
 #include "testsupport.h"
 
@@ -34,15 +34,15 @@ QList<int> feed(const QStringList &events, bool repeatValidate, int *lastKey = n
 {
     RecordingServer server;
     qint64 now = 10000;
-    eyes_actions_callback_func bridge(server, [&now] { return now; });
+    EyeKeyBridge bridge(server, [&now] { return now; });
     bridge.setRepeatValidate(repeatValidate);
-    eyes_actions_callback tracker;
-    QObject::connect(&tracker, &eyes_actions_callback::looked, &bridge, &eyes_actions_callback_func::look);
-    QObject::connect(&tracker, &eyes_actions_callback::blinked, &bridge, &eyes_actions_callback_func::blink);
-    QObject::connect(&tracker, &eyes_actions_callback::opened, &bridge, &eyes_actions_callback_func::opened);
+    EyeEvents tracker;
+    QObject::connect(&tracker, &EyeEvents::looked, &bridge, &EyeKeyBridge::look);
+    QObject::connect(&tracker, &EyeEvents::blinked, &bridge, &EyeKeyBridge::blink);
+    QObject::connect(&tracker, &EyeEvents::opened, &bridge, &EyeKeyBridge::opened);
     const QHash<QString, Direction> looks { { "top", TOP }, { "right", RIGHT }, { "bottom", BOTTOM },
         { "left", LEFT }, { "unknown", UNKNOWN } };
-    const QHash<QString, eyes_blink> blinks { { "blink", BLINK_DOUBLE }, { "blink-left", BLINK_LEFT },
+    const QHash<QString, EyesBlink> blinks { { "blink", BLINK_DOUBLE }, { "blink-left", BLINK_LEFT },
         { "blink-right", BLINK_RIGHT } };
     if (bridge.key() != int(Qt::Key_No))
         return { -1 };
@@ -51,11 +51,11 @@ QList<int> feed(const QStringList &events, bool repeatValidate, int *lastKey = n
         now = 10000 + parts[0].toLongLong();
         const QString what = parts[1];
         if (looks.contains(what))
-            tracker.emit_look(looks.value(what));
+            tracker.emitLook(looks.value(what));
         else if (blinks.contains(what))
-            tracker.emit_blink(blinks.value(what));
+            tracker.emitBlink(blinks.value(what));
         else if (what == QLatin1String("open"))
-            tracker.emit_open();
+            tracker.emitOpen();
         else
             return { -2 }; // a mistake in the table
     }
@@ -82,7 +82,7 @@ void TestEyeKeyBridge::virtualKeys()
 {
     QFETCH(int, qtKey);
     QFETCH(int, vk);
-    QCOMPARE(eyes_actions_callback_func::virtualKey(qtKey), vk);
+    QCOMPARE(EyeKeyBridge::virtualKey(qtKey), vk);
 }
 
 void TestEyeKeyBridge::gaps_data()

@@ -2,8 +2,8 @@
 // The eye-tracking worker in its thread, fed by video files made from recorded
 // footage and by a camera that is unplugged and plugged back: calibration,
 // tracking, stop requests, camera failures and returns.
+#include "eyetrack/eyeevents.h"
 #include "eyetrack/eyes.h"
-#include "eyetrack/eyesactionscallback.h"
 #include "eyetrack/eyetrack.h"
 #include "eyetrack/framesource.h"
 #include "eyetrack/workerthread.h"
@@ -84,28 +84,26 @@ class Recorder : public QObject
 {
     Q_OBJECT
 public:
-    explicit Recorder(eyes_actions_callback *cb)
+    explicit Recorder(EyeEvents *cb)
     {
         clock.start();
-        connect(cb, &eyes_actions_callback::looked, this, [this](Direction d) { add(lookName(d)); });
-        connect(cb, &eyes_actions_callback::blinked, this, [this] { add("blink"); });
-        connect(
-            cb, &eyes_actions_callback::calibrating, this, [this](bool on) { add(on ? "help+" : "help-"); });
-        connect(cb, &eyes_actions_callback::eyesProblem, this,
-            [this](bool on) { add(on ? "problem+" : "problem-"); });
-        connect(cb, &eyes_actions_callback::cameraMissing, this, [this] { add("nodevice"); });
-        connect(cb, &eyes_actions_callback::cameraBack, this, [this] { add("back"); });
+        connect(cb, &EyeEvents::looked, this, [this](Direction d) { add(lookName(d)); });
+        connect(cb, &EyeEvents::blinked, this, [this] { add("blink"); });
+        connect(cb, &EyeEvents::calibrating, this, [this](bool on) { add(on ? "help+" : "help-"); });
+        connect(cb, &EyeEvents::eyesProblem, this, [this](bool on) { add(on ? "problem+" : "problem-"); });
+        connect(cb, &EyeEvents::cameraMissing, this, [this] { add("nodevice"); });
+        connect(cb, &EyeEvents::cameraBack, this, [this] { add("back"); });
         // The times that matter are taken when the worker emits, in its thread: the
         // queued deliveries above may bunch up when this thread is slow.
         connect(
-            cb, &eyes_actions_callback::looked, this,
+            cb, &EyeEvents::looked, this,
             [this](Direction d) {
                 if (d == TOP)
                     stamp("top");
             },
             Qt::DirectConnection);
         connect(
-            cb, &eyes_actions_callback::calibrating, this, [this](bool on) { stamp(on ? "help+" : "help-"); },
+            cb, &EyeEvents::calibrating, this, [this](bool on) { stamp(on ? "help+" : "help-"); },
             Qt::DirectConnection);
     }
     static const char *lookName(Direction d)
@@ -158,7 +156,7 @@ public:
 // it may have ended.
 struct Worker
 {
-    Worker(eyes_actions_callback *cb, const QString &source, std::unique_ptr<FrameSource> camera = nullptr)
+    Worker(EyeEvents *cb, const QString &source, std::unique_ptr<FrameSource> camera = nullptr)
     {
         thread = new WorkerThread;
         tracker = new EyeTrack(cb, vektest::buildDir() + QStringLiteral("/share"));
@@ -167,7 +165,7 @@ struct Worker
             tracker->setFrameSource(std::move(camera));
         stop = tracker->stopRequest();
         tracker->moveToThread(thread);
-        QObject::connect(thread, &QThread::started, tracker, [t = tracker] { result = t->run_tracker(); });
+        QObject::connect(thread, &QThread::started, tracker, [t = tracker] { result = t->runTracker(); });
         QObject::connect(tracker, &EyeTrack::finished, thread, &QThread::quit, Qt::DirectConnection);
         QObject::connect(tracker, &EyeTrack::finished, tracker, &QObject::deleteLater);
         result = true;
@@ -189,15 +187,15 @@ struct Worker
 // would.
 bool recordTemplates()
 {
-    eyes_actions_callback cb;
+    EyeEvents cb;
     EyeTrack recorder(&cb, vektest::buildDir() + QStringLiteral("/share"));
     const cv::Mat &base = footage::sampleFrames().at(footage::BaseFrame);
     for (int n = TOP; n <= UNKNOWN; ++n) {
-        if (!recorder.search_frame(footage::lookFrame(base, Direction(n)))
+        if (!recorder.searchFrame(footage::lookFrame(base, Direction(n)))
             || !recorder.eyes().train(Direction(n)))
             return false;
     }
-    return recorder.eyes().load_templates();
+    return recorder.eyes().loadTemplates();
 }
 
 } // namespace
@@ -244,7 +242,7 @@ void TestEyeTracker::calibrationThenTracking()
             { look(LEFT), 2.0 }, { look(UNKNOWN), 2.0 } },
         15.0));
 
-    eyes_actions_callback cb;
+    EyeEvents cb;
     Recorder rec(&cb);
     {
         Worker worker(&cb, video);
@@ -299,7 +297,7 @@ void TestEyeTracker::stopWhileCalibrationWaitsForEyes()
     const cv::Mat &base = footage::sampleFrames().at(footage::BaseFrame);
     const QString video = env.filePath(QStringLiteral("empty.avi"));
     QVERIFY(footage::writeVideo(video, { { footage::emptyFrame(base), 30.0 } }, 15.0));
-    eyes_actions_callback cb;
+    EyeEvents cb;
     Recorder rec(&cb);
     Worker worker(&cb, video);
     QTRY_VERIFY_WITH_TIMEOUT(rec.events.contains(QStringLiteral("top")), 10000);
@@ -318,7 +316,7 @@ void TestEyeTracker::stopWhileCalibrationWaitsForEyes()
 void TestEyeTracker::missingCameraWaitsForStop()
 {
     vektest::IsolatedEnvironment env;
-    eyes_actions_callback cb;
+    EyeEvents cb;
     Recorder rec(&cb);
     Worker worker(&cb, env.filePath(QStringLiteral("no-such-camera.avi")));
     QTRY_COMPARE(rec.events, QStringList { "nodevice" });
@@ -375,7 +373,7 @@ void TestEyeTracker::cameraComesBack()
     auto socket = std::make_shared<CameraSocket>();
     socket->videos = QStringList { calibration, later };
     socket->plugged = !goneAfter.isEmpty();
-    eyes_actions_callback cb;
+    EyeEvents cb;
     Recorder rec(&cb);
     Worker worker(&cb, QStringLiteral("0"), std::make_unique<FakeCamera>(socket));
     if (!goneAfter.isEmpty()) {
@@ -421,7 +419,7 @@ void TestEyeTracker::stopWhileWaitingForTheCamera()
     auto socket = std::make_shared<CameraSocket>();
     socket->videos = QStringList { env.filePath(QStringLiteral("never.avi")) };
     socket->unplug();
-    eyes_actions_callback cb;
+    EyeEvents cb;
     Recorder rec(&cb);
     Worker worker(&cb, QStringLiteral("0"), std::make_unique<FakeCamera>(socket));
     QTRY_VERIFY_WITH_TIMEOUT(socket->opens == 2, 5000); // the first attempt again

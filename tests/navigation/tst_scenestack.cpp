@@ -323,7 +323,7 @@ void SceneStackTest::closeFromTheLayersOwnProgramEnd()
         // The layer ends again (a second report): nobody hears it. Only once, so
         // that a layer still heard does not report for ever.
         if (layer && seen.closes == 1) {
-            layer->on_processFinished(0, QProcess::NormalExit);
+            layer->onProcessFinished(0, QProcess::NormalExit);
             ++seen.secondEmission;
         }
     });

@@ -27,16 +27,16 @@ struct Fixture
 {
     vektest::IsolatedEnvironment env;
     QString dataDir;
-    QString profils;
+    QString profileFolder;
 
     Fixture()
     {
         qputenv("XDG_DATA_HOME", env.filePath(QStringLiteral("userdata")).toLocal8Bit());
         dataDir = env.filePath(QStringLiteral("share"));
-        profils = dataDir + QStringLiteral("/profils");
-        QDir().mkpath(profils);
+        profileFolder = dataDir + QStringLiteral("/profils");
+        QDir().mkpath(profileFolder);
     }
-    QString profilFile(const QString &fileName) const { return profils + QLatin1Char('/') + fileName; }
+    QString profileFile(const QString &fileName) const { return profileFolder + QLatin1Char('/') + fileName; }
     QStringList names() const
     {
         QStringList out;
@@ -105,7 +105,7 @@ void TestProfileStore::writesTheFileFormat()
     QFETCH(Shortcuts, shortcuts);
     QFETCH(QByteArray, expected);
     Fixture f;
-    const QString path = f.profilFile(QStringLiteral("p.xml"));
+    const QString path = f.profileFile(QStringLiteral("p.xml"));
     QVERIFY(ProfileStore::writeFile(path, name, shortcuts));
     QCOMPARE(readAll(path), expected);
 }
@@ -131,7 +131,7 @@ void TestProfileStore::roundTrip()
     Fixture f;
     const QString path = ProfileStore::pathForName(f.dataDir, name);
     QVERIFY(ProfileStore::saveFile(path, name, shortcuts));
-    QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(f.profils).absoluteFilePath());
+    QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(f.profileFolder).absoluteFilePath());
 
     Profile read;
     QVERIFY(ProfileStore::loadFile(path, read));
@@ -202,7 +202,7 @@ void TestProfileStore::readRules()
     QFETCH(QByteArray, name);
     QFETCH(Shortcuts, shortcuts);
     Fixture f;
-    const QString path = vektest::writeFile(f.profilFile(QStringLiteral("r.xml")), content);
+    const QString path = vektest::writeFile(f.profileFile(QStringLiteral("r.xml")), content);
     Profile profile;
     QVERIFY(ProfileStore::loadFile(path, profile));
     QCOMPARE(profile.name, name);
@@ -253,10 +253,10 @@ void TestProfileStore::rejectsWhatIsNotAProfile()
     QFETCH(QByteArray, content);
     QFETCH(QString, logged);
     Fixture f;
-    QString path = f.profilFile(QStringLiteral("bad.xml"));
+    QString path = f.profileFile(QStringLiteral("bad.xml"));
     if (content != "-")
         vektest::writeFile(path, content);
-    vektest::writeFile(f.profilFile(QStringLiteral("good.xml")), "<profil name=\"good\"/>");
+    vektest::writeFile(f.profileFile(QStringLiteral("good.xml")), "<profil name=\"good\"/>");
 
     Profile profile { "untouched", { { 1, 1 } } };
     QVERIFY(!ProfileStore::loadFile(path, profile));
@@ -285,7 +285,8 @@ void TestProfileStore::shorterProfileReplacesLongerFile()
     QCOMPARE(readAll(path),
         QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE profil>\n"
                    "<profil name=\"P\">\n <shortcut action=\"1\" key=\"66\"/>\n</profil>\n"));
-    QVERIFY(QDir(f.profils).entryList(QDir::Files | QDir::Hidden).size() == 1); // no temporary left behind
+    QVERIFY(
+        QDir(f.profileFolder).entryList(QDir::Files | QDir::Hidden).size() == 1); // no temporary left behind
 }
 
 void TestProfileStore::dataDirectoryCandidates_data()
@@ -330,12 +331,12 @@ void TestProfileStore::dataDirectoryCandidates()
 void TestProfileStore::loadsFolderInNameOrderAndRemovesByName()
 {
     Fixture f;
-    vektest::writeFile(f.profilFile(QStringLiteral("b.xml")), "<profil name=\"second\"/>");
-    vektest::writeFile(f.profilFile(QStringLiteral("a.xml")), "<profil name=\"b\"/>");
-    vektest::writeFile(f.profilFile(QStringLiteral("C.xml")), "<profil name=\"Test\"/>");
-    vektest::writeFile(f.profilFile(QStringLiteral("d.xml")), "<profil name=\"Test\"/>");
-    vektest::writeFile(f.profilFile(QStringLiteral("notes.txt")), "<profil name=\"ignored\"/>");
-    vektest::writeFile(f.profilFile(QStringLiteral("menu.xml")), "<menu/>");
+    vektest::writeFile(f.profileFile(QStringLiteral("b.xml")), "<profil name=\"second\"/>");
+    vektest::writeFile(f.profileFile(QStringLiteral("a.xml")), "<profil name=\"b\"/>");
+    vektest::writeFile(f.profileFile(QStringLiteral("C.xml")), "<profil name=\"Test\"/>");
+    vektest::writeFile(f.profileFile(QStringLiteral("d.xml")), "<profil name=\"Test\"/>");
+    vektest::writeFile(f.profileFile(QStringLiteral("notes.txt")), "<profil name=\"ignored\"/>");
+    vektest::writeFile(f.profileFile(QStringLiteral("menu.xml")), "<menu/>");
     // Case-insensitive name order; a name may occur twice.
     QCOMPARE(f.names(),
         (QStringList {
@@ -343,8 +344,8 @@ void TestProfileStore::loadsFolderInNameOrderAndRemovesByName()
 
     // Removing by name uses the file of the name, not the file it was read from.
     QVERIFY(ProfileStore::removeByName(f.dataDir, QStringLiteral("b")));
-    QVERIFY(!QFileInfo::exists(f.profilFile(QStringLiteral("b.xml"))));
-    QVERIFY(QFileInfo::exists(f.profilFile(QStringLiteral("a.xml"))));
+    QVERIFY(!QFileInfo::exists(f.profileFile(QStringLiteral("b.xml"))));
+    QVERIFY(QFileInfo::exists(f.profileFile(QStringLiteral("a.xml"))));
     // A missing file is not an error.
     QVERIFY(ProfileStore::removeByName(f.dataDir, QStringLiteral("nobody")));
 }
@@ -380,13 +381,13 @@ void TestProfileStore::unsafeNamesStayInTheFolder()
     const QString folderFile = vektest::writeFile(f.dataDir + QStringLiteral("/profils.xml"), "keep");
 
     const QString path = ProfileStore::pathForName(f.dataDir, name);
-    QCOMPARE(path, f.profils + QLatin1Char('/') + fileName);
+    QCOMPARE(path, f.profileFolder + QLatin1Char('/') + fileName);
     QVERIFY(ProfileStore::saveFile(path, name, Shortcuts { { 65, 1 } }));
-    QCOMPARE(QDir(f.profils).entryList(QDir::Files), QStringList { fileName });
+    QCOMPARE(QDir(f.profileFolder).entryList(QDir::Files), QStringList { fileName });
     QCOMPARE(f.names(), QStringList { name });
 
     QVERIFY(ProfileStore::removeByName(f.dataDir, name));
-    QVERIFY(QDir(f.profils).isEmpty());
+    QVERIFY(QDir(f.profileFolder).isEmpty());
     QCOMPARE(readAll(outside), QByteArray("keep"));
     QCOMPARE(readAll(folderFile), QByteArray("keep"));
 }
@@ -435,8 +436,8 @@ void TestProfileStore::readOnlyDataTreeFallsBackToUserFolder()
 #ifdef Q_OS_LINUX
     Fixture f;
     // A folder no one may create files in, not even root.
-    QDir(f.profils).removeRecursively();
-    QVERIFY(QFile::link(QStringLiteral("/proc/self/fdinfo"), f.profils));
+    QDir(f.profileFolder).removeRecursively();
+    QVERIFY(QFile::link(QStringLiteral("/proc/self/fdinfo"), f.profileFolder));
 
     const QString path = ProfileStore::pathForName(f.dataDir, QStringLiteral("Mien"));
     QVERIFY(!ProfileStore::writeFile(path, QStringLiteral("Mien"), Shortcuts { { 65, 1 } }));
@@ -460,9 +461,9 @@ void TestProfileStore::readOnlyDataTreeFallsBackToUserFolder()
 void TestProfileStore::userCopyOverridesAndIsRetiredByALaterWrite()
 {
     Fixture f;
-    vektest::writeFile(f.profilFile(QStringLiteral("P.xml")),
+    vektest::writeFile(f.profileFile(QStringLiteral("P.xml")),
         "<profil name=\"P\"><shortcut action=\"0\" key=\"1\"/></profil>");
-    vektest::writeFile(f.profilFile(QStringLiteral("Q.xml")), "<profil name=\"Q\"/>");
+    vektest::writeFile(f.profileFile(QStringLiteral("Q.xml")), "<profil name=\"Q\"/>");
     const QString userCopy = vektest::writeFile(ProfileStore::userFolder() + QStringLiteral("/P.xml"),
         "<profil name=\"P\"><shortcut action=\"3\" key=\"2\"/></profil>");
     vektest::writeFile(ProfileStore::userFolder() + QStringLiteral("/O.xml"), "<profil name=\"O\"/>");

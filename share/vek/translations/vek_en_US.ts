@@ -2,65 +2,6 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US">
 <context>
-    <name>AddProfilWindow</name>
-    <message>
-        <source>Action</source>
-        <translation>Action</translation>
-    </message>
-    <message>
-        <source>Touche clavier</source>
-        <translation>Keyboard key</translation>
-    </message>
-    <message>
-        <source>Nom</source>
-        <translation>Name</translation>
-    </message>
-    <message>
-        <source>Ok</source>
-        <translation>OK</translation>
-    </message>
-    <message>
-        <source>Annuler</source>
-        <translation>Cancel</translation>
-    </message>
-    <message>
-        <source>Ajouter</source>
-        <translation>Add</translation>
-    </message>
-    <message>
-        <source>Supprimer</source>
-        <translation>Remove</translation>
-    </message>
-    <message>
-        <source>Droite -- EEG</source>
-        <translation>Right -- EEG</translation>
-    </message>
-    <message>
-        <source>Bas -- EEG</source>
-        <translation>Down -- EEG</translation>
-    </message>
-    <message>
-        <source>Retour -- EEG</source>
-        <translation>Enter -- EEG</translation>
-    </message>
-    <message>
-        <source>Clignement droit -- Eye-Tracking</source>
-        <translation>Right blink -- Eye tracking</translation>
-    </message>
-    <message>
-        <source>Ajouter un profil</source>
-        <translation>Add a profile</translation>
-    </message>
-    <message>
-        <source>Haut -- EEG</source>
-        <translation>Up -- EEG</translation>
-    </message>
-    <message>
-        <source>Gauche -- EEG</source>
-        <translation>Left -- EEG</translation>
-    </message>
-</context>
-<context>
     <name>DropHereAction</name>
     <message>
         <source>Nothing to drop: choose &quot;Drag from here&quot; on the first place before.</source>
@@ -83,33 +24,69 @@
     </message>
 </context>
 <context>
-    <name>Gui</name>
-    <message>
-        <source>Procédure de calibrage des yeux</source>
-        <translation>Eye calibration</translation>
-    </message>
-    <message>
-        <source>Regardez les fleches qui s&apos;allument en bleu à tour de rôle</source>
-        <translation>Look at each arrow as it lights up in blue</translation>
-    </message>
-    <message>
-        <source>Le logiciel ne peut détecter correctement vos yeux. Veuillez vérifier votre position par rapport à l&apos;écran (60cm environ)</source>
-        <translation>VEK cannot see your eyes clearly. Please check your position in front of the screen (about 60 cm away).</translation>
-    </message>
-    <message>
-        <source>Un recalibrage va s&apos;exécuter.</source>
-        <translation>A new calibration will start.</translation>
-    </message>
-    <message>
-        <source>Aucune caméra détectée. Veuillez vérifier le bon fonctionnement de votre matériel.</source>
-        <translation>No camera found. Please check that your camera is connected and works.</translation>
-    </message>
-</context>
-<context>
     <name>MainController</name>
     <message>
         <source>Paused. Validate three times quickly to resume.</source>
         <translation>Paused. Validate three times quickly to resume.</translation>
+    </message>
+</context>
+<context>
+    <name>ProfileEditor</name>
+    <message>
+        <source>Action</source>
+        <translation>Action</translation>
+    </message>
+    <message>
+        <source>Keyboard key</source>
+        <translation>Keyboard key</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Remove</translation>
+    </message>
+    <message>
+        <source>Right -- EEG</source>
+        <translation>Right -- EEG</translation>
+    </message>
+    <message>
+        <source>Down -- EEG</source>
+        <translation>Down -- EEG</translation>
+    </message>
+    <message>
+        <source>Enter -- EEG</source>
+        <translation>Enter -- EEG</translation>
+    </message>
+    <message>
+        <source>Right blink -- Eye tracking</source>
+        <translation>Right blink -- Eye tracking</translation>
+    </message>
+    <message>
+        <source>Up -- EEG</source>
+        <translation>Up -- EEG</translation>
+    </message>
+    <message>
+        <source>Left -- EEG</source>
+        <translation>Left -- EEG</translation>
+    </message>
+    <message>
+        <source>Add a profile</source>
+        <translation>Add a profile</translation>
     </message>
 </context>
 <context>
@@ -128,10 +105,6 @@
     <message>
         <source>Boxes on the controls of windows, when programs describe them</source>
         <translation>Boxes on the controls of windows, when programs describe them</translation>
-    </message>
-    <message>
-        <source>Profil</source>
-        <translation>Profile</translation>
     </message>
     <message>
         <source>The profile &quot;%1&quot; could not be saved; it will be lost when the program ends.</source>
@@ -170,10 +143,6 @@
         <translation>General</translation>
     </message>
     <message>
-        <source>Profils</source>
-        <translation>Profiles</translation>
-    </message>
-    <message>
         <source>Color</source>
         <translation>Colors</translation>
     </message>
@@ -200,26 +169,6 @@
     <message>
         <source>Start VEK with the session, with navigation on</source>
         <translation>Start VEK with the session, with navigation on</translation>
-    </message>
-    <message>
-        <source>Ajouter</source>
-        <translation>Add</translation>
-    </message>
-    <message>
-        <source>Editer</source>
-        <translation>Edit</translation>
-    </message>
-    <message>
-        <source>Supprimer</source>
-        <translation>Remove</translation>
-    </message>
-    <message>
-        <source>Charger</source>
-        <translation>Load</translation>
-    </message>
-    <message>
-        <source>Profil actuel</source>
-        <translation>Current profile</translation>
     </message>
     <message>
         <source>On focus:</source>
@@ -288,6 +237,34 @@
     <message>
         <source>Closed eyes validate again every half second</source>
         <translation>Closed eyes validate again every half second</translation>
+    </message>
+    <message>
+        <source>Profiles</source>
+        <translation>Profiles</translation>
+    </message>
+    <message>
+        <source>Profile</source>
+        <translation>Profile</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>Edit</source>
+        <translation>Edit</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Remove</translation>
+    </message>
+    <message>
+        <source>Load</source>
+        <translation>Load</translation>
+    </message>
+    <message>
+        <source>Current profile</source>
+        <translation>Current profile</translation>
     </message>
 </context>
 <context>
@@ -371,6 +348,29 @@
     <message>
         <source>VEK is paused</source>
         <translation>VEK is paused</translation>
+    </message>
+</context>
+<context>
+    <name>eyetrack::FeedbackWindow</name>
+    <message>
+        <source>Eye calibration</source>
+        <translation>Eye calibration</translation>
+    </message>
+    <message>
+        <source>Look at each arrow as it lights up in blue</source>
+        <translation>Look at each arrow as it lights up in blue</translation>
+    </message>
+    <message>
+        <source>VEK cannot see your eyes clearly. Please check your position in front of the screen (about 60 cm away).</source>
+        <translation>VEK cannot see your eyes clearly. Please check your position in front of the screen (about 60 cm away).</translation>
+    </message>
+    <message>
+        <source>A new calibration will start.</source>
+        <translation>A new calibration will start.</translation>
+    </message>
+    <message>
+        <source>No camera found. Please check that your camera is connected and works.</source>
+        <translation>No camera found. Please check that your camera is connected and works.</translation>
     </message>
 </context>
 </TS>

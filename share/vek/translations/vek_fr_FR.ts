@@ -2,69 +2,10 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="fr_FR">
 <context>
-    <name>AddProfilWindow</name>
-    <message>
-        <source>Action</source>
-        <translation>Action</translation>
-    </message>
-    <message>
-        <source>Touche clavier</source>
-        <translation>Touche clavier</translation>
-    </message>
-    <message>
-        <source>Nom</source>
-        <translation>Nom</translation>
-    </message>
-    <message>
-        <source>Ok</source>
-        <translation>OK</translation>
-    </message>
-    <message>
-        <source>Annuler</source>
-        <translation>Annuler</translation>
-    </message>
-    <message>
-        <source>Ajouter</source>
-        <translation>Ajouter</translation>
-    </message>
-    <message>
-        <source>Supprimer</source>
-        <translation>Supprimer</translation>
-    </message>
-    <message>
-        <source>Droite -- EEG</source>
-        <translation>Droite -- EEG</translation>
-    </message>
-    <message>
-        <source>Bas -- EEG</source>
-        <translation>Bas -- EEG</translation>
-    </message>
-    <message>
-        <source>Retour -- EEG</source>
-        <translation>Entrée -- EEG</translation>
-    </message>
-    <message>
-        <source>Clignement droit -- Eye-Tracking</source>
-        <translation>Clignement droit -- Suivi du regard</translation>
-    </message>
-    <message>
-        <source>Ajouter un profil</source>
-        <translation>Ajouter un profil</translation>
-    </message>
-    <message>
-        <source>Haut -- EEG</source>
-        <translation>Haut -- EEG</translation>
-    </message>
-    <message>
-        <source>Gauche -- EEG</source>
-        <translation>Gauche -- EEG</translation>
-    </message>
-</context>
-<context>
     <name>DropHereAction</name>
     <message>
         <source>Nothing to drop: choose &quot;Drag from here&quot; on the first place before.</source>
-        <translation>Rien à déposer : choisissez d'abord « Glisser depuis ici » au premier endroit.</translation>
+        <translation>Rien à déposer : choisissez d&apos;abord « Glisser depuis ici » au premier endroit.</translation>
     </message>
     <message>
         <source>The drag started in another program: drop it there, or start again here.</source>
@@ -83,33 +24,69 @@
     </message>
 </context>
 <context>
-    <name>Gui</name>
-    <message>
-        <source>Procédure de calibrage des yeux</source>
-        <translation>Calibrage des yeux</translation>
-    </message>
-    <message>
-        <source>Regardez les fleches qui s&apos;allument en bleu à tour de rôle</source>
-        <translation>Regardez chaque flèche quand elle s&apos;allume en bleu</translation>
-    </message>
-    <message>
-        <source>Le logiciel ne peut détecter correctement vos yeux. Veuillez vérifier votre position par rapport à l&apos;écran (60cm environ)</source>
-        <translation>VEK ne détecte pas correctement vos yeux. Veuillez vérifier votre position face à l&apos;écran (à 60 cm environ).</translation>
-    </message>
-    <message>
-        <source>Un recalibrage va s&apos;exécuter.</source>
-        <translation>Un nouveau calibrage va commencer.</translation>
-    </message>
-    <message>
-        <source>Aucune caméra détectée. Veuillez vérifier le bon fonctionnement de votre matériel.</source>
-        <translation>Aucune caméra détectée. Veuillez vérifier que votre caméra est branchée et fonctionne.</translation>
-    </message>
-</context>
-<context>
     <name>MainController</name>
     <message>
         <source>Paused. Validate three times quickly to resume.</source>
         <translation>En pause. Validez trois fois rapidement pour reprendre.</translation>
+    </message>
+</context>
+<context>
+    <name>ProfileEditor</name>
+    <message>
+        <source>Action</source>
+        <translation>Action</translation>
+    </message>
+    <message>
+        <source>Keyboard key</source>
+        <translation>Touche clavier</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Nom</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>Ajouter</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Supprimer</translation>
+    </message>
+    <message>
+        <source>Right -- EEG</source>
+        <translation>Droite -- EEG</translation>
+    </message>
+    <message>
+        <source>Down -- EEG</source>
+        <translation>Bas -- EEG</translation>
+    </message>
+    <message>
+        <source>Enter -- EEG</source>
+        <translation>Entrée -- EEG</translation>
+    </message>
+    <message>
+        <source>Right blink -- Eye tracking</source>
+        <translation>Clignement droit -- Suivi du regard</translation>
+    </message>
+    <message>
+        <source>Up -- EEG</source>
+        <translation>Haut -- EEG</translation>
+    </message>
+    <message>
+        <source>Left -- EEG</source>
+        <translation>Gauche -- EEG</translation>
+    </message>
+    <message>
+        <source>Add a profile</source>
+        <translation>Ajouter un profil</translation>
     </message>
 </context>
 <context>
@@ -128,10 +105,6 @@
     <message>
         <source>Boxes on the controls of windows, when programs describe them</source>
         <translation>Des cases sur les contrôles des fenêtres, quand les programmes les décrivent</translation>
-    </message>
-    <message>
-        <source>Profil</source>
-        <translation>Profil</translation>
     </message>
     <message>
         <source>The profile &quot;%1&quot; could not be saved; it will be lost when the program ends.</source>
@@ -170,10 +143,6 @@
         <translation>Général</translation>
     </message>
     <message>
-        <source>Profils</source>
-        <translation>Profils</translation>
-    </message>
-    <message>
         <source>Color</source>
         <translation>Couleurs</translation>
     </message>
@@ -200,26 +169,6 @@
     <message>
         <source>Start VEK with the session, with navigation on</source>
         <translation>Démarrer VEK avec la session, navigation activée</translation>
-    </message>
-    <message>
-        <source>Ajouter</source>
-        <translation>Ajouter</translation>
-    </message>
-    <message>
-        <source>Editer</source>
-        <translation>Modifier</translation>
-    </message>
-    <message>
-        <source>Supprimer</source>
-        <translation>Supprimer</translation>
-    </message>
-    <message>
-        <source>Charger</source>
-        <translation>Charger</translation>
-    </message>
-    <message>
-        <source>Profil actuel</source>
-        <translation>Profil actuel</translation>
     </message>
     <message>
         <source>On focus:</source>
@@ -279,7 +228,7 @@
     </message>
     <message>
         <source>Passes before it rests:</source>
-        <translation>Passages avant l'arrêt :</translation>
+        <translation>Passages avant l&apos;arrêt :</translation>
     </message>
     <message>
         <source>First box longer by:</source>
@@ -288,6 +237,34 @@
     <message>
         <source>Closed eyes validate again every half second</source>
         <translation>Les yeux fermés valident à nouveau toutes les demi-secondes</translation>
+    </message>
+    <message>
+        <source>Profiles</source>
+        <translation>Profils</translation>
+    </message>
+    <message>
+        <source>Profile</source>
+        <translation>Profil</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>Ajouter</translation>
+    </message>
+    <message>
+        <source>Edit</source>
+        <translation>Modifier</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Supprimer</translation>
+    </message>
+    <message>
+        <source>Load</source>
+        <translation>Charger</translation>
+    </message>
+    <message>
+        <source>Current profile</source>
+        <translation>Profil actuel</translation>
     </message>
 </context>
 <context>
@@ -371,6 +348,29 @@
     <message>
         <source>VEK is paused</source>
         <translation>VEK est en pause</translation>
+    </message>
+</context>
+<context>
+    <name>eyetrack::FeedbackWindow</name>
+    <message>
+        <source>Eye calibration</source>
+        <translation>Calibrage des yeux</translation>
+    </message>
+    <message>
+        <source>Look at each arrow as it lights up in blue</source>
+        <translation>Regardez chaque flèche quand elle s&apos;allume en bleu</translation>
+    </message>
+    <message>
+        <source>VEK cannot see your eyes clearly. Please check your position in front of the screen (about 60 cm away).</source>
+        <translation>VEK ne détecte pas correctement vos yeux. Veuillez vérifier votre position face à l&apos;écran (à 60 cm environ).</translation>
+    </message>
+    <message>
+        <source>A new calibration will start.</source>
+        <translation>Un nouveau calibrage va commencer.</translation>
+    </message>
+    <message>
+        <source>No camera found. Please check that your camera is connected and works.</source>
+        <translation>Aucune caméra détectée. Veuillez vérifier que votre caméra est branchée et fonctionne.</translation>
     </message>
 </context>
 </TS>

@@ -11,22 +11,22 @@ namespace eyetrack {
 // The one source of everything the eye tracker has to tell: it lives in the main
 // thread and the worker emits on it, so every receiver there gets queued calls in
 // the order emitted.
-class eyes_actions_callback : public QObject
+class EyeEvents : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit eyes_actions_callback(QObject *parent = nullptr);
+    explicit EyeEvents(QObject *parent = nullptr);
 
     // TOP, RIGHT, BOTTOM, LEFT and UNKNOWN emit looked(); any other value emits
     // nothing.
-    void emit_look(int direction);
+    void emitLook(int direction);
     // BLINK_DOUBLE emits blinked(); any other value emits nothing (the windows
     // report any closed eye as a double blink, and one closed eye was never a
     // command).
-    void emit_blink(int state);
+    void emitBlink(int state);
     // A blink window in which the eyes were open most of the time.
-    void emit_open();
+    void emitOpen();
 
 Q_SIGNALS:
     // A look to one side (TOP, RIGHT, BOTTOM, LEFT) or at the screen (UNKNOWN).

@@ -15,12 +15,12 @@ class QTableView;
 
 // Dialog in which the user names a profile and builds its key -> action table.
 // The opener reads nameEdit and shortcuts back after it was accepted.
-class AddProfilWindow : public QDialog
+class ProfileEditor : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit AddProfilWindow(QWidget *parent = nullptr);
+    explicit ProfileEditor(QWidget *parent = nullptr);
 
     QStandardItemModel *model() const { return m_model; }
     QTableView *table() const { return m_table; }

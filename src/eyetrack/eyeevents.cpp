@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "eyetrack/eyesactionscallback.h"
+#include "eyetrack/eyeevents.h"
 
 namespace eyetrack {
 
-eyes_actions_callback::eyes_actions_callback(QObject *parent)
+EyeEvents::EyeEvents(QObject *parent)
     : QObject(parent)
 {
 }
 
-void eyes_actions_callback::emit_look(int direction)
+void EyeEvents::emitLook(int direction)
 {
     switch (direction) {
     case TOP:
@@ -24,12 +24,12 @@ void eyes_actions_callback::emit_look(int direction)
     }
 }
 
-void eyes_actions_callback::emit_open()
+void EyeEvents::emitOpen()
 {
     Q_EMIT opened();
 }
 
-void eyes_actions_callback::emit_blink(int state)
+void EyeEvents::emitBlink(int state)
 {
     if (state == BLINK_DOUBLE)
         Q_EMIT blinked();

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "profiles/addprofilwindow.h"
+#include "profiles/profileeditor.h"
 
 #include "profiles/keyboardhandle.h"
 #include "profiles/profilestore.h"
@@ -21,30 +21,30 @@
 
 #include <algorithm>
 
-AddProfilWindow::AddProfilWindow(QWidget *parent)
+ProfileEditor::ProfileEditor(QWidget *parent)
     : QDialog(parent)
 {
     actionLabel = new QLabel(tr("Action"));
-    keyLabel = new QLabel(tr("Touche clavier"));
-    nameLabel = new QLabel(tr("Nom"));
+    keyLabel = new QLabel(tr("Keyboard key"));
+    nameLabel = new QLabel(tr("Name"));
     m_table = new QTableView;
     m_table->horizontalHeader()->hide();
     m_table->verticalHeader()->hide();
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    okButton = new QPushButton(tr("Ok"));
-    cancelButton = new QPushButton(tr("Annuler"));
-    addButton = new QPushButton(tr("Ajouter"));
-    removeButton = new QPushButton(tr("Supprimer"));
+    okButton = new QPushButton(tr("OK"));
+    cancelButton = new QPushButton(tr("Cancel"));
+    addButton = new QPushButton(tr("Add"));
+    removeButton = new QPushButton(tr("Remove"));
     nameEdit = new QLineEdit;
     actionBox = new QComboBox;
     keyEdit = new KeyboardHandle;
-    actionBox->addItem(QIcon(), tr("Droite -- EEG"));
-    actionBox->addItem(QIcon(), tr("Bas -- EEG"));
-    actionBox->addItem(QIcon(), tr("Retour -- EEG"));
-    actionBox->addItem(QIcon(), tr("Clignement droit -- Eye-Tracking"));
+    actionBox->addItem(QIcon(), tr("Right -- EEG"));
+    actionBox->addItem(QIcon(), tr("Down -- EEG"));
+    actionBox->addItem(QIcon(), tr("Enter -- EEG"));
+    actionBox->addItem(QIcon(), tr("Right blink -- Eye tracking"));
     // A switch may stand for any of the five commands.
-    actionBox->addItem(QIcon(), tr("Haut -- EEG"));
-    actionBox->addItem(QIcon(), tr("Gauche -- EEG"));
+    actionBox->addItem(QIcon(), tr("Up -- EEG"));
+    actionBox->addItem(QIcon(), tr("Left -- EEG"));
 
     auto *grid = new QGridLayout;
     grid->setColumnStretch(1, 4);
@@ -71,13 +71,13 @@ AddProfilWindow::AddProfilWindow(QWidget *parent)
 
     connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
-    connect(addButton, &QPushButton::clicked, this, &AddProfilWindow::addShortcut);
-    connect(removeButton, &QPushButton::clicked, this, &AddProfilWindow::removeShortcut);
+    connect(addButton, &QPushButton::clicked, this, &ProfileEditor::addShortcut);
+    connect(removeButton, &QPushButton::clicked, this, &ProfileEditor::removeShortcut);
 
-    setWindowTitle(tr("Ajouter un profil"));
+    setWindowTitle(tr("Add a profile"));
 }
 
-void AddProfilWindow::addShortcut()
+void ProfileEditor::addShortcut()
 {
     const int action = actionBox->currentIndex();
     const int key = keyEdit->key;
@@ -93,7 +93,7 @@ void AddProfilWindow::addShortcut()
     m_table->setModel(m_model);
 }
 
-void AddProfilWindow::removeShortcut()
+void ProfileEditor::removeShortcut()
 {
     shortcuts.remove(keyEdit->key);
 
@@ -110,11 +110,11 @@ void AddProfilWindow::removeShortcut()
     m_table->setModel(m_model);
 }
 
-void AddProfilWindow::accept()
+void ProfileEditor::accept()
 {
     const QString problem = ProfileStore::nameProblem(nameEdit->text());
     if (!problem.isEmpty()) {
-        UserNotice::show(UserNotice::Warning, this, tr("Ajouter un profil"), problem);
+        UserNotice::show(UserNotice::Warning, this, tr("Add a profile"), problem);
         nameEdit->setFocus();
         return;
     }

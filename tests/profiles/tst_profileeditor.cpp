@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "profiles/addprofilwindow.h"
 #include "profiles/keyboardhandle.h"
+#include "profiles/profileeditor.h"
 #include "profiles/usernotice.h"
 #include "testsupport.h"
 
@@ -22,7 +22,7 @@ using Shortcuts = QMap<int, int>;
 
 namespace {
 
-QPushButton *button(const AddProfilWindow &w, const QString &text)
+QPushButton *button(const ProfileEditor &w, const QString &text)
 {
     const QList<QPushButton *> buttons = w.findChildren<QPushButton *>();
     for (QPushButton *b : buttons)
@@ -39,11 +39,11 @@ void press(
 }
 
 // Captures key (with its text) and adds it with the given action.
-void add(AddProfilWindow &w, int action, Qt::Key key, const QString &text)
+void add(ProfileEditor &w, int action, Qt::Key key, const QString &text)
 {
     w.actionBox->setCurrentIndex(action);
     press(w.keyEdit, key, text);
-    QTest::mouseClick(button(w, QStringLiteral("Ajouter")), Qt::LeftButton);
+    QTest::mouseClick(button(w, QStringLiteral("Add")), Qt::LeftButton);
 }
 
 QStringList row(const QStandardItemModel *model, int r)
@@ -53,7 +53,7 @@ QStringList row(const QStandardItemModel *model, int r)
 
 } // namespace
 
-class TestAddProfilWindow : public QObject
+class TestProfileEditor : public QObject
 {
     Q_OBJECT
 
@@ -68,7 +68,7 @@ private Q_SLOTS:
     void closeButtons();
 };
 
-void TestAddProfilWindow::keyCapture_data()
+void TestProfileEditor::keyCapture_data()
 {
     QTest::addColumn<int>("key");
     QTest::addColumn<QString>("text");
@@ -97,7 +97,7 @@ void TestAddProfilWindow::keyCapture_data()
                                              << int(Qt::Key_Z) << QStringLiteral("Z");
 }
 
-void TestAddProfilWindow::keyCapture()
+void TestProfileEditor::keyCapture()
 {
     QFETCH(int, key);
     QFETCH(QString, text);
@@ -118,17 +118,17 @@ void TestAddProfilWindow::keyCapture()
     QCOMPARE(field.text(), shown);
 }
 
-void TestAddProfilWindow::form()
+void TestProfileEditor::form()
 {
-    AddProfilWindow w;
-    QCOMPARE(w.windowTitle(), QStringLiteral("Ajouter un profil"));
+    ProfileEditor w;
+    QCOMPARE(w.windowTitle(), QStringLiteral("Add a profile"));
     QStringList entries;
     for (int i = 0; i < w.actionBox->count(); ++i)
         entries << w.actionBox->itemText(i);
     QCOMPARE(entries,
-        (QStringList { QStringLiteral("Droite -- EEG"), QStringLiteral("Bas -- EEG"),
-            QStringLiteral("Retour -- EEG"), QStringLiteral("Clignement droit -- Eye-Tracking"),
-            QStringLiteral("Haut -- EEG"), QStringLiteral("Gauche -- EEG") }));
+        (QStringList { QStringLiteral("Right -- EEG"), QStringLiteral("Down -- EEG"),
+            QStringLiteral("Enter -- EEG"), QStringLiteral("Right blink -- Eye tracking"),
+            QStringLiteral("Up -- EEG"), QStringLiteral("Left -- EEG") }));
 
     auto *box = qobject_cast<QVBoxLayout *>(w.layout());
     QVERIFY(box);
@@ -140,9 +140,9 @@ void TestAddProfilWindow::form()
             grid->itemAtPosition(r, 0) ? grid->itemAtPosition(r, 0)->widget() : nullptr);
         return l ? l->text() : QString();
     };
-    QCOMPARE(label(0), QStringLiteral("Nom"));
+    QCOMPARE(label(0), QStringLiteral("Name"));
     QCOMPARE(label(2), QStringLiteral("Action"));
-    QCOMPARE(label(3), QStringLiteral("Touche clavier"));
+    QCOMPARE(label(3), QStringLiteral("Keyboard key"));
     QCOMPARE(grid->itemAtPosition(0, 1)->widget(), static_cast<QWidget *>(w.nameEdit));
     QCOMPARE(grid->itemAtPosition(1, 1)->widget(), static_cast<QWidget *>(w.table()));
     QCOMPARE(grid->itemAtPosition(2, 1)->widget(), static_cast<QWidget *>(w.actionBox));
@@ -155,8 +155,8 @@ void TestAddProfilWindow::form()
                 texts << b->text();
         return texts;
     };
-    QCOMPARE(rowTexts(4), (QStringList { QStringLiteral("Ajouter"), QStringLiteral("Supprimer") }));
-    QCOMPARE(rowTexts(5), (QStringList { QStringLiteral("Ok"), QStringLiteral("Annuler") }));
+    QCOMPARE(rowTexts(4), (QStringList { QStringLiteral("Add"), QStringLiteral("Remove") }));
+    QCOMPARE(rowTexts(5), (QStringList { QStringLiteral("OK"), QStringLiteral("Cancel") }));
     QCOMPARE(grid->itemAtPosition(5, 1)->alignment(), Qt::AlignRight);
 
     QVERIFY(w.table()->horizontalHeader()->isHidden());
@@ -169,31 +169,31 @@ void TestAddProfilWindow::form()
     QVERIFY(w.shortcuts.isEmpty());
 }
 
-void TestAddProfilWindow::addWritesTheRowOfTheMapSize()
+void TestProfileEditor::addWritesTheRowOfTheMapSize()
 {
-    AddProfilWindow w;
+    ProfileEditor w;
     add(w, 1, Qt::Key_A, QStringLiteral("a"));
     QCOMPARE(w.shortcuts, (Shortcuts { { Qt::Key_A, 1 } }));
     QCOMPARE(w.table()->model(), static_cast<QAbstractItemModel *>(w.model()));
     QCOMPARE(w.model()->rowCount(), 1); // the first row was already there
-    QCOMPARE(row(w.model(), 0), (QStringList { QStringLiteral("Bas -- EEG"), QStringLiteral("A") }));
+    QCOMPARE(row(w.model(), 0), (QStringList { QStringLiteral("Down -- EEG"), QStringLiteral("A") }));
 
     add(w, 0, Qt::Key_B, QStringLiteral("b"));
     QCOMPARE(w.model()->rowCount(), 2);
-    QCOMPARE(row(w.model(), 1), (QStringList { QStringLiteral("Droite -- EEG"), QStringLiteral("B") }));
+    QCOMPARE(row(w.model(), 1), (QStringList { QStringLiteral("Right -- EEG"), QStringLiteral("B") }));
 
     // A again with another action: one entry, and its texts land in the last row.
     add(w, 3, Qt::Key_A, QStringLiteral("a"));
     QCOMPARE(w.shortcuts, (Shortcuts { { Qt::Key_A, 3 }, { Qt::Key_B, 0 } }));
     QCOMPARE(w.model()->rowCount(), 2);
-    QCOMPARE(row(w.model(), 0), (QStringList { QStringLiteral("Bas -- EEG"), QStringLiteral("A") }));
+    QCOMPARE(row(w.model(), 0), (QStringList { QStringLiteral("Down -- EEG"), QStringLiteral("A") }));
     QCOMPARE(row(w.model(), 1),
-        (QStringList { QStringLiteral("Clignement droit -- Eye-Tracking"), QStringLiteral("A") }));
+        (QStringList { QStringLiteral("Right blink -- Eye tracking"), QStringLiteral("A") }));
 }
 
-void TestAddProfilWindow::removeTakesKeyEntryAndSelectedRowsIndependently()
+void TestProfileEditor::removeTakesKeyEntryAndSelectedRowsIndependently()
 {
-    AddProfilWindow w;
+    ProfileEditor w;
     add(w, 0, Qt::Key_A, QStringLiteral("a"));
     add(w, 1, Qt::Key_B, QStringLiteral("b"));
     add(w, 2, Qt::Key_C, QStringLiteral("c"));
@@ -206,7 +206,7 @@ void TestAddProfilWindow::removeTakesKeyEntryAndSelectedRowsIndependently()
     selection->select(w.model()->index(2, 0), QItemSelectionModel::Select);
     selection->select(w.model()->index(2, 1), QItemSelectionModel::Select);
     selection->select(w.model()->index(0, 1), QItemSelectionModel::Select);
-    QTest::mouseClick(button(w, QStringLiteral("Supprimer")), Qt::LeftButton);
+    QTest::mouseClick(button(w, QStringLiteral("Remove")), Qt::LeftButton);
     QCOMPARE(w.shortcuts.size(), 4);
     QCOMPARE(w.model()->rowCount(), 2);
     QCOMPARE(row(w.model(), 0).at(1), QStringLiteral("B"));
@@ -215,42 +215,42 @@ void TestAddProfilWindow::removeTakesKeyEntryAndSelectedRowsIndependently()
     // Key field on B, nothing selected: the entry goes, the rows stay.
     w.table()->clearSelection();
     press(w.keyEdit, Qt::Key_B, QStringLiteral("b"));
-    QTest::mouseClick(button(w, QStringLiteral("Supprimer")), Qt::LeftButton);
+    QTest::mouseClick(button(w, QStringLiteral("Remove")), Qt::LeftButton);
     QCOMPARE(w.shortcuts, (Shortcuts { { Qt::Key_A, 0 }, { Qt::Key_C, 2 }, { Qt::Key_D, 3 } }));
     QCOMPARE(w.model()->rowCount(), 2);
 }
 
-void TestAddProfilWindow::removeBeforeAnyAdd()
+void TestProfileEditor::removeBeforeAnyAdd()
 {
-    AddProfilWindow w;
+    ProfileEditor w;
     // Filled as the settings dialog does before editing a profile.
     w.shortcuts = Shortcuts { { Qt::Key_A, 1 }, { Qt::Key_B, 2 } };
     press(w.keyEdit, Qt::Key_A, QStringLiteral("a"));
-    QTest::mouseClick(button(w, QStringLiteral("Supprimer")), Qt::LeftButton);
+    QTest::mouseClick(button(w, QStringLiteral("Remove")), Qt::LeftButton);
     QCOMPARE(w.shortcuts, (Shortcuts { { Qt::Key_B, 2 } }));
     QCOMPARE(w.model()->rowCount(), 1);
     QCOMPARE(w.table()->model(), static_cast<QAbstractItemModel *>(w.model()));
 }
 
-void TestAddProfilWindow::closeButtons_data()
+void TestProfileEditor::closeButtons_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("button");
     QTest::addColumn<int>("result");
     QTest::addColumn<bool>("warned");
 
-    QTest::newRow("Ok") << QStringLiteral("Jeu") << QStringLiteral("Ok") << int(QDialog::Accepted) << false;
+    QTest::newRow("OK") << QStringLiteral("Jeu") << QStringLiteral("OK") << int(QDialog::Accepted) << false;
     QTest::newRow("Ok with an empty name")
-        << QString() << QStringLiteral("Ok") << int(QDialog::Accepted) << false;
+        << QString() << QStringLiteral("OK") << int(QDialog::Accepted) << false;
     QTest::newRow("Ok with a path as name")
-        << QStringLiteral("../../etc/x") << QStringLiteral("Ok") << int(QDialog::Accepted) << false;
-    QTest::newRow("Annuler") << QStringLiteral("Jeu") << QStringLiteral("Annuler") << int(QDialog::Rejected)
-                             << false;
+        << QStringLiteral("../../etc/x") << QStringLiteral("OK") << int(QDialog::Accepted) << false;
+    QTest::newRow("Cancel") << QStringLiteral("Jeu") << QStringLiteral("Cancel") << int(QDialog::Rejected)
+                            << false;
     QTest::newRow("Ok with a control character stays open")
-        << QStringLiteral("a\tb") << QStringLiteral("Ok") << -1 << true;
+        << QStringLiteral("a\tb") << QStringLiteral("OK") << -1 << true;
 }
 
-void TestAddProfilWindow::closeButtons()
+void TestProfileEditor::closeButtons()
 {
     QFETCH(QString, name);
     QFETCH(QString, button);
@@ -262,7 +262,7 @@ void TestAddProfilWindow::closeButtons()
         QCOMPARE(kind, UserNotice::Warning);
         notices << title + QLatin1Char('|') + text;
     });
-    AddProfilWindow w;
+    ProfileEditor w;
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.nameEdit->setText(name);
@@ -281,5 +281,5 @@ void TestAddProfilWindow::closeButtons()
     }
 }
 
-QTEST_MAIN(TestAddProfilWindow)
-#include "tst_addprofilwindow.moc"
+QTEST_MAIN(TestProfileEditor)
+#include "tst_profileeditor.moc"

@@ -15,14 +15,13 @@ namespace eyetrack {
 // into the desktop, with one clock for the minimum gap after any injected key
 // (700 ms before an arrow, 500 ms before Enter). Events that come too early are
 // dropped, not delayed.
-class eyes_actions_callback_func : public QObject
+class EyeKeyBridge : public QObject
 {
     Q_OBJECT
 
 public:
     // keys sends the keys; clock is the time source (the system's by default).
-    explicit eyes_actions_callback_func(
-        KeySender &keys, ElapsedClock::TimeSource clock = ElapsedClock::TimeSource());
+    explicit EyeKeyBridge(KeySender &keys, ElapsedClock::TimeSource clock = ElapsedClock::TimeSource());
 
     // Qt key code of the last gaze event (Qt::Key_No after a neutral gaze).
     int key() const { return m_key; }
@@ -46,11 +45,11 @@ public:
 private:
     // True when the key was sent.
     bool keyEvent(int qtKey, qint64 gapMs);
-    void send_key(int qtKey);
+    void sendKey(int qtKey);
 
-    KeySender &keys;
+    KeySender &m_keys;
     int m_key;
-    ElapsedClock keyTimer;
+    ElapsedClock m_keyTimer;
     bool m_repeatValidate = true;
     // The eyes are closed and this closure has validated already.
     bool m_closureValidated = false;

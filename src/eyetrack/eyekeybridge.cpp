@@ -1,22 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "eyetrack/eyesactionscallbackfunc.h"
+#include "eyetrack/eyekeybridge.h"
 
 #include "eyetrack/logging.h"
 #include "platform/keysender.h"
 
 namespace eyetrack {
 
-eyes_actions_callback_func::eyes_actions_callback_func(KeySender &keys, ElapsedClock::TimeSource clock)
+EyeKeyBridge::EyeKeyBridge(KeySender &keys, ElapsedClock::TimeSource clock)
     : QObject(nullptr)
-    , keys(keys)
+    , m_keys(keys)
     , m_key(Qt::Key_No)
-    , keyTimer(std::move(clock))
+    , m_keyTimer(std::move(clock))
 {
-    keyTimer.start();
+    m_keyTimer.start();
 }
 
-int eyes_actions_callback_func::virtualKey(int qtKey)
+int EyeKeyBridge::virtualKey(int qtKey)
 {
     switch (qtKey) {
     case Qt::Key_Enter:
@@ -34,23 +34,23 @@ int eyes_actions_callback_func::virtualKey(int qtKey)
     }
 }
 
-bool eyes_actions_callback_func::keyEvent(int qtKey, qint64 gapMs)
+bool EyeKeyBridge::keyEvent(int qtKey, qint64 gapMs)
 {
     m_key = qtKey;
-    if (keyTimer.elapsed() > gapMs) {
-        send_key(m_key);
-        keyTimer.restart();
+    if (m_keyTimer.elapsed() > gapMs) {
+        sendKey(m_key);
+        m_keyTimer.restart();
         return true;
     }
     return false;
 }
 
-void eyes_actions_callback_func::send_key(int qtKey)
+void EyeKeyBridge::sendKey(int qtKey)
 {
-    keys.pressKey(virtualKey(qtKey));
+    m_keys.pressKey(virtualKey(qtKey));
 }
 
-void eyes_actions_callback_func::look(Direction direction)
+void EyeKeyBridge::look(Direction direction)
 {
     switch (direction) {
     case LEFT:
@@ -71,7 +71,7 @@ void eyes_actions_callback_func::look(Direction direction)
     }
 }
 
-void eyes_actions_callback_func::blink()
+void EyeKeyBridge::blink()
 {
     if (!m_repeatValidate && m_closureValidated)
         return; // the same closure: one validation only
@@ -80,7 +80,7 @@ void eyes_actions_callback_func::blink()
         m_closureValidated = true;
 }
 
-void eyes_actions_callback_func::opened()
+void EyeKeyBridge::opened()
 {
     m_closureValidated = false;
 }
