@@ -21,6 +21,9 @@ ProgramEnder::ProgramEnder(QObject *parent)
     : QObject(parent)
 {
     m_limit.setSingleShot(true);
+    // A program is killed only once its grace time is over: a coarse timer may
+    // fire up to 5 % early.
+    m_limit.setTimerType(Qt::PreciseTimer);
     connect(&m_limit, &QTimer::timeout, this, &ProgramEnder::limitReached);
 }
 
