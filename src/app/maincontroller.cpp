@@ -192,7 +192,7 @@ void MainController::startNavigation()
         m_actions.post([this] { startNavigation(); });
         return;
     }
-    qCInfo(lcApp).noquote() << QStringLiteral("Demarrage de la navigation.");
+    qCInfo(lcApp).noquote() << QLatin1String(kNavigationStartedMessage);
     if (!navigationInitialized || m_scenes.isEmpty()) {
         initialize();
         m_view.initializeOverlay(m_scenes.currentScene());
@@ -330,7 +330,7 @@ void MainController::runAction(IAction &action)
 
 void MainController::initialize()
 {
-    qCInfo(lcApp).noquote() << QStringLiteral("Initialisation du MainController.");
+    qCInfo(lcApp).noquote() << QLatin1String(kInitialisedMessage);
     PopMenuAction home(QStringLiteral("Home"));
     home.exec(*this);
 

@@ -148,6 +148,10 @@ public:
     // which resume; so does the tray's entry. Stopping navigation ends it too.
     static constexpr int kResumePresses = 3;
     static constexpr int kResumeWindowMs = 2000;
+    // The log lines of the controller's life that users' scripts and the
+    // suites wait for; kept as they have always been written.
+    static constexpr char kInitialisedMessage[] = "Initialisation du MainController.";
+    static constexpr char kNavigationStartedMessage[] = "Demarrage de la navigation.";
     void pause();
     void resume();
     bool isPaused() const { return m_paused; }

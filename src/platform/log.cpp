@@ -116,7 +116,7 @@ Log::Log()
     , file(std::make_unique<QFile>(configuredPath().isEmpty() ? defaultFilePath() : configuredPath()))
 {
     if (!open())
-        log(Warning, QStringLiteral("Failed to open ") + file->fileName());
+        log(Warning, QLatin1String(kOpenFailedMessage) + file->fileName());
 }
 
 bool Log::open()

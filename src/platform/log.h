@@ -28,6 +28,8 @@ public:
 
     static constexpr int kMaxMessageCharacters = 1000;
     static constexpr qint64 kMaxFileBytes = 2 * 1024 * 1024;
+    // The warning when the file cannot be opened, followed by its path.
+    static constexpr char kOpenFailedMessage[] = "Failed to open ";
 
     static Log *instance();
     // Closes the log file and destroys the logger; a later instance() makes a new one.

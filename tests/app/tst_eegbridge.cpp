@@ -104,7 +104,7 @@ void TestEegBridge::oneRemoteAcrossInitialisations()
         controller.sceneStack().popScene();
     controller.stopNavigation();
     controller.startNavigation();
-    QCOMPARE(env.logLines().filter(QStringLiteral("Initialisation du MainController.")).size(), 2);
+    QCOMPARE(env.logLines().filter(QLatin1String(MainController::kInitialisedMessage)).size(), 2);
     QCOMPARE(remotesOf(controller).size(), 1);
     QTest::qWait(300);
     QCOMPARE(server.connections, 1);

@@ -226,7 +226,7 @@ void TestLog::unopenableFileKeepsStandardError()
     const QStringList lines = capture.text().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 2);
     QVERIFY2(
-        lines[0].endsWith(QStringLiteral("] WARNING: Failed to open ") + environment.filePath("Vek.log")),
+        lines[0].endsWith(QStringLiteral("] WARNING: ") + QLatin1String(Log::kOpenFailedMessage) + environment.filePath("Vek.log")),
         qPrintable(lines[0]));
     QVERIFY(lines[1].endsWith(QLatin1String("] INFO: still here")));
 }

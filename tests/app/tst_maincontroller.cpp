@@ -313,9 +313,9 @@ private Q_SLOTS:
         controller->startNavigation(); // may wait for the end of the first start's activation
         QTRY_VERIFY(controller->view().isVisible());
         QCOMPARE(controller->sceneStack().scenes(), QList<AbstractScene *> { home });
-        QCOMPARE(env->logLines().count(QStringLiteral("INFO: Demarrage de la navigation.")), 2);
+        QCOMPARE(env->logLines().count(QStringLiteral("INFO: ") + QLatin1String(MainController::kNavigationStartedMessage)), 2);
         QCOMPARE(env->logLines().count(QStringLiteral("INFO: Stoppage de la navigation.")), 1);
-        QCOMPARE(env->logLines().count(QStringLiteral("INFO: Initialisation du MainController.")), 1);
+        QCOMPARE(env->logLines().count(QStringLiteral("INFO: ") + QLatin1String(MainController::kInitialisedMessage)), 1);
     }
 
     void emptiedStackInitialisesAgain()
@@ -328,7 +328,7 @@ private Q_SLOTS:
         controller->startNavigation();
         QTRY_VERIFY(controller->sceneStack().currentScene());
         QCOMPARE(controller->sceneStack().currentScene()->name(), QStringLiteral("Home"));
-        QCOMPARE(env->logLines().count(QStringLiteral("INFO: Initialisation du MainController.")), 2);
+        QCOMPARE(env->logLines().count(QStringLiteral("INFO: ") + QLatin1String(MainController::kInitialisedMessage)), 2);
     }
 
     void createLayerFillsButDoesNotStack()

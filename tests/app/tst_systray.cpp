@@ -122,7 +122,7 @@ private Q_SLOTS:
         tray->startAction()->trigger(); // the same scene comes back
         QVERIFY(view.isVisible());
         QCOMPARE(tray->controller().sceneStack().scenes(), QList<AbstractScene *> { home });
-        QCOMPARE(env->logLines().count(QStringLiteral("INFO: Initialisation du MainController.")), 1);
+        QCOMPARE(env->logLines().count(QStringLiteral("INFO: ") + QLatin1String(MainController::kInitialisedMessage)), 1);
     }
 
     void eyeTrackingToggle()

@@ -4,6 +4,7 @@
 // its tray entry (through a second start with --eyetracking, which hands the
 // request to the running program), it loads the module, calibrates on a video
 // file used as the camera and moves the focus with a look to the left.
+#include "app/maincontroller.h"
 #include "footage.h"
 #include "testsupport.h"
 
@@ -105,7 +106,7 @@ void TestE2eEyeModule::opencvIsMappedOnlyOnceEyeTrackingIsEnabled()
         }
     });
 
-    QTRY_VERIFY_WITH_TIMEOUT(logHas(QStringLiteral("Demarrage de la navigation.")), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(logHas(QLatin1String(MainController::kNavigationStartedMessage)), 20000);
     QTest::qWait(500);
     QStringList files = mappedFiles(vek.processId());
     QVERIFY(!files.isEmpty());

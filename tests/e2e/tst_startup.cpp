@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include "app/maincontroller.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -225,7 +226,7 @@ void TestStartup::withoutTrayRunsWithTheOverlay()
     const QStringList lines = tree.logLines();
     QCOMPARE(lines.filter(QStringLiteral("No system tray")).size(), 1);
     QVERIFY(lines.filter(QStringLiteral("No system tray")).first().startsWith(QLatin1String("WARNING: ")));
-    QVERIFY(lines.contains(QStringLiteral("INFO: Demarrage de la navigation.")));
+    QVERIFY(lines.contains(QStringLiteral("INFO: ") + QLatin1String(MainController::kNavigationStartedMessage)));
 
     vek.terminate();
     QVERIFY(vek.waitForFinished(15000));
