@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "actions/cancelaction.h"
-#include "actions/idomfactory.h"
 #include "actions/moveaction.h"
 #include "actions/popmenuaction.h"
 #include "actions/registration.h"
@@ -11,24 +10,12 @@
 #include "menufixtures.h"
 #include "testactioncontext.h"
 
-#include <QDomDocument>
 #include <QPointer>
 #include <QTest>
 
 #include <memory>
 
 using namespace fixture;
-
-namespace {
-// The action a file element describes, built through the registry.
-std::unique_ptr<IAction> fromXml(const QString &element)
-{
-    QDomDocument document;
-    if (!document.setContent(element))
-        return nullptr;
-    return std::unique_ptr<IAction>(IDomFactory::createInstance(document.documentElement()));
-}
-} // namespace
 
 class TestNavigationActions : public QObject
 {
@@ -82,7 +69,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, element);
         QFETCH(int, key);
-        std::unique_ptr<IAction> action = fromXml(element);
+        std::unique_ptr<IAction> action = vektest::actionFromXml(element);
         auto *move = dynamic_cast<MoveAction *>(action.get());
         QVERIFY(move);
         QCOMPARE(move->key(), key);
@@ -113,7 +100,7 @@ private Q_SLOTS:
     {
         MoveAction(Qt::Key_Down).exec(*actionContext); // empty stack
         Layer *layer = showGrid();
-        std::unique_ptr<IAction> noKey = fromXml(QStringLiteral(R"(<action id="Move"/>)"));
+        std::unique_ptr<IAction> noKey = vektest::actionFromXml(QStringLiteral(R"(<action id="Move"/>)"));
         noKey->exec(*actionContext);
         QCOMPARE(focusIndex(layer), 0);
         QCOMPARE(actionContext->sceneStack().scenes().size(), 1);
@@ -154,7 +141,7 @@ private Q_SLOTS:
     void cancelPopsOneScene()
     {
         std::unique_ptr<IAction> cancel
-            = fromXml(QStringLiteral(R"(<action id="Cancel" MenuId="Home" time="5"/>)"));
+            = vektest::actionFromXml(QStringLiteral(R"(<action id="Cancel" MenuId="Home" time="5"/>)"));
         QVERIFY(dynamic_cast<CancelAction *>(cancel.get()));
         PopMenuAction(QStringLiteral("Home")).exec(*actionContext);
         PopMenuAction(QStringLiteral("Sub")).exec(*actionContext);
@@ -184,7 +171,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, element);
         QFETCH(bool, isZoom);
-        std::unique_ptr<IAction> action = fromXml(element);
+        std::unique_ptr<IAction> action = vektest::actionFromXml(element);
         auto *zoom = dynamic_cast<ZoomAction *>(action.get());
         QVERIFY(zoom);
         QCOMPARE(zoom->isZoom(), isZoom);
@@ -220,7 +207,8 @@ private Q_SLOTS:
         layer->giveFocus(layer->itemList().at(5));
         const QList<AbstractItem *> before = layer->itemList();
         PopMenuAction(QStringLiteral("Event")).exec(*actionContext);
-        std::unique_ptr<IAction> zoomOut = fromXml(QStringLiteral(R"(<action id="Zoom" isZoom="0"/>)"));
+        std::unique_ptr<IAction> zoomOut
+            = vektest::actionFromXml(QStringLiteral(R"(<action id="Zoom" isZoom="0"/>)"));
         zoomOut->exec(*actionContext); // depth 0: nothing coarser
         QCOMPARE(layer->itemList(), before); // the items were kept
         QCOMPARE(focusIndex(layer), 5);
@@ -230,7 +218,8 @@ private Q_SLOTS:
     void zoomWithoutLayer()
     {
         PopMenuAction(QStringLiteral("Home")).exec(*actionContext);
-        std::unique_ptr<IAction> zoomIn = fromXml(QStringLiteral(R"(<action id="Zoom" isZoom="1"/>)"));
+        std::unique_ptr<IAction> zoomIn
+            = vektest::actionFromXml(QStringLiteral(R"(<action id="Zoom" isZoom="1"/>)"));
         zoomIn->exec(*actionContext);
         QCOMPARE(actionContext->sceneStack().scenes().size(), 1);
         QVERIFY(env->logContains(QStringLiteral("DEBUG: ZoomAction::exec")));
@@ -240,7 +229,8 @@ private Q_SLOTS:
     {
         Layer *layer = actionContext->createLayer(context(QStringLiteral("editor")));
         actionContext->sceneStack().showScene(layer);
-        std::unique_ptr<IAction> zoomIn = fromXml(QStringLiteral(R"(<action id="Zoom" isZoom="1"/>)"));
+        std::unique_ptr<IAction> zoomIn
+            = vektest::actionFromXml(QStringLiteral(R"(<action id="Zoom" isZoom="1"/>)"));
         zoomIn->exec(*actionContext);
         QCOMPARE(layer->itemList().size(), 1); // the first box's child
         QCOMPARE(layer->itemList().first()->box()->rect(), QRect(QPoint(10, 10), QPoint(29, 29)));

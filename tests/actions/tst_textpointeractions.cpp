@@ -7,11 +7,9 @@
 #include "actions/actioncontext.h"
 #include "actions/actionqueue.h"
 #include "actions/cancelaction.h"
-#include "actions/idomfactory.h"
 #include "actions/pointeractions.h"
 #include "actions/registration.h"
 #include "actions/typeaction.h"
-#include "platform/log.h"
 #include "configuration/box.h"
 #include "configuration/configuration.h"
 #include "configuration/languages.h"
@@ -20,13 +18,13 @@
 #include "navigation/layer.h"
 #include "navigation/menu.h"
 #include "navigation/scenestack.h"
+#include "platform/log.h"
 #include "prediction/typedtext.h"
 #include "prediction/wordpredictor.h"
 #include "recordinginjector.h"
 #include "testactioncontext.h"
 #include "testsupport.h"
 
-#include <QDomDocument>
 #include <QGraphicsView>
 #include <QSignalSpy>
 #include <QTest>
@@ -101,14 +99,6 @@ public:
 };
 
 using TestContext = vektest::TestActionContext<CallRecorder>;
-
-std::unique_ptr<IAction> fromXml(const QString &text)
-{
-    QDomDocument document;
-    if (!document.setContent(text))
-        return nullptr;
-    return std::unique_ptr<IAction>(IDomFactory::createInstance(document.documentElement()));
-}
 
 } // namespace
 
@@ -252,7 +242,7 @@ private Q_SLOTS:
     void typedTextFollowsTheActions()
     {
         showGrid();
-        const auto runXml = [this](const char *xml) { run(*fromXml(QString::fromUtf8(xml))); };
+        const auto runXml = [this](const char *xml) { run(*vektest::actionFromXml(QString::fromUtf8(xml))); };
         runXml(R"(<action id="Type" text="the qu"/>)");
         runXml(R"(<action id="Type" text="ix"/>)");
         runXml(R"(<action id="Key" keys="BackSpace"/>)");
@@ -276,7 +266,7 @@ private Q_SLOTS:
     {
         showGrid(QStringLiteral("editor2"), 4);
         const auto suggestion = [](int rank) {
-            return fromXml(QStringLiteral(R"(<action id="Suggestion" rank="%1"/>)").arg(rank));
+            return vektest::actionFromXml(QStringLiteral(R"(<action id="Suggestion" rank="%1"/>)").arg(rank));
         };
         std::unique_ptr<IAction> first = suggestion(1);
         Log::showDebugLines(true);
@@ -288,7 +278,7 @@ private Q_SLOTS:
         sources.learningFolder.clear();
         WordPredictor predictor(sources);
         context->predictor = &predictor;
-        run(*fromXml(QStringLiteral(R"(<action id="Type" text="I saw th"/>)")));
+        run(*vektest::actionFromXml(QStringLiteral(R"(<action id="Type" text="I saw th"/>)")));
         QSignalSpy answered(&predictor, &WordPredictor::suggestionsChanged);
         predictor.request(context->typed.context());
         QVERIFY(answered.wait(10000));
@@ -311,7 +301,7 @@ private Q_SLOTS:
             QVERIFY2(!line.contains(words.at(2)), qPrintable(line));
 
         // The words shown are still those of "th": they do not continue "x".
-        run(*fromXml(QStringLiteral(R"(<action id="Type" text="x"/>)")));
+        run(*vektest::actionFromXml(QStringLiteral(R"(<action id="Type" text="x"/>)")));
         context->injector.calls.clear();
         run(*suggestion(1));
         QCOMPARE(context->injector.calls, QStringList());
@@ -328,7 +318,8 @@ private Q_SLOTS:
         QString seen;
         TypeAction::setTypedObserver([&seen](const QString &text) { seen += text; });
         const QString text = QStringLiteral("pA\u00e9\u20ac") + QString::fromUcs4(U"\U0001F600");
-        std::unique_ptr<IAction> type = fromXml(QStringLiteral(R"(<action id="Type" text="%1"/>)").arg(text));
+        std::unique_ptr<IAction> type
+            = vektest::actionFromXml(QStringLiteral(R"(<action id="Type" text="%1"/>)").arg(text));
         env->clearLog();
         run(*type);
         TypeAction::setTypedObserver({});
@@ -347,7 +338,7 @@ private Q_SLOTS:
     void keyCombination()
     {
         std::unique_ptr<IAction> key
-            = fromXml(QStringLiteral(R"(<action id="Key" keys="ctrl + shift+Home"/>)"));
+            = vektest::actionFromXml(QStringLiteral(R"(<action id="Key" keys="ctrl + shift+Home"/>)"));
         showGrid();
         run(*key);
         QCOMPARE(context->injector.calls,
@@ -375,7 +366,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, xml);
         showGrid(QStringLiteral("editor2"), 4);
-        std::unique_ptr<IAction> scroll = fromXml(xml);
+        std::unique_ptr<IAction> scroll = vektest::actionFromXml(xml);
         run(*scroll);
         QTEST(context->injector.calls, "calls");
         QCOMPARE(context->overlayCalls, QStringList({ "hide", "show" }));
@@ -388,13 +379,13 @@ private Q_SLOTS:
     {
         Layer *layer = showGrid(QStringLiteral("editor2"), 0);
         context->stack.showScene(new Menu(QStringLiteral("Event")));
-        run(*fromXml(QStringLiteral(R"(<action id="DragFrom"/>)")));
+        run(*vektest::actionFromXml(QStringLiteral(R"(<action id="DragFrom"/>)")));
         QVERIFY(HeldDrag::isHeld());
         QCOMPARE(context->stack.currentScene(), layer); // back to the cells
         QCOMPARE(context->injector.calls, QStringList());
 
         layer->giveFocus(layer->itemList().at(8));
-        run(*fromXml(QStringLiteral(R"(<action id="DropHere"/>)")));
+        run(*vektest::actionFromXml(QStringLiteral(R"(<action id="DropHere"/>)")));
         const QStringList calls = context->injector.calls;
         QCOMPARE(calls.mid(0, 2), QStringList({ "move 149 149", "button 1 down" }));
         QCOMPARE(calls.size(), 2 + DropHereAction::kMoveSteps + 2);
@@ -430,19 +421,19 @@ private Q_SLOTS:
         QFETCH(QString, message);
         showGrid(QStringLiteral("editor2"), 0);
         if (between != QLatin1String("nothing held"))
-            run(*fromXml(QStringLiteral(R"(<action id="DragFrom"/>)")));
+            run(*vektest::actionFromXml(QStringLiteral(R"(<action id="DragFrom"/>)")));
         if (between == QLatin1String("other program")) {
             showGrid(QStringLiteral("other"), 3);
         } else if (between == QLatin1String("Cancel")) {
             context->stack.showScene(new Menu(QStringLiteral("Event")));
-            run(*fromXml(QStringLiteral(R"(<action id="Cancel"/>)")));
+            run(*vektest::actionFromXml(QStringLiteral(R"(<action id="Cancel"/>)")));
         } else if (between == QLatin1String("Stop")) {
             context->queue.stopNavigation();
         } else if (between == QLatin1String("Quit")) {
-            run(*fromXml(QStringLiteral(R"(<action id="Quit"/>)")));
+            run(*vektest::actionFromXml(QStringLiteral(R"(<action id="Quit"/>)")));
         }
         context->injector.calls.clear();
-        run(*fromXml(QStringLiteral(R"(<action id="DropHere"/>)")));
+        run(*vektest::actionFromXml(QStringLiteral(R"(<action id="DropHere"/>)")));
         QCOMPARE(context->injector.calls, QStringList());
         QCOMPARE(context->messages.size(), 1);
         QVERIFY2(context->messages.first().startsWith(message), qPrintable(context->messages.first()));
@@ -467,7 +458,7 @@ private Q_SLOTS:
                 QStringLiteral("<menu id=\"%1\">%2</menu>").arg(id, entry).toUtf8()));
         Languages::setCurrent(language);
         const int linesBefore = env->logLines().size();
-        run(*fromXml(QStringLiteral(R"(<action id="PopMenu" MenuId="Letters"/>)")));
+        run(*vektest::actionFromXml(QStringLiteral(R"(<action id="PopMenu" MenuId="Letters"/>)")));
         Languages::setCurrent(QString());
         QTEST(context->stack.currentScene()->name(), "shown");
         for (const QString &line : env->logLines().mid(linesBefore))

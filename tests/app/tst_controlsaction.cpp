@@ -1,20 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "controllerfixture.h"
 #include "actions/actionsequence.h"
 #include "actions/clickaction.h"
 #include "actions/closeaction.h"
 #include "actions/controlsaction.h"
-#include "actions/idomfactory.h"
 #include "actions/moveaction.h"
 #include "actions/popmenuaction.h"
 #include "actions/registration.h"
 #include "actions/validaction.h"
 #include "configuration/box.h"
+#include "controllerfixture.h"
 #include "navigation/controlitem.h"
 #include "recordinginjector.h"
+#include "testactioncontext.h"
 
-#include <QDomDocument>
 #include <QGraphicsScene>
 #include <QImage>
 #include <QPainter>
@@ -25,14 +24,6 @@
 using namespace fixture;
 
 namespace {
-std::unique_ptr<IAction> fromXml(const QString &element)
-{
-    QDomDocument document;
-    if (!document.setContent(element))
-        return nullptr;
-    return std::unique_ptr<IAction>(IDomFactory::createInstance(document.documentElement()));
-}
-
 // "Event" with its left click neither first nor last.
 QString eventWithClicks()
 {
@@ -92,7 +83,7 @@ private:
 
     void runAction(const QString &xml)
     {
-        std::unique_ptr<IAction> action = fromXml(xml);
+        std::unique_ptr<IAction> action = vektest::actionFromXml(xml);
         QVERIFY(action);
         action->exec(*controller);
         QTRY_VERIFY(!controller->isActionInProgress());

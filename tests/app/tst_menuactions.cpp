@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "controllerfixture.h"
 #include "actions/execmenuaction.h"
-#include "actions/idomfactory.h"
 #include "actions/popmenuaction.h"
 #include "actions/quitaction.h"
 #include "actions/readaction.h"
 #include "actions/registration.h"
+#include "controllerfixture.h"
+#include "testactioncontext.h"
 
 #include <QDomDocument>
 #include <QElapsedTimer>
@@ -18,14 +18,6 @@
 using namespace fixture;
 
 namespace {
-std::unique_ptr<IAction> fromXml(const QString &element)
-{
-    QDomDocument document;
-    if (!document.setContent(element))
-        return nullptr;
-    return std::unique_ptr<IAction>(IDomFactory::createInstance(document.documentElement()));
-}
-
 QStringList sceneNames(const MainController &controller)
 {
     QStringList names;
@@ -84,7 +76,7 @@ private Q_SLOTS:
         env->clearLog();
         // The second child has no id and is dropped; the others run in order and
         // each sees what the one before did.
-        std::unique_ptr<IAction> action = fromXml(QStringLiteral(R"(<action id="ExecMenu">
+        std::unique_ptr<IAction> action = vektest::actionFromXml(QStringLiteral(R"(<action id="ExecMenu">
             <action id="PopMenu" MenuId="Sub"/>
             <action MenuId="Home"/>
             <note/>
@@ -105,7 +97,7 @@ private Q_SLOTS:
     void execMenuNested()
     {
         registerActionTypes();
-        std::unique_ptr<IAction> action = fromXml(QStringLiteral(R"(<action id="ExecMenu">
+        std::unique_ptr<IAction> action = vektest::actionFromXml(QStringLiteral(R"(<action id="ExecMenu">
             <action id="ExecMenu"><action id="PopMenu" MenuId="Sub"/></action>
             <action id="PopMenu" MenuId="Navigation"/>
           </action>)"));
@@ -117,7 +109,7 @@ private Q_SLOTS:
     {
         registerActionTypes();
         std::unique_ptr<IAction> action
-            = fromXml(QStringLiteral(R"(<action id="ExecMenu"><action id="Nope"/></action>)"));
+            = vektest::actionFromXml(QStringLiteral(R"(<action id="ExecMenu"><action id="Nope"/></action>)"));
         action->exec(*controller);
         QVERIFY(env->logContains(QStringLiteral("DEBUG: Action null, rien a executer")));
         QVERIFY(controller->sceneStack().scenes().isEmpty());

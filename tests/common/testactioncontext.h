@@ -5,6 +5,8 @@
 #include "actions/actioncontext.h"
 #include "actions/actionqueue.h"
 #include "actions/closeaction.h"
+#include "actions/iaction.h"
+#include "actions/idomfactory.h"
 #include "configuration/configuration.h"
 #include "navigation/abstractscene.h"
 #include "navigation/itembuilder.h"
@@ -13,6 +15,7 @@
 #include "prediction/typedtext.h"
 #include "recordinginjector.h"
 
+#include <QDomDocument>
 #include <QGraphicsView>
 #include <QList>
 #include <QObject>
@@ -22,6 +25,16 @@
 #include <memory>
 
 namespace vektest {
+
+// The action a file element describes, built through the action registry as a
+// menu file's box gets it; null when the text is no XML or names no action.
+inline std::unique_ptr<IAction> actionFromXml(const QString &element)
+{
+    QDomDocument document;
+    if (!document.setContent(element))
+        return nullptr;
+    return std::unique_ptr<IAction>(IDomFactory::createInstance(document.documentElement()));
+}
 
 // What an action may use of the program, without its controller: a real scene
 // stack over a plain view, a configuration, a queue, a recording desktop of the
