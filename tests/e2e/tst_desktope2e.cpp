@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QScreen>
+#include <QSet>
 #include <QtTest>
 
 #include <functional>
@@ -147,15 +148,28 @@ private:
         }
         QCOMPARE(focusIndex(scene), index);
     }
+    // What the recorder received, without its focus lines and without the
+    // release of a key whose press it never had: the key that validated an
+    // action was pressed on the overlay, and the overlay may already be hidden
+    // when its release is processed (as with a real keyboard, whose release
+    // comes a moment later), so that release goes to the window under it.
     QStringList recorded() const
     {
         QFile file(recorderOut);
         if (!file.open(QIODevice::ReadOnly))
             return {};
         QStringList lines;
-        for (const QByteArray &line : file.readAll().split('\n'))
-            if (!line.isEmpty() && !line.startsWith("focus") && !line.startsWith("ready"))
-                lines << QString::fromUtf8(line);
+        QSet<QByteArray> pressed;
+        for (const QByteArray &line : file.readAll().split('\n')) {
+            if (line.isEmpty() || line.startsWith("focus") || line.startsWith("ready"))
+                continue;
+            const QByteArray key = line.split(' ').value(1);
+            if (line.startsWith("key "))
+                pressed.insert(key);
+            else if (line.startsWith("keyup ") && !pressed.remove(key))
+                continue;
+            lines << QString::fromUtf8(line);
+        }
         return lines;
     }
     // Validates the focused entry and waits for the recorder's new lines.
