@@ -105,12 +105,20 @@ vek_start_xsession() {
     vek_log "no session bus: tests that need one will say so"
   fi
   rm -f "$bus" "$bus.pid"
-  setsid openbox --sm-disable >/dev/null 2>&1 &
+  # Openbox as Debian configures it, without its desktop menus: a right or
+  # middle press on the desktop opens a menu that holds the keyboard and the
+  # pointer until it is dismissed, so one stray click would leave every later
+  # window of the session without input.
+  local rc
+  rc="$(mktemp --suffix=.xml)"
+  sed '/<context name="Root">/,/<\/context>/d' /etc/xdg/openbox/rc.xml >"$rc"
+  setsid openbox --sm-disable --config-file "$rc" >/dev/null 2>&1 &
   VEK_XSESSION_PIDS="$VEK_XSESSION_PIDS $!"
   for i in $(seq 1 50); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
     sleep 0.1
   done
+  rm -f "$rc" # read at the start
   local tray="${VEK_TRAY_HOST:-trayer}"
   case "$tray" in
     trayer)
