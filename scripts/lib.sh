@@ -109,10 +109,13 @@ vek_start_xsession() {
   # middle press on the desktop opens a menu that holds the keyboard and the
   # pointer until it is dismissed, so one stray click would leave every later
   # window of the session without input.
-  local rc
+  # Without Debian's file (removed by hand), openbox's own defaults.
+  local rc openbox_args=(--sm-disable)
   rc="$(mktemp --suffix=.xml)"
-  sed '/<context name="Root">/,/<\/context>/d' /etc/xdg/openbox/rc.xml >"$rc"
-  setsid openbox --sm-disable --config-file "$rc" >/dev/null 2>&1 &
+  if sed '/<context name="Root">/,/<\/context>/d' /etc/xdg/openbox/rc.xml >"$rc" 2>/dev/null && [ -s "$rc" ]; then
+    openbox_args+=(--config-file "$rc")
+  fi
+  setsid openbox "${openbox_args[@]}" >/dev/null 2>&1 &
   VEK_XSESSION_PIDS="$VEK_XSESSION_PIDS $!"
   for i in $(seq 1 50); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
