@@ -18,6 +18,7 @@
 #include "eyetrack/eyes.h"
 #include "eyetrack/eyetrack.h"
 #include "eyetrack/framesource.h"
+#include "eyetrack/opencvtime.h"
 #include "eyetrack/workerthread.h"
 #include "footage.h"
 #include "readings.h"
@@ -220,6 +221,15 @@ int main(int argc, char **argv)
         [&](Direction d) { command(d >= TOP && d <= UNKNOWN ? looks[d] : "look-?"); });
     QObject::connect(&callback, &EyeEvents::blinked, &app, [&] { command("blink"); });
 
+    // Where the worker's time goes, step by step.
+    StageTime::setEnabled(true);
+    auto stageSeconds = [] {
+        std::vector<double> v;
+        for (int i = 0; i < StageTime::StageCount; ++i)
+            v.push_back(StageTime::seconds(StageTime::Stage(i)));
+        return v;
+    };
+    std::vector<double> stagesBefore, stagesAfter;
     double cpuBefore = 0.0, wallBefore = 0.0;
     int wholeAtStart = 0, placesAtStart = 0, wholeAtEnd = 0, placesAtEnd = 0;
     std::map<int, ThreadTime> threadsBefore;
@@ -229,6 +239,7 @@ int main(int argc, char **argv)
     end.setTimerType(Qt::PreciseTimer);
     QObject::connect(&end, &QTimer::timeout, &app, [&] {
         source->measuring = false;
+        stagesAfter = stageSeconds();
         wholeAtEnd = tracker->wholeFaceSearches();
         placesAtEnd = tracker->placeSearches();
         app.quit();
@@ -243,6 +254,7 @@ int main(int argc, char **argv)
             wholeAtStart = tracker->wholeFaceSearches();
             placesAtStart = tracker->placeSearches();
             threadsBefore = threadTimes();
+            stagesBefore = stageSeconds();
             cpuBefore = processCpuSeconds();
             wallBefore = nowMs();
             loadBefore = loadAverage();
@@ -293,6 +305,16 @@ int main(int argc, char **argv)
     for (const auto &[name, share] : byName)
         std::printf("  %-18s %5.1f %%  (%d thread%s)\n", qPrintable(name), share.first / wall * 100.0,
             share.second, share.second > 1 ? "s" : "");
+    std::printf("worker by step (%% of one core, CPU ms per frame read):\n");
+    double stagesTotal = 0.0;
+    const int framesRead = std::max(1, source->delivered.load());
+    for (int i = 0; i < StageTime::StageCount; ++i) {
+        const double s = stagesAfter.at(i) - stagesBefore.at(i);
+        stagesTotal += s;
+        std::printf("  %-26s %5.1f %%  %6.2f ms\n", StageTime::name(StageTime::Stage(i)), s / wall * 100.0,
+            s * 1000.0 / framesRead);
+    }
+    std::printf("  %-26s %5.1f %%\n", "the rest of the process", (cpu - stagesTotal) / wall * 100.0);
     std::vector<double> latencies;
     {
         std::lock_guard<std::mutex> lock(source->mutex);

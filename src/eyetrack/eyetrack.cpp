@@ -126,7 +126,12 @@ void EyeTrack::reportDeviceLost()
 
 bool EyeTrack::readFrame(cv::Mat &frame)
 {
-    if (m_capture->read(frame)) {
+    bool read = false;
+    {
+        StageTime::Scope stage(StageTime::Read);
+        read = m_capture->read(frame);
+    }
+    if (read) {
         m_failingSince = -1;
         m_failures = 0;
         return true;
@@ -182,6 +187,7 @@ bool EyeTrack::eyesWhereTheyWere(const cv::Rect &face)
     ObjectDetect &eyeDetector = m_eyes->eyeDetector();
     eyeDetector.setImage(shared().grey(face));
     m_tracked.placeSearches.fetch_add(1, std::memory_order_relaxed);
+    StageTime::Scope stage(StageTime::EyesAround);
     return eyeDetector.detectAround(places, EyeMargin, ScaleSteps, cv::Size(50, 37)) == 2;
 }
 
@@ -190,7 +196,11 @@ int EyeTrack::searchWholeFace(const cv::Rect &face)
     ObjectDetect &eyeDetector = m_eyes->eyeDetector();
     eyeDetector.setImage(shared().grey(face));
     m_tracked.wholeFaceSearches.fetch_add(1, std::memory_order_relaxed);
-    const int found = eyeDetector.detect(2, cv::Size(50, 37), cv::Size(0, 0));
+    int found = 0;
+    {
+        StageTime::Scope stage(StageTime::EyesWhole);
+        found = eyeDetector.detect(2, cv::Size(50, 37), cv::Size(0, 0));
+    }
     if (found == 2) {
         m_tracked.eyes.clear();
         for (const cv::Rect &eye : eyeDetector.objects())
@@ -204,6 +214,7 @@ bool EyeTrack::searchFrame(const cv::Mat &bgr, Search search)
     SharedDetection &s = shared();
     try {
         {
+            StageTime::Scope stage(StageTime::Grey);
             OpenCvTime::Scope timing;
             cv::cvtColor(bgr, s.grey, cv::COLOR_BGR2GRAY);
         }
@@ -219,7 +230,12 @@ bool EyeTrack::searchFrame(const cv::Mat &bgr, Search search)
         // the same.
         const bool steady = search == Search::Tracking && m_tracked.twoEyes;
         m_tracked.twoEyes = false;
-        if (m_faceDetector->detect(1, cv::Size(200, 200), cv::Size(0, 0)) == 0)
+        int faces = 0;
+        {
+            StageTime::Scope stage(StageTime::Face);
+            faces = m_faceDetector->detect(1, cv::Size(200, 200), cv::Size(0, 0));
+        }
+        if (faces == 0)
             return false;
         const cv::Rect face = m_faceDetector->objects().front();
         if (steady && eyesWhereTheyWere(face))
@@ -313,8 +329,10 @@ void EyeTrack::track()
 {
     while (!stopping() && !m_deviceLost) {
         detectEyes(0, Search::Tracking);
-        if (m_frameRead)
+        if (m_frameRead) {
+            StageTime::Scope stage(StageTime::Classify);
             m_eyes->process();
+        }
     }
 }
 

@@ -51,4 +51,35 @@ private:
     static thread_local qint64 accumulated;
 };
 
+// Processor time of the tracking thread by step of a frame, summed over the
+// process: where a tracker's cost goes, for the benches. Off unless enabled;
+// then each step reads the thread's CPU clock twice.
+class StageTime
+{
+public:
+    enum Stage { Read, Grey, Face, EyesAround, EyesWhole, Classify, StageCount };
+
+    static void setEnabled(bool on) { enabled.store(on, std::memory_order_relaxed); }
+    static const char *name(Stage stage);
+    // CPU seconds spent in the step since the process started.
+    static double seconds(Stage stage);
+
+    class Scope
+    {
+    public:
+        explicit Scope(Stage stage);
+        ~Scope();
+        Scope(const Scope &) = delete;
+        Scope &operator=(const Scope &) = delete;
+
+    private:
+        Stage stage;
+        qint64 begin = -1;
+    };
+
+private:
+    static std::atomic<bool> enabled;
+    static std::atomic<qint64> nanoseconds[StageCount];
+};
+
 } // namespace eyetrack

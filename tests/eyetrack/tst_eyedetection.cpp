@@ -5,6 +5,7 @@
 #include "eyetrack/eyes.h"
 #include "eyetrack/eyetrack.h"
 #include "eyetrack/objectdetect.h"
+#include "eyetrack/opencvtime.h"
 #include "footage.h"
 #include "testsupport.h"
 
@@ -13,6 +14,8 @@
 #include <QtTest>
 
 #include <opencv2/imgproc.hpp>
+
+#include <ctime>
 
 using namespace eyetrack;
 
@@ -38,6 +41,7 @@ private Q_SLOTS:
     void directionsOfDerivedFrames();
     void searchAroundPlaces();
     void trackingSearchFallsBackToTheWholeFace();
+    void stepsChargeTheirProcessorTime();
 };
 
 namespace {
@@ -322,6 +326,64 @@ void TestEyeDetection::trackingSearchFallsBackToTheWholeFace()
     const std::vector<cv::Rect> tracked = tracker.eyes().eyeDetector().objects();
     QCOMPARE(tracked.size(), size_t(2));
     QVERIFY(sameObject(tracked[0], whole[0]) && sameObject(tracked[1], whole[1]));
+}
+
+void TestEyeDetection::stepsChargeTheirProcessorTime()
+{
+    // The cost bench reads where the worker's time goes from these: each step
+    // of a frame is charged the thread's processor time (a wait costs nothing),
+    // and together they account for nearly all of it.
+    auto threadCpu = [] {
+        timespec t {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return t.tv_sec + t.tv_nsec / 1e9;
+    };
+    auto steps = [] {
+        std::vector<double> v;
+        for (int i = 0; i < StageTime::StageCount; ++i)
+            v.push_back(StageTime::seconds(StageTime::Stage(i)));
+        return v;
+    };
+    vektest::IsolatedEnvironment env;
+    EyeEvents cb;
+    EyeTrack tracker(&cb, share());
+    const cv::Mat closed = footage::blinkFrame(base());
+    const auto frames = [&] {
+        QVERIFY(tracker.searchFrame(base(), EyeTrack::Search::Tracking));
+        QVERIFY(tracker.searchFrame(base(), EyeTrack::Search::Tracking));
+        QVERIFY(!tracker.searchFrame(closed, EyeTrack::Search::Tracking));
+    };
+
+    StageTime::setEnabled(false);
+    std::vector<double> before = steps();
+    frames();
+    QVERIFY(steps() == before); // off: nothing read, nothing charged
+
+    StageTime::setEnabled(true);
+    before = steps();
+    const double cpuBefore = threadCpu();
+    frames();
+    const double cpu = threadCpu() - cpuBefore;
+    {
+        StageTime::Scope waiting(StageTime::Read);
+        QThread::msleep(200);
+    }
+    const std::vector<double> after = steps();
+    StageTime::setEnabled(false);
+
+    double charged = 0.0;
+    for (int i = 0; i < StageTime::StageCount; ++i) {
+        const double s = after[i] - before[i];
+        QVERIFY2(s >= 0.0, StageTime::name(StageTime::Stage(i)));
+        charged += s;
+    }
+    for (StageTime::Stage stage :
+        { StageTime::Grey, StageTime::Face, StageTime::EyesAround, StageTime::EyesWhole })
+        QVERIFY2(after[stage] > before[stage], StageTime::name(stage));
+    QVERIFY2(after[StageTime::Read] - before[StageTime::Read] < 0.05,
+        qPrintable(QString::number(after[StageTime::Read] - before[StageTime::Read])));
+    QVERIFY2(charged <= cpu + 0.05 && charged >= 0.8 * cpu,
+        qPrintable(QStringLiteral("%1 s charged of %2 s").arg(charged).arg(cpu)));
 }
 
 QTEST_MAIN(TestEyeDetection)
