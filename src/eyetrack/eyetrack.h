@@ -113,8 +113,10 @@ public:
     static constexpr qint64 CameraRetryMs = 2000;
     // The tracking search of an eye: its place widened by this share of its
     // size on each side, at the scales within this many steps of its size.
-    static constexpr double EyeMargin = 0.15;
-    static constexpr int ScaleSteps = 2;
+    // The narrowest search that reads the test footage as the whole face does
+    // is 5 % and one step; the rest is room for a head that moves a little.
+    static constexpr double EyeMargin = 0.08;
+    static constexpr int ScaleSteps = 1;
 
 public Q_SLOTS:
     // The whole work of the tracker, in the worker thread. False when it ends
