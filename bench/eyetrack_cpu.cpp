@@ -34,6 +34,7 @@
 #include <opencv2/core.hpp>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <ctime>
@@ -223,13 +224,7 @@ int main(int argc, char **argv)
 
     // Where the worker's time goes, step by step.
     StageTime::setEnabled(true);
-    auto stageSeconds = [] {
-        std::vector<double> v;
-        for (int i = 0; i < StageTime::StageCount; ++i)
-            v.push_back(StageTime::seconds(StageTime::Stage(i)));
-        return v;
-    };
-    std::vector<double> stagesBefore, stagesAfter;
+    std::array<double, StageTime::StageCount> stagesBefore {}, stagesAfter {};
     double cpuBefore = 0.0, wallBefore = 0.0;
     int wholeAtStart = 0, placesAtStart = 0, wholeAtEnd = 0, placesAtEnd = 0;
     std::map<int, ThreadTime> threadsBefore;
@@ -239,7 +234,7 @@ int main(int argc, char **argv)
     end.setTimerType(Qt::PreciseTimer);
     QObject::connect(&end, &QTimer::timeout, &app, [&] {
         source->measuring = false;
-        stagesAfter = stageSeconds();
+        stagesAfter = StageTime::snapshot();
         wholeAtEnd = tracker->wholeFaceSearches();
         placesAtEnd = tracker->placeSearches();
         app.quit();
@@ -254,7 +249,7 @@ int main(int argc, char **argv)
             wholeAtStart = tracker->wholeFaceSearches();
             placesAtStart = tracker->placeSearches();
             threadsBefore = threadTimes();
-            stagesBefore = stageSeconds();
+            stagesBefore = StageTime::snapshot();
             cpuBefore = processCpuSeconds();
             wallBefore = nowMs();
             loadBefore = loadAverage();
@@ -309,7 +304,7 @@ int main(int argc, char **argv)
     double stagesTotal = 0.0;
     const int framesRead = std::max(1, source->delivered.load());
     for (int i = 0; i < StageTime::StageCount; ++i) {
-        const double s = stagesAfter.at(i) - stagesBefore.at(i);
+        const double s = stagesAfter[i] - stagesBefore[i];
         stagesTotal += s;
         std::printf("  %-26s %5.1f %%  %6.2f ms\n", StageTime::name(StageTime::Stage(i)), s / wall * 100.0,
             s * 1000.0 / framesRead);

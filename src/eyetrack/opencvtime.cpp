@@ -45,6 +45,14 @@ double StageTime::seconds(Stage stage)
     return nanoseconds[stage].load(std::memory_order_relaxed) / 1e9;
 }
 
+std::array<double, StageTime::StageCount> StageTime::snapshot()
+{
+    std::array<double, StageCount> all {};
+    for (int i = 0; i < StageCount; ++i)
+        all[i] = seconds(Stage(i));
+    return all;
+}
+
 StageTime::Scope::Scope(Stage stage)
     : stage(stage)
 {

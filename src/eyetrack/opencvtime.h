@@ -4,6 +4,7 @@
 
 #include <QtGlobal>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 
@@ -63,6 +64,8 @@ public:
     static const char *name(Stage stage);
     // CPU seconds spent in the step since the process started.
     static double seconds(Stage stage);
+    // The seconds of every step, in the order of Stage.
+    static std::array<double, StageCount> snapshot();
 
     class Scope
     {

@@ -338,37 +338,32 @@ void TestEyeDetection::stepsChargeTheirProcessorTime()
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
         return t.tv_sec + t.tv_nsec / 1e9;
     };
-    auto steps = [] {
-        std::vector<double> v;
-        for (int i = 0; i < StageTime::StageCount; ++i)
-            v.push_back(StageTime::seconds(StageTime::Stage(i)));
-        return v;
-    };
     vektest::IsolatedEnvironment env;
     EyeEvents cb;
     EyeTrack tracker(&cb, share());
     const cv::Mat closed = footage::blinkFrame(base());
+    // Two eyes found over the whole face, then around their places, then none.
     const auto frames = [&] {
-        QVERIFY(tracker.searchFrame(base(), EyeTrack::Search::Tracking));
-        QVERIFY(tracker.searchFrame(base(), EyeTrack::Search::Tracking));
-        QVERIFY(!tracker.searchFrame(closed, EyeTrack::Search::Tracking));
+        return tracker.searchFrame(base(), EyeTrack::Search::Tracking)
+            && tracker.searchFrame(base(), EyeTrack::Search::Tracking)
+            && !tracker.searchFrame(closed, EyeTrack::Search::Tracking);
     };
 
     StageTime::setEnabled(false);
-    std::vector<double> before = steps();
-    frames();
-    QVERIFY(steps() == before); // off: nothing read, nothing charged
+    auto before = StageTime::snapshot();
+    QVERIFY(frames());
+    QVERIFY(StageTime::snapshot() == before); // off: nothing read, nothing charged
 
     StageTime::setEnabled(true);
-    before = steps();
+    before = StageTime::snapshot();
     const double cpuBefore = threadCpu();
-    frames();
+    QVERIFY(frames());
     const double cpu = threadCpu() - cpuBefore;
     {
         StageTime::Scope waiting(StageTime::Read);
         QThread::msleep(200);
     }
-    const std::vector<double> after = steps();
+    const auto after = StageTime::snapshot();
     StageTime::setEnabled(false);
 
     double charged = 0.0;
