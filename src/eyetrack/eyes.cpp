@@ -5,14 +5,13 @@
 #include "eyetrack/cascadefile.h"
 #include "eyetrack/eyeevents.h"
 #include "eyetrack/logging.h"
-#include "eyetrack/opencvtime.h"
+#include "eyetrack/templatematch.h"
 
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 
 #include <opencv2/imgcodecs.hpp>
-#include <opencv2/imgproc.hpp>
 
 #include <atomic>
 
@@ -173,10 +172,7 @@ void Eyes::match(EyeImage &current, const EyeImage &templ)
         return;
     double best = 0.0;
     try {
-        OpenCvTime::Scope timing;
-        cv::Mat result;
-        cv::matchTemplate(current.image, templ.image, result, cv::TM_CCOEFF_NORMED);
-        cv::minMaxLoc(result, nullptr, &best);
+        best = bestCorrelation(current.image, templ.image);
     } catch (const cv::Exception &e) {
         qCWarning(lcEyeTrack, "Exception in template matching: %s", e.what());
         best = 0.0;

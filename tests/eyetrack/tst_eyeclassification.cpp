@@ -3,6 +3,7 @@
 // matching, the frame direction, the two windows and the signal dispatch.
 #include "eyetrack/eyeevents.h"
 #include "eyetrack/eyes.h"
+#include "eyetrack/templatematch.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -10,10 +11,12 @@
 #include <QtTest>
 
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 using namespace eyetrack;
 
 Q_DECLARE_METATYPE(QList<int>)
+Q_DECLARE_METATYPE(cv::Mat)
 
 namespace {
 // Every signal of the callback, in the order emitted: "top", "right",
@@ -75,6 +78,34 @@ cv::Mat texture(int w, int h, int seed)
     return m;
 }
 
+// A smooth grey scene, as eyes are: neighbouring places score close to each
+// other, so a wrong place or a rounding slip shows.
+const cv::Mat &scene()
+{
+    static const cv::Mat smooth = [] {
+        cv::Mat m;
+        cv::GaussianBlur(texture(220, 220, 11), m, cv::Size(0, 0), 4.0);
+        cv::normalize(m, m, 0, 255, cv::NORM_MINMAX);
+        return m;
+    }();
+    return smooth;
+}
+
+cv::Mat sceneAt(int x, int y, int w, int h)
+{
+    return scene()(cv::Rect(x, y, w, h));
+}
+
+// The library's own answer, which the tracker's matching must give.
+double libraryBestCorrelation(const cv::Mat &image, const cv::Mat &templ)
+{
+    cv::Mat result;
+    cv::matchTemplate(image, templ, result, cv::TM_CCOEFF_NORMED);
+    double best = 0.0;
+    cv::minMaxLoc(result, nullptr, &best);
+    return best;
+}
+
 EyeImage eye(const cv::Mat &image, Direction d = UNKNOWN, double score = 0.0)
 {
     EyeImage e;
@@ -108,6 +139,8 @@ private Q_SLOTS:
     void matchSizes_data();
     void matchSizes();
     void matchKeepsEarlierTemplateOnEqualScore();
+    void bestCorrelationIsTheLibrarys_data();
+    void bestCorrelationIsTheLibrarys();
     void frameDirection_data();
     void frameDirection();
     void blinkState_data();
@@ -284,6 +317,64 @@ void TestEyeClassification::matchKeepsEarlierTemplateOnEqualScore()
     Eyes::match(fresh, eye(inverted, TOP));
     QCOMPARE(fresh.direction, UNKNOWN);
     QCOMPARE(fresh.score, 0.0);
+}
+
+void TestEyeClassification::bestCorrelationIsTheLibrarys_data()
+{
+    QTest::addColumn<cv::Mat>("image");
+    QTest::addColumn<cv::Mat>("templ");
+    // The library's own way (many places, other pixel types) gives its very
+    // result; the exact sums differ from its transforms by rounding only.
+    QTest::addColumn<bool>("identical");
+
+    const cv::Mat flat(60, 60, CV_8UC1, cv::Scalar(90));
+    cv::Mat halfFlat = sceneAt(0, 0, 60, 60).clone();
+    halfFlat(cv::Rect(0, 0, 30, 60)).setTo(cv::Scalar(200));
+    cv::Mat floats;
+    sceneAt(0, 0, 50, 50).convertTo(floats, CV_32F);
+    cv::Mat floatTempl;
+    sceneAt(4, 2, 40, 40).convertTo(floatTempl, CV_32F);
+
+    QTest::newRow("same size, same place") << sceneAt(10, 10, 84, 84) << sceneAt(10, 10, 84, 84) << false;
+    QTest::newRow("same size, two pixels apart")
+        << sceneAt(10, 10, 84, 84) << sceneAt(12, 11, 84, 84) << false;
+    QTest::newRow("eye and a smaller template")
+        << sceneAt(20, 20, 90, 90) << sceneAt(23, 25, 84, 84) << false;
+    QTest::newRow("eye and a larger template: roles swap")
+        << sceneAt(23, 25, 76, 76) << sceneAt(20, 20, 99, 99) << false;
+    QTest::newRow("larger in one dimension only") << sceneAt(5, 5, 30, 30) << sceneAt(0, 5, 40, 30) << false;
+    QTest::newRow("rows not a multiple of the vector width")
+        << sceneAt(40, 30, 37, 29) << sceneAt(41, 33, 33, 23) << false;
+    QTest::newRow("noise: low and negative scores") << texture(60, 60, 1) << texture(55, 55, 2) << false;
+    QTest::newRow("flat template scores 1") << sceneAt(0, 0, 60, 60) << flat(cv::Rect(0, 0, 50, 50)) << false;
+    QTest::newRow("flat image: every place scores 0") << flat << sceneAt(0, 0, 50, 50) << false;
+    QTest::newRow("half flat image") << halfFlat << sceneAt(2, 3, 50, 50) << false;
+    QTest::newRow("inverted: the best is below 0")
+        << cv::Mat(255 - sceneAt(0, 0, 40, 40)) << sceneAt(0, 0, 40, 40) << false;
+    QTest::newRow("many places: the library's way")
+        << sceneAt(0, 0, 200, 200) << sceneAt(60, 70, 40, 40) << true;
+    QTest::newRow("float pixels: the library's way") << floats << floatTempl << true;
+}
+
+void TestEyeClassification::bestCorrelationIsTheLibrarys()
+{
+    QFETCH(cv::Mat, image);
+    QFETCH(cv::Mat, templ);
+    QFETCH(bool, identical);
+
+    const double expected = libraryBestCorrelation(image, templ);
+    const double best = bestCorrelation(image, templ);
+    if (identical)
+        QCOMPARE(best, expected);
+    else
+        QVERIFY2(std::abs(best - expected) <= 1e-5,
+            qPrintable(QStringLiteral("%1 instead of %2").arg(best, 0, 'g', 10).arg(expected, 0, 'g', 10)));
+    // Whichever plays the template, the answer is the same.
+    QCOMPARE(bestCorrelation(templ, image), best);
+    // Neither fitting inside the other is the library's error, as before.
+    if (!identical)
+        QVERIFY_THROWS_EXCEPTION(cv::Exception,
+            bestCorrelation(image.rowRange(0, image.rows / 2), image.colRange(0, image.cols / 2)));
 }
 
 void TestEyeClassification::frameDirection_data()
