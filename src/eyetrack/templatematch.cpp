@@ -11,7 +11,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 namespace eyetrack {
 
@@ -20,22 +20,24 @@ namespace {
 // cheaper than the library's transforms; measured on eye-sized images (60 to
 // 120 pixels), where the library takes about 0.14 ms whatever the places.
 constexpr double kDirectWorkLimit = 1.5e6;
-// A row's products are summed in 32 bits: 255² × 16384 × 2 stays below 2³¹.
-constexpr int kWidestRow = 16384;
+// A row's sums of pixels, squares and products are kept in 32 bits:
+// 255² × 32767 < 2³².
+constexpr int kWidestRow = 32767;
 
-// Sum of the products of two rows of n pixels widened to 16 bits.
-int rowProduct(const short *a, const short *b, int n)
+// The sum of the products of two rows of n pixels (below 2³² for any row up to
+// kWidestRow).
+unsigned rowProducts(const uchar *a, const uchar *b, int n)
 {
     int i = 0;
-    int sum = 0;
+    unsigned sum = 0;
 #if CV_SIMD128
-    cv::v_int32x4 acc = cv::v_setzero_s32();
-    for (; i + 8 <= n; i += 8)
-        acc = cv::v_dotprod(cv::v_load(a + i), cv::v_load(b + i), acc);
+    cv::v_uint32x4 acc = cv::v_setzero_u32();
+    for (; i + 16 <= n; i += 16)
+        acc = cv::v_dotprod_expand(cv::v_load(a + i), cv::v_load(b + i), acc);
     sum = cv::v_reduce_sum(acc);
 #endif
     for (; i < n; ++i)
-        sum += int(a[i]) * int(b[i]);
+        sum += unsigned(a[i]) * b[i];
     return sum;
 }
 
@@ -58,43 +60,35 @@ double bestCorrelation(const cv::Mat &first, const cv::Mat &second)
     const int placesX = image.cols - templ.cols + 1;
     const int placesY = image.rows - templ.rows + 1;
     const bool direct = first.type() == CV_8UC1 && second.type() == CV_8UC1 && first.dims == 2
-        && second.dims == 2 && !templ.empty() && placesX >= 1 && placesY >= 1 && templ.cols <= kWidestRow
+        && second.dims == 2 && !templ.empty() && placesX >= 1 && placesY >= 1 && image.cols <= kWidestRow
         && double(placesX) * placesY * double(templ.total()) <= kDirectWorkLimit;
     if (!direct)
         return libraryBest(first, second);
 
     const int w = templ.cols;
     const int h = templ.rows;
-    const int imageW = image.cols;
-    // Both widened once to 16 bits, for the rows' products; the image's running
-    // sums of pixels and squares give each place's own sums in four reads.
-    std::vector<short> image16(size_t(image.total()));
-    std::vector<short> templ16(size_t(templ.total()));
-    const int stride = imageW + 1;
-    std::vector<std::int64_t> sum(size_t(stride) * (image.rows + 1), 0);
-    std::vector<std::int64_t> sqsum(sum.size(), 0);
+    // Running sums of each image row's pixels and squares give every place's
+    // own sums with two reads a row.
+    const int stride = image.cols + 1;
+    std::unique_ptr<unsigned[]> pixelSums(new unsigned[size_t(stride) * image.rows]);
+    std::unique_ptr<unsigned[]> squareSums(new unsigned[size_t(stride) * image.rows]);
     for (int y = 0; y < image.rows; ++y) {
         const uchar *row = image.ptr<uchar>(y);
-        std::int64_t rowSum = 0;
-        std::int64_t rowSqsum = 0;
-        for (int x = 0; x < imageW; ++x) {
-            image16[size_t(y) * imageW + x] = row[x];
-            rowSum += row[x];
-            rowSqsum += int(row[x]) * row[x];
-            const size_t at = size_t(y + 1) * stride + x + 1;
-            sum[at] = sum[at - stride] + rowSum;
-            sqsum[at] = sqsum[at - stride] + rowSqsum;
+        unsigned *sums = &pixelSums[size_t(y) * stride];
+        unsigned *squares = &squareSums[size_t(y) * stride];
+        sums[0] = squares[0] = 0;
+        for (int x = 0; x < image.cols; ++x) {
+            sums[x + 1] = sums[x] + row[x];
+            squares[x + 1] = squares[x] + unsigned(row[x]) * row[x];
         }
     }
-    std::int64_t templSum = 0;
-    std::int64_t templSqsum = 0;
+    std::uint64_t templSum = 0;
+    std::uint64_t templSqsum = 0;
     for (int y = 0; y < h; ++y) {
         const uchar *row = templ.ptr<uchar>(y);
-        for (int x = 0; x < w; ++x) {
-            templ16[size_t(y) * w + x] = row[x];
+        templSqsum += rowProducts(row, row, w);
+        for (int x = 0; x < w; ++x)
             templSum += row[x];
-            templSqsum += int(row[x]) * row[x];
-        }
     }
 
     // The template's mean and spread, and each place's normalisation, as the
@@ -110,16 +104,17 @@ double bestCorrelation(const cv::Mat &first, const cv::Mat &second)
     float best = -FLT_MAX;
     for (int y = 0; y < placesY; ++y) {
         for (int x = 0; x < placesX; ++x) {
-            std::int64_t products = 0;
-            for (int j = 0; j < h; ++j)
-                products += rowProduct(&image16[size_t(y + j) * imageW + x], &templ16[size_t(j) * w], w);
-            const auto window = [&](const std::vector<std::int64_t> &s) {
-                const size_t top = size_t(y) * stride + x;
-                const size_t bottom = size_t(y + h) * stride + x;
-                return double(s[top] - s[top + w] - s[bottom] + s[bottom + w]);
-            };
-            const double windowSum = window(sum);
-            const double windowSqsum = window(sqsum);
+            std::uint64_t products = 0;
+            std::uint64_t pixels = 0;
+            std::uint64_t squares = 0;
+            for (int j = 0; j < h; ++j) {
+                products += rowProducts(image.ptr<uchar>(y + j) + x, templ.ptr<uchar>(j), w);
+                const size_t at = size_t(y + j) * stride + x;
+                pixels += pixelSums[at + w] - pixelSums[at];
+                squares += squareSums[at + w] - squareSums[at];
+            }
+            const double windowSum = double(pixels);
+            const double windowSqsum = double(squares);
             double num = double(products) - windowSum * templMean;
             const double spread = std::max(windowSqsum - windowSum * windowSum * invArea, 0.0);
             const double norm = spread <= std::min(0.5, 10 * FLT_EPSILON * windowSqsum)
