@@ -40,16 +40,11 @@ const char *StageTime::name(Stage stage)
     return stage >= 0 && stage < StageCount ? names[stage] : "?";
 }
 
-double StageTime::seconds(Stage stage)
-{
-    return nanoseconds[stage].load(std::memory_order_relaxed) / 1e9;
-}
-
 std::array<double, StageTime::StageCount> StageTime::snapshot()
 {
     std::array<double, StageCount> all {};
     for (int i = 0; i < StageCount; ++i)
-        all[i] = seconds(Stage(i));
+        all[i] = nanoseconds[i].load(std::memory_order_relaxed) / 1e9;
     return all;
 }
 

@@ -62,9 +62,8 @@ public:
 
     static void setEnabled(bool on) { enabled.store(on, std::memory_order_relaxed); }
     static const char *name(Stage stage);
-    // CPU seconds spent in the step since the process started.
-    static double seconds(Stage stage);
-    // The seconds of every step, in the order of Stage.
+    // The CPU seconds spent in every step since the process started, in the
+    // order of Stage.
     static std::array<double, StageCount> snapshot();
 
     class Scope

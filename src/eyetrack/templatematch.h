@@ -17,6 +17,6 @@ namespace eyetrack {
 // fraction of the library's transform-based one and is more accurate (the two
 // agree to about 1e-5). Other types and shapes, and pairs with many places, go
 // to the library.
-double bestCorrelation(const cv::Mat &image, const cv::Mat &templ);
+double bestCorrelation(const cv::Mat &first, const cv::Mat &second);
 
 } // namespace eyetrack

@@ -372,9 +372,8 @@ void TestEyeClassification::bestCorrelationIsTheLibrarys()
     // Whichever plays the template, the answer is the same.
     QCOMPARE(bestCorrelation(templ, image), best);
     // Neither fitting inside the other is the library's error, as before.
-    if (!identical)
-        QVERIFY_THROWS_EXCEPTION(cv::Exception,
-            bestCorrelation(image.rowRange(0, image.rows / 2), image.colRange(0, image.cols / 2)));
+    QVERIFY_THROWS_EXCEPTION(
+        cv::Exception, bestCorrelation(image.rowRange(0, image.rows / 2), image.colRange(0, image.cols / 2)));
 }
 
 void TestEyeClassification::frameDirection_data()
