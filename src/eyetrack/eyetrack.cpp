@@ -219,30 +219,41 @@ bool EyeTrack::searchFrame(const cv::Mat &bgr, Search search)
             cv::cvtColor(bgr, s.grey, cv::COLOR_BGR2GRAY);
         }
         m_faceDetector->setImage(s.grey);
-        // The face is searched over the whole frame at every frame: a face the
-        // search misses now and then leaves the eyes of the frame before in use
-        // (their views show the same places of this frame), and the readings
-        // rest on that. While both eyes stay in view, each is searched only
-        // around where the last search of the whole face found it, at about its
-        // size: a small part of the work. Anything else (an eye closing or
-        // moving away, a face coming into view) is searched over the whole
-        // face, as every frame once was, so that what the tracker reads stays
-        // the same.
+        // The face is searched over the whole frame at every frame searched: a
+        // face the search misses now and then leaves the eyes of the frame
+        // before in use (their views show the same places of this frame), and
+        // the readings rest on that. While both eyes stay in view, each is
+        // searched only around where the last search of the whole face found
+        // it, at about its size, and only on one frame in SearchEvery: the
+        // frames between are read at the places of the last search, as a face
+        // this steady does not move far in a frame. Anything else (an eye
+        // closing or moving away, a face coming into view) is searched over
+        // the whole face at once, as every frame once was, so that what the
+        // tracker reads stays the same.
         const bool steady = search == Search::Tracking && m_tracked.twoEyes;
-        m_tracked.twoEyes = false;
-        int faces = 0;
-        {
-            StageTime::Scope stage(StageTime::Face);
-            faces = m_faceDetector->detect(1, cv::Size(200, 200), cv::Size(0, 0));
-        }
-        if (faces == 0)
-            return false;
-        const cv::Rect face = m_faceDetector->objects().front();
-        if (steady && eyesWhereTheyWere(face))
+        const cv::Rect frame(0, 0, s.grey.cols, s.grey.rows);
+        if (steady && ++m_tracked.framesSinceSearch < SearchEvery
+            && (m_tracked.face & frame) == m_tracked.face) {
+            m_eyes->eyeDetector().setImage(s.grey(m_tracked.face));
             s.eyeCount = 2;
-        else
-            s.eyeCount = searchWholeFace(face);
-        m_tracked.twoEyes = s.eyeCount == 2;
+        } else {
+            m_tracked.framesSinceSearch = 0;
+            m_tracked.twoEyes = false;
+            int faces = 0;
+            {
+                StageTime::Scope stage(StageTime::Face);
+                faces = m_faceDetector->detect(1, cv::Size(200, 200), cv::Size(0, 0));
+            }
+            if (faces == 0)
+                return false;
+            const cv::Rect face = m_faceDetector->objects().front();
+            if (steady && eyesWhereTheyWere(face))
+                s.eyeCount = 2;
+            else
+                s.eyeCount = searchWholeFace(face);
+            m_tracked.twoEyes = s.eyeCount == 2;
+            m_tracked.face = face;
+        }
         s.eyesFoundHistory.append(s.eyeCount != 0);
         const qint64 t = now();
         if (!s.problemWindowOpen || t - s.problemWindowStart > 2000) {

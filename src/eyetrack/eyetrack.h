@@ -117,6 +117,12 @@ public:
     // is 5 % and one step; the rest is room for a head that moves a little.
     static constexpr double EyeMargin = 0.08;
     static constexpr int ScaleSteps = 1;
+    // While both eyes stay in view, the tracking search runs on one frame in
+    // this many; the frames between are read at the places it found. Every
+    // frame is still read: an eye that closes is seen one frame late at most.
+    // Three frames lose a look on the test footage; two read it as every
+    // frame does.
+    static constexpr int SearchEvery = 2;
 
 public Q_SLOTS:
     // The whole work of the tracker, in the worker thread. False when it ends
@@ -149,13 +155,15 @@ private:
 
     ElapsedClock::TimeSource m_clock;
     // Where the tracking search looks for the eyes: where the last search of
-    // the whole face found them (frame coordinates), and whether the frame
-    // searched last showed two eyes.
+    // the whole face found them (frame coordinates), whether the frame
+    // searched last showed two eyes, and its face.
     struct Tracked
     {
         std::vector<cv::Rect> eyes;
         std::vector<cv::Rect> places; // buffer of the eye search
         bool twoEyes = false;
+        cv::Rect face; // of the last frame searched
+        int framesSinceSearch = 0;
         std::atomic<int> wholeFaceSearches { 0 };
         std::atomic<int> placeSearches { 0 };
     } m_tracked;

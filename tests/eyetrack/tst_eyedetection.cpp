@@ -291,9 +291,13 @@ void TestEyeDetection::searchAroundPlaces()
 
 void TestEyeDetection::trackingSearchFallsBackToTheWholeFace()
 {
-    // The tracking search looks for the eyes around their places while both
-    // stay in view, and over the whole face otherwise: after closed eyes, a
-    // face that comes back, or the first frame.
+    // While both eyes stay in view, the tracking search runs on one frame in
+    // two, around the eyes' places; the frame between is read at the places
+    // found, in its own pixels. Anything else is searched over the whole face
+    // at once: closed eyes (seen one frame late at most), a face that comes
+    // back, the first frame, a frame the last face does not fit in.
+    static_assert(EyeTrack::SearchEvery == 2, "the steps below alternate");
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("Exception")));
     vektest::IsolatedEnvironment env;
     EyeEvents cb;
     EyeTrack tracker(&cb, share());
@@ -303,26 +307,44 @@ void TestEyeDetection::trackingSearchFallsBackToTheWholeFace()
     {
         cv::Mat frame;
         bool twoEyes;
+        bool around; // searched around the eyes' places
         bool wholeFace;
     };
     const cv::Mat closed = footage::blinkFrame(base());
-    const std::vector<Step> steps = { { base(), true, true },
-        { footage::sampleFrames().at(footage::BaseFrame + 1), true, false }, { base(), true, false },
-        { closed, false, true }, { closed, false, true }, { base(), true, true }, { base(), true, false },
-        { footage::emptyFrame(base()), false, false }, { base(), true, true }, { base(), true, false } };
+    const cv::Mat next = footage::sampleFrames().at(footage::BaseFrame + 1);
+    cv::Mat small;
+    cv::resize(base(), small, cv::Size(base().cols * 3 / 5, base().rows * 3 / 5));
+    const std::vector<Step> steps = { { base(), true, false, true }, { next, true, false, false },
+        { base(), true, true, false }, { closed, true, false, false }, { closed, false, true, true },
+        { closed, false, false, true }, { base(), true, false, true }, { base(), true, false, false },
+        { footage::emptyFrame(base()), false, false, false }, { base(), true, false, true },
+        { small, false, false, false }, { base(), true, false, true }, { next, true, false, false },
+        { base(), true, true, false } };
     for (size_t i = 0; i < steps.size(); ++i) {
+        const QByteArray step = QByteArray::number(int(i));
         const int whole = tracker.wholeFaceSearches();
         const int around = tracker.placeSearches();
-        QCOMPARE(search(steps[i].frame), steps[i].twoEyes);
-        QVERIFY2(
-            tracker.wholeFaceSearches() - whole == int(steps[i].wholeFace), qPrintable(QString::number(i)));
-        if (steps[i].twoEyes && !steps[i].wholeFace)
-            QCOMPARE(tracker.placeSearches() - around, 1);
+        QVERIFY2(search(steps[i].frame) == steps[i].twoEyes, step);
+        QVERIFY2(tracker.wholeFaceSearches() - whole == int(steps[i].wholeFace), step);
+        QVERIFY2(tracker.placeSearches() - around == int(steps[i].around), step);
+        if (steps[i].around || steps[i].wholeFace || !steps[i].twoEyes)
+            continue;
+        // Read at the places of the last search, in this frame's own pixels.
+        const cv::Mat faceImage = tracker.eyes().eyeDetector().image();
+        cv::Mat grey;
+        cv::cvtColor(steps[i].frame, grey, cv::COLOR_BGR2GRAY);
+        cv::Size size;
+        cv::Point offset;
+        faceImage.locateROI(size, offset);
+        QVERIFY2(cv::norm(faceImage, grey(cv::Rect(offset, faceImage.size())), cv::NORM_INF) == 0, step);
     }
     // Around their places the eyes are the ones the whole face shows.
     QVERIFY(tracker.searchFrame(base()));
     const std::vector<cv::Rect> whole = tracker.eyes().eyeDetector().objects();
     QVERIFY(search(base()));
+    const int around = tracker.placeSearches();
+    QVERIFY(search(base()));
+    QCOMPARE(tracker.placeSearches(), around + 1);
     const std::vector<cv::Rect> tracked = tracker.eyes().eyeDetector().objects();
     QCOMPARE(tracked.size(), size_t(2));
     QVERIFY(sameObject(tracked[0], whole[0]) && sameObject(tracked[1], whole[1]));
