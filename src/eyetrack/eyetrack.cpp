@@ -209,6 +209,54 @@ int EyeTrack::searchWholeFace(const cv::Rect &face)
     return found;
 }
 
+bool EyeTrack::readAtLastPlaces(const cv::Mat &grey)
+{
+    Tracked &t = m_tracked;
+    if (t.face.empty() || t.watched.size() != 2)
+        return false;
+    if (++t.framesSinceSearch >= (t.still ? StillSearchEvery : SearchEvery))
+        return false;
+    // A camera that came back with smaller frames: the places are not in it.
+    if ((t.face & cv::Rect(0, 0, grey.cols, grey.rows)) != t.face)
+        return false;
+    for (int i = 0; i < 2; ++i) {
+        const cv::Rect &eye = t.watched[i];
+        if (cv::norm(grey(eye), t.seen[i], cv::NORM_L1) > ChangeLevel * eye.area())
+            return false;
+    }
+    return true;
+}
+
+void EyeTrack::rememberSearch(const cv::Mat &grey, const cv::Rect &face, int eyeCount)
+{
+    Tracked &t = m_tracked;
+    std::vector<cv::Rect> found;
+    if (eyeCount == 2) {
+        for (const cv::Rect &eye : m_eyes->eyeDetector().objects())
+            found.push_back(eye + face.tl());
+        std::sort(found.begin(), found.end(), [](const cv::Rect &a, const cv::Rect &b) { return a.x < b.x; });
+    }
+    t.still = !face.empty() && !t.face.empty() && eyeCount == t.eyeCount;
+    for (size_t i = 0; t.still && i < found.size(); ++i) {
+        const cv::Point moved = found[i].tl() - t.watched[i].tl();
+        const cv::Size grown = found[i].size() - t.watched[i].size();
+        t.still = std::max(
+                      { std::abs(moved.x), std::abs(moved.y), std::abs(grown.width), std::abs(grown.height) })
+            <= StillPixels;
+    }
+    t.face = face;
+    t.eyeCount = eyeCount;
+    t.framesSinceSearch = 0;
+    t.watched.clear();
+    if (eyeCount == 2)
+        t.watched = found;
+    else if (!face.empty() && t.eyes.size() == 2 && (t.eyes[0] & face) == t.eyes[0]
+        && (t.eyes[1] & face) == t.eyes[1])
+        t.watched = t.eyes;
+    for (size_t i = 0; i < t.watched.size(); ++i)
+        grey(t.watched[i]).copyTo(t.seen[i]);
+}
+
 bool EyeTrack::searchFrame(const cv::Mat &bgr, Search search)
 {
     SharedDetection &s = shared();
@@ -224,35 +272,33 @@ bool EyeTrack::searchFrame(const cv::Mat &bgr, Search search)
         // before in use (their views show the same places of this frame), and
         // the readings rest on that. While both eyes stay in view, each is
         // searched only around where the last search of the whole face found
-        // it, at about its size, and only on one frame in SearchEvery: the
-        // frames between are read at the places of the last search, as a face
-        // this steady does not move far in a frame. Anything else (an eye
-        // closing or moving away, a face coming into view) is searched over
-        // the whole face at once, as every frame once was, so that what the
-        // tracker reads stays the same.
+        // it, at about its size. Anything else (an eye closing or moving away,
+        // a face coming into view) is searched over the whole face at once, as
+        // every frame once was, so that what the tracker reads stays the same.
+        // Not every frame is searched: one whose eyes (or their places, while
+        // closed) look as they did at the last search is read with its result.
         const bool steady = search == Search::Tracking && m_tracked.twoEyes;
-        const cv::Rect frame(0, 0, s.grey.cols, s.grey.rows);
-        if (steady && ++m_tracked.framesSinceSearch < SearchEvery
-            && (m_tracked.face & frame) == m_tracked.face) {
+        if (search == Search::Tracking && readAtLastPlaces(s.grey)) {
             m_eyes->eyeDetector().setImage(s.grey(m_tracked.face));
-            s.eyeCount = 2;
+            s.eyeCount = m_tracked.eyeCount;
         } else {
-            m_tracked.framesSinceSearch = 0;
             m_tracked.twoEyes = false;
             int faces = 0;
             {
                 StageTime::Scope stage(StageTime::Face);
                 faces = m_faceDetector->detect(1, cv::Size(200, 200), cv::Size(0, 0));
             }
-            if (faces == 0)
+            if (faces == 0) {
+                rememberSearch(s.grey, cv::Rect(), 0);
                 return false;
+            }
             const cv::Rect face = m_faceDetector->objects().front();
             if (steady && eyesWhereTheyWere(face))
                 s.eyeCount = 2;
             else
                 s.eyeCount = searchWholeFace(face);
             m_tracked.twoEyes = s.eyeCount == 2;
-            m_tracked.face = face;
+            rememberSearch(s.grey, face, s.eyeCount);
         }
         s.eyesFoundHistory.append(s.eyeCount != 0);
         const qint64 t = now();
@@ -286,6 +332,10 @@ bool EyeTrack::detectEyes(qint64 timeLimitMs, Search search)
                 return true;
         }
         if (m_deviceLost)
+            return false;
+        // One frame per tracking step, however fast it went: the step reads
+        // the frame it searched (or kept the last search for).
+        if (timeLimitMs == 0)
             return false;
         // An unlimited search still ends on a stop request, so stopping never
         // waits for a face to appear.

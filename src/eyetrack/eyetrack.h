@@ -68,12 +68,15 @@ public:
 
     // How a frame is searched. Whole: the face over the whole frame, the eyes
     // over the whole face. Tracking: the same, except that while both eyes
-    // stay in view each is searched only around where it was found.
+    // stay in view each is searched only around where it was found, and that
+    // a frame whose eyes look as they did at the last search may be read
+    // with its result (see SearchEvery).
     enum class Search { Whole, Tracking };
 
     // Grabs and searches frames until one shows a face with exactly two eyes, or
-    // timeLimitMs has passed (a negative limit never passes; a stop request or a
-    // lost camera also ends the search). True when two eyes were found.
+    // timeLimitMs has passed (a negative limit never passes, a zero limit means
+    // one frame; a stop request or a lost camera also ends the search). True
+    // when two eyes were found.
     bool detectEyes(qint64 timeLimitMs, Search search = Search::Whole);
     // One search on a given colour frame (grey conversion, face, eyes inside the
     // face, eyes-problem window); true when a face with two eyes was found.
@@ -117,12 +120,20 @@ public:
     // is 5 % and one step; the rest is room for a head that moves a little.
     static constexpr double EyeMargin = 0.08;
     static constexpr int ScaleSteps = 1;
-    // While both eyes stay in view, the tracking search runs on one frame in
-    // this many; the frames between are read at the places it found. Every
-    // frame is still read: an eye that closes is seen one frame late at most.
-    // Three frames lose a look on the test footage; two read it as every
-    // frame does.
+    // The tracking search does not run on every frame. A frame whose eyes look
+    // as they did at the last search (their images there differ by at most
+    // ChangeLevel grey levels on average) is read with that search's result,
+    // at its places, in its own pixels; any larger change (an eye closing or
+    // opening, a look aside, a head turning) is searched at once. Even so,
+    // one frame in SearchEvery is searched, and one in StillSearchEvery while
+    // the last two searches found the same (as many eyes, each within
+    // StillPixels of its place). Searching one frame in three whatever the
+    // eyes do loses a look on the test footage; this reads it as searching
+    // every frame does.
     static constexpr int SearchEvery = 2;
+    static constexpr int StillSearchEvery = 4;
+    static constexpr int StillPixels = 2;
+    static constexpr double ChangeLevel = 8.0;
 
 public Q_SLOTS:
     // The whole work of the tracker, in the worker thread. False when it ends
@@ -142,6 +153,11 @@ private:
     // places (true when both are there), or the whole face (the number found).
     bool eyesWhereTheyWere(const cv::Rect &face);
     int searchWholeFace(const cv::Rect &face);
+    // Whether grey, a frame of the tracking search, is read with the result
+    // of the last search instead of a search of its own.
+    bool readAtLastPlaces(const cv::Mat &grey);
+    // Keeps what the search of grey found, for readAtLastPlaces.
+    void rememberSearch(const cv::Mat &grey, const cv::Rect &face, int eyeCount);
     bool readFrame(cv::Mat &frame);
     void reportDeviceLost();
     // Tries the camera again every CameraRetryMs until it delivers a frame
@@ -162,7 +178,16 @@ private:
         std::vector<cv::Rect> eyes;
         std::vector<cv::Rect> places; // buffer of the eye search
         bool twoEyes = false;
-        cv::Rect face; // of the last frame searched
+        // What the last search found: its face (empty if none), its number
+        // of eyes, the places watched until the next search (its eyes, or
+        // where the eyes were last seen if it found fewer than two; frame
+        // coordinates) and what they showed, and whether it found what the
+        // search before did.
+        cv::Rect face;
+        int eyeCount = 0;
+        std::vector<cv::Rect> watched;
+        cv::Mat seen[2];
+        bool still = false;
         int framesSinceSearch = 0;
         std::atomic<int> wholeFaceSearches { 0 };
         std::atomic<int> placeSearches { 0 };

@@ -4,6 +4,7 @@
 #include "eyetrack/eyeevents.h"
 #include "eyetrack/eyes.h"
 #include "eyetrack/eyetrack.h"
+#include "eyetrack/framesource.h"
 #include "eyetrack/objectdetect.h"
 #include "eyetrack/opencvtime.h"
 #include "footage.h"
@@ -41,6 +42,7 @@ private Q_SLOTS:
     void directionsOfDerivedFrames();
     void searchAroundPlaces();
     void trackingSearchFallsBackToTheWholeFace();
+    void trackingReadsOneFramePerStep();
     void stepsChargeTheirProcessorTime();
 };
 
@@ -291,13 +293,15 @@ void TestEyeDetection::searchAroundPlaces()
 
 void TestEyeDetection::trackingSearchFallsBackToTheWholeFace()
 {
-    // While both eyes stay in view, the tracking search runs on one frame in
-    // two, around the eyes' places; the frame between is read at the places
-    // found, in its own pixels. Anything else is searched over the whole face
-    // at once: closed eyes (seen one frame late at most), a face that comes
-    // back, the first frame, a frame the last face does not fit in.
-    static_assert(EyeTrack::SearchEvery == 2, "the steps below alternate");
-    QTest::failOnWarning(QRegularExpression(QStringLiteral("Exception")));
+    // The tracking search looks for the eyes around their places while both
+    // stay in view, and over the whole face otherwise: after closed eyes, a
+    // face that comes back, the first frame, a frame the last face does not
+    // fit in. A frame whose eyes look as they did at the last search is read
+    // with its result, in its own pixels, up to a frame in SearchEvery, or in
+    // StillSearchEvery once two searches in a row found the same; a larger
+    // change is searched at once.
+    static_assert(
+        EyeTrack::SearchEvery == 2 && EyeTrack::StillSearchEvery == 4, "the steps below count frames");
     vektest::IsolatedEnvironment env;
     EyeEvents cb;
     EyeTrack tracker(&cb, share());
@@ -311,15 +315,37 @@ void TestEyeDetection::trackingSearchFallsBackToTheWholeFace()
         bool wholeFace;
     };
     const cv::Mat closed = footage::blinkFrame(base());
-    const cv::Mat next = footage::sampleFrames().at(footage::BaseFrame + 1);
-    cv::Mat small;
-    cv::resize(base(), small, cv::Size(base().cols * 3 / 5, base().rows * 3 / 5));
-    const std::vector<Step> steps = { { base(), true, false, true }, { next, true, false, false },
-        { base(), true, true, false }, { closed, true, false, false }, { closed, false, true, true },
-        { closed, false, false, true }, { base(), true, false, true }, { base(), true, false, false },
+    const auto brighter = [](const cv::Mat &frame, int levels) {
+        cv::Mat out;
+        cv::add(frame, cv::Scalar::all(levels), out);
+        return out;
+    };
+    const cv::Mat noise = brighter(base(), int(EyeTrack::ChangeLevel) - 3);
+    const cv::Mat change = brighter(base(), int(EyeTrack::ChangeLevel) + 12);
+    // The top of the frame, down to just below the eyes: the eyes look the
+    // same, the face no longer fits.
+    cv::Rect face;
+    std::vector<cv::Rect> eyes;
+    QVERIFY(footage::findEyes(base(), face, eyes));
+    const int eyesBottom = face.y + std::max(eyes[0].br().y, eyes[1].br().y);
+    const cv::Mat top = base()(cv::Rect(0, 0, base().cols, eyesBottom + 4)).clone();
+    const std::vector<Step> steps = { // Two eyes: a frame in two searched, then a frame in four once still.
+        { base(), true, false, true }, { noise, true, false, false }, { base(), true, true, false },
+        { base(), true, false, false }, { noise, true, false, false }, { base(), true, false, false },
+        { base(), true, true, false },
+        // A change of the eyes' pixels is searched at once.
+        { change, true, true, false }, { change, true, false, false }, { base(), true, true, false },
+        // Closed eyes, seen at once; while they stay closed, the same pace.
+        { closed, false, true, true }, { closed, false, false, false }, { closed, false, false, true },
+        { closed, false, false, false }, { closed, false, false, false }, { closed, false, false, false },
+        { closed, false, false, true },
+        // Open again: searched at once, over the whole face.
+        { base(), true, false, true }, { base(), true, false, false },
+        // No face: nothing to keep, the next frame is searched.
         { footage::emptyFrame(base()), false, false, false }, { base(), true, false, true },
-        { small, false, false, false }, { base(), true, false, true }, { next, true, false, false },
-        { base(), true, true, false } };
+        // A smaller frame: the last face is not in it.
+        { top, false, false, false }, { base(), true, false, true }
+    };
     for (size_t i = 0; i < steps.size(); ++i) {
         const QByteArray step = QByteArray::number(int(i));
         const int whole = tracker.wholeFaceSearches();
@@ -341,13 +367,44 @@ void TestEyeDetection::trackingSearchFallsBackToTheWholeFace()
     // Around their places the eyes are the ones the whole face shows.
     QVERIFY(tracker.searchFrame(base()));
     const std::vector<cv::Rect> whole = tracker.eyes().eyeDetector().objects();
-    QVERIFY(search(base()));
     const int around = tracker.placeSearches();
-    QVERIFY(search(base()));
+    for (int i = 0; i < EyeTrack::StillSearchEvery && tracker.placeSearches() == around; ++i)
+        QVERIFY(search(base()));
     QCOMPARE(tracker.placeSearches(), around + 1);
     const std::vector<cv::Rect> tracked = tracker.eyes().eyeDetector().objects();
     QCOMPARE(tracked.size(), size_t(2));
     QVERIFY(sameObject(tracked[0], whole[0]) && sameObject(tracked[1], whole[1]));
+    QVERIFY(!env.logContains(QStringLiteral("Exception")));
+}
+
+void TestEyeDetection::trackingReadsOneFramePerStep()
+{
+    // A tracking step that fails fast (no face, eyes still closed) still
+    // reads one frame only: the step goes on to read that frame's eyes.
+    vektest::IsolatedEnvironment env;
+    struct CountingSource : FrameSource
+    {
+        bool read(cv::Mat &frame) override
+        {
+            ++reads;
+            return FrameSource::read(frame);
+        }
+        int reads = 0;
+    };
+    const QString video = env.filePath(QStringLiteral("empty.avi"));
+    QVERIFY(footage::writeVideo(video, { { footage::emptyFrame(base()), 2.0 } }, 30.0));
+    auto source = std::make_unique<CountingSource>();
+    source->setPaced(false);
+    QVERIFY(source->open(video));
+    CountingSource *counting = source.get();
+    EyeEvents cb;
+    EyeTrack tracker(&cb, share());
+    tracker.setFrameSource(std::move(source));
+    for (int step = 1; step <= 20; ++step) {
+        QVERIFY(!tracker.detectEyes(0, EyeTrack::Search::Tracking));
+        QVERIFY(tracker.frameRead());
+        QCOMPARE(counting->reads, step);
+    }
 }
 
 void TestEyeDetection::stepsChargeTheirProcessorTime()
