@@ -74,7 +74,10 @@ tray_menu_choose() {
             fi
             sleep 0.05
         done
-        echo "tray menu: no menu after click $attempt, clicking again"
+        # What was under the pointer says where the click went; the icon is
+        # looked up again in case trayer had re-embedded it.
+        echo "tray menu: no menu after click $attempt on $ICON ($(xdotool getmouselocation 2>&1)), clicking again"
+        ICON="$(tray_icon || echo "$ICON")"
     done
     fail "the tray menu did not open"
 }
