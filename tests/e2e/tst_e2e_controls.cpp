@@ -97,14 +97,17 @@ private:
         QVERIFY(keyboard->input().pressKey(virtualKey));
     }
     // A program that has just mapped its window took the keyboard focus: it
-    // goes back to the overlay, as after a click.
+    // goes back to the overlay, as after a click. The X server's word is not
+    // enough: until Qt has handled the focus event the scene has no focus, and
+    // handling it later gives the focus back to the item that had it before,
+    // over any focus set meanwhile.
     void focusOverlay()
     {
         const ProgramContext *overlay = controller->targetWindow();
         const auto overlayHasFocus = [this, overlay] {
             ProgramContext now;
             if (keyboard->windows().saveFocus(now) && now.windowHandle == overlay->windowHandle)
-                return true;
+                return controller->view().isActiveWindow();
             keyboard->windows().restoreFocus(*overlay, *overlay);
             return false;
         };
@@ -155,6 +158,8 @@ private:
         AbstractScene *scene = controller->sceneStack().currentScene();
         scene->giveFocus(scene->itemList().at(index));
         QCOMPARE(focusIndex(scene), index);
+        // Qt's own focus item, which a late focus event would have reset.
+        QCOMPARE(scene->focusItem(), static_cast<QGraphicsItem *>(scene->itemList().at(index)));
     }
     static QStringList labels(const AbstractScene *scene)
     {
