@@ -277,12 +277,11 @@ bool EyeTrack::searchFrame(const cv::Mat &bgr, Search search)
         // every frame once was, so that what the tracker reads stays the same.
         // Not every frame is searched: one whose eyes (or their places, while
         // closed) look as they did at the last search is read with its result.
-        const bool steady = search == Search::Tracking && m_tracked.twoEyes;
+        const bool steady = search == Search::Tracking && m_tracked.eyeCount == 2;
         if (search == Search::Tracking && readAtLastPlaces(s.grey)) {
             m_eyes->eyeDetector().setImage(s.grey(m_tracked.face));
             s.eyeCount = m_tracked.eyeCount;
         } else {
-            m_tracked.twoEyes = false;
             int faces = 0;
             {
                 StageTime::Scope stage(StageTime::Face);
@@ -297,7 +296,6 @@ bool EyeTrack::searchFrame(const cv::Mat &bgr, Search search)
                 s.eyeCount = 2;
             else
                 s.eyeCount = searchWholeFace(face);
-            m_tracked.twoEyes = s.eyeCount == 2;
             rememberSearch(s.grey, face, s.eyeCount);
         }
         s.eyesFoundHistory.append(s.eyeCount != 0);
@@ -313,6 +311,8 @@ bool EyeTrack::searchFrame(const cv::Mat &bgr, Search search)
         return s.eyeCount == 2;
     } catch (const cv::Exception &e) {
         qCWarning(lcEyeTrack, "Exception caught : %s", e.what());
+        // Nothing of this frame's search is known: the next one starts afresh.
+        rememberSearch(s.grey, cv::Rect(), 0);
         return false;
     }
 }

@@ -171,13 +171,12 @@ private:
 
     ElapsedClock::TimeSource m_clock;
     // Where the tracking search looks for the eyes: where the last search of
-    // the whole face found them (frame coordinates), whether the frame
-    // searched last showed two eyes, and its face.
+    // the whole face found them (frame coordinates), and what the last search
+    // found (it searched around them only if that was two eyes).
     struct Tracked
     {
         std::vector<cv::Rect> eyes;
         std::vector<cv::Rect> places; // buffer of the eye search
-        bool twoEyes = false;
         // What the last search found: its face (empty if none), its number
         // of eyes, the places watched until the next search (its eyes, or
         // where the eyes were last seen if it found fewer than two; frame
